@@ -1,0 +1,36 @@
+# Helpers shared by the subsystem folders.
+
+# kestrune_add_core(<name> SOURCES ... LIBS ...): a static non-widget library
+# that becomes part of kestrune_core.
+function(kestrune_add_core name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui ${A_LIBS})
+    target_link_libraries(kestrune_core INTERFACE ${name})
+endfunction()
+
+# kestrune_add_gui(<name> SOURCES ... LIBS ...): a static library of windows
+# that becomes part of kestrune_gui.
+function(kestrune_add_gui name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets ${A_LIBS})
+    target_link_libraries(kestrune_gui INTERFACE ${name})
+endfunction()
+
+# kestrune_add_test(<name> SOURCES ... LIBS ...): a GoogleTest program run by CTest.
+# Each test runs with its own KESTRUNE_HOME and the offscreen / disk-audio drivers.
+function(kestrune_add_test name)
+    cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${A_LIBS})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 300)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk;KESTRUNE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
