@@ -34,3 +34,25 @@ function(kestrune_add_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk;KESTRUNE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
+
+# kestrune_add_fuzz(<name> SOURCES ... LIBS ... [SEEDS dir]): a target defining
+# LLVMFuzzerTestOneInput. With clang and KESTRUNE_FUZZ it is a libFuzzer
+# program; otherwise it links our bounded random-mutation driver and CTest runs
+# it briefly (under the sanitizers in the test build).
+function(kestrune_add_fuzz name)
+    cmake_parse_arguments(A "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+    if(KESTRUNE_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_executable(${name} ${A_SOURCES})
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/standalone_driver.cpp)
+        if(KESTRUNE_TESTS)
+            add_test(NAME ${name} COMMAND ${name} -runs=20000 ${A_SEEDS})
+            set_tests_properties(${name} PROPERTIES TIMEOUT 300
+                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        endif()
+    endif()
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()

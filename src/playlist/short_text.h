@@ -1,0 +1,31 @@
+// A text of fixed byte capacity N stored as one length byte and N bytes of
+// UTF-8. Longer texts are cut at a character boundary, never rejected.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+// Cuts UTF-8 bytes to at most `capacity` bytes without splitting a character.
+int Utf8CutLength(const char* bytes, int length, int capacity);
+
+template <int N> struct ShortText {
+    uint8_t len = 0;
+    std::array<char, N> bytes{};
+
+    static constexpr int Capacity = N;
+
+    void set(const QString& text) { setUtf8(text.toUtf8()); }
+    void setUtf8(const QByteArray& utf8) {
+        const int n = Utf8CutLength(utf8.constData(), int(utf8.size()), N);
+        len = uint8_t(n);
+        std::memcpy(bytes.data(), utf8.constData(), size_t(n));
+        std::memset(bytes.data() + n, 0, size_t(N - n));
+    }
+    QString get() const { return QString::fromUtf8(bytes.data(), qMin<int>(len, N)); }
+    QByteArray raw() const { return QByteArray(bytes.data(), qMin<int>(len, N)); }
+    bool isEmpty() const { return len == 0; }
+    bool operator==(const ShortText&) const = default;
+};
