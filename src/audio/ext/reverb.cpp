@@ -1,0 +1,159 @@
+// Reverb after the Schroeder/Moorer design popularised by Freeverb: eight
+// parallel combs with a low-pass in their feedback, then four all-passes, one
+// tank per side with slightly different lengths for width. The comb feedback
+// is derived from the reverb time (RT60) and the damping from the
+// high-frequency ratio, so the parameters mean what their names say.
+#include "audio/ext/effects.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ka::dsp {
+namespace {
+
+constexpr uint32_t kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr uint32_t kAllPassTuning[4] = {556, 441, 341, 225};
+constexpr uint32_t kStereoSpread = 23;
+constexpr double kTuningRate = 44100.0;
+constexpr float kTankInput = 0.015f;  // eight combs add up; keep the tank in range
+constexpr float kWetScale = 3.0f;
+constexpr float kSilentMixDb = -96.0f;
+
+uint32_t scaled(uint32_t length, uint32_t rate) {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(length * (rate / kTuningRate)));
+}
+
+}  // namespace
+
+Reverb::Reverb() : slot_(ReverbParams{}) {
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kCombs; ++i)
+            combs_[side][i].buffer.assign(scaled(kCombTuning[i] + kStereoSpread, kMaxRate) + 1, 0.0f);
+        for (int i = 0; i < kAllPasses; ++i)
+            allPasses_[side][i].buffer.assign(
+                scaled(kAllPassTuning[i] + kStereoSpread, kMaxRate) + 1, 0.0f);
+    }
+}
+
+bool Reverb::setParameters(const void* params) {
+    if (!params) return false;
+    ReverbParams p;
+    std::memcpy(&p, params, sizeof p);
+    for (float v : {p.fInGain, p.fReverbMix, p.fReverbTime, p.fHighFreqRTRatio})
+        if (!std::isfinite(v)) return false;
+    p.fInGain = std::clamp(p.fInGain, -96.0f, 0.0f);
+    p.fReverbMix = std::clamp(p.fReverbMix, -96.0f, 0.0f);
+    p.fReverbTime = std::clamp(p.fReverbTime, 0.001f, 3000.0f);
+    p.fHighFreqRTRatio = std::clamp(p.fHighFreqRTRatio, 0.001f, 0.999f);
+    slot_.publish(p);
+    return true;
+}
+
+bool Reverb::getParameters(void* params) const {
+    if (!params) return false;
+    const ReverbParams p = slot_.published();
+    std::memcpy(params, &p, sizeof p);
+    return true;
+}
+
+void Reverb::reset() {
+    for (auto& side : combs_)
+        for (Line& l : side) {
+            std::fill(l.buffer.begin(), l.buffer.end(), 0.0f);
+            l.filter = 0;
+        }
+    for (auto& side : allPasses_)
+        for (Line& l : side) std::fill(l.buffer.begin(), l.buffer.end(), 0.0f);
+}
+
+void Reverb::configure(uint32_t rate) {
+    const uint32_t r = std::min(rate, kMaxRate);
+    for (int side = 0; side < 2; ++side) {
+        const uint32_t spread = side ? kStereoSpread : 0;
+        for (int i = 0; i < kCombs; ++i) {
+            Line& l = combs_[side][i];
+            l.length = std::min<uint32_t>(scaled(kCombTuning[i] + spread, r), l.buffer.size());
+            l.pos %= l.length;
+        }
+        for (int i = 0; i < kAllPasses; ++i) {
+            Line& l = allPasses_[side][i];
+            l.length = std::min<uint32_t>(scaled(kAllPassTuning[i] + spread, r), l.buffer.size());
+            l.pos %= l.length;
+        }
+    }
+    // Per comb: loop gain at DC gives the reverb time, at Nyquist the HF time.
+    const double t = active_.fReverbTime * 0.001;
+    const double tHigh = t * active_.fHighFreqRTRatio;
+    double dampSum = 0;
+    for (int i = 0; i < kCombs; ++i) {
+        const double len = combs_[0][i].length;
+        const double g = std::pow(10.0, -3.0 * len / (t * rate));
+        const double gHigh = std::pow(10.0, -3.0 * len / (tHigh * rate));
+        feedback_[i] = static_cast<float>(g);
+        const double ratio = g > 0 ? gHigh / g : 1.0;
+        dampSum += (1.0 - ratio) / (1.0 + ratio);
+    }
+    damping_ = static_cast<float>(dampSum / kCombs);
+    inGain_ = static_cast<float>(dbToGain(active_.fInGain));
+    wetGain_ = active_.fReverbMix <= kSilentMixDb
+                   ? 0.0f
+                   : static_cast<float>(kWetScale * dbToGain(active_.fReverbMix));
+    configuredRate_ = rate;
+    dirty_ = false;
+}
+
+void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
+    if (slot_.take(&active_)) dirty_ = true;
+    if (rate == 0 || channels == 0) return;
+    if (dirty_ || rate != configuredRate_) {
+        const bool wasSilent = wetGain_ == 0;
+        configure(rate);
+        if (wasSilent && wetGain_ != 0) reset();  // no stale tail from long ago
+    }
+    const uint32_t chans = std::min(channels, kMaxChannels);
+    if (wetGain_ == 0) {
+        if (inGain_ != 1.0f)
+            for (size_t i = 0, n = static_cast<size_t>(frames) * channels; i < n; ++i)
+                samples[i] = sanitize(samples[i]) * inGain_;
+        return;
+    }
+    const float damp = damping_;
+    const float undamp = 1.0f - damp;
+    const float tankScale = kTankInput / static_cast<float>(chans);
+    bool healthy = true;
+    for (uint32_t i = 0; i < frames; ++i) {
+        float* frame = samples + static_cast<size_t>(i) * channels;
+        float sum = 0;
+        for (uint32_t ch = 0; ch < chans; ++ch) {
+            frame[ch] = sanitize(frame[ch]) * inGain_;
+            sum += frame[ch];
+        }
+        const float input = sum * tankScale;
+        float out[2];
+        for (int side = 0; side < 2; ++side) {
+            float acc = 0;
+            for (int c = 0; c < kCombs; ++c) {
+                Line& l = combs_[side][c];
+                const float y = l.buffer[l.pos];
+                l.filter = flushTiny(y * undamp + l.filter * damp);
+                l.buffer[l.pos] = flushTiny(input + l.filter * feedback_[c]);
+                if (++l.pos >= l.length) l.pos = 0;
+                acc += y;
+            }
+            for (int a = 0; a < kAllPasses; ++a) {
+                Line& l = allPasses_[side][a];
+                const float buffered = l.buffer[l.pos];
+                const float y = buffered - acc;
+                l.buffer[l.pos] = flushTiny(acc + buffered * 0.5f);
+                if (++l.pos >= l.length) l.pos = 0;
+                acc = y;
+            }
+            out[side] = acc * wetGain_;
+        }
+        healthy = healthy && std::isfinite(out[0]) && std::isfinite(out[1]);
+        for (uint32_t ch = 0; ch < chans; ++ch) frame[ch] += out[ch & 1u];
+    }
+    if (!healthy) reset();
+}
+
+}  // namespace ka::dsp

@@ -1,0 +1,288 @@
+// Built-in effects driven directly on float buffers.
+#include "audio/ext/factories.h"
+#include "audio/kaudio.h"
+#include "audio_ext/signal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+using ka::MakeEffect;
+
+void Process(ka::Effect& fx, std::vector<float>& x, int channels, uint32_t block = 1024) {
+    const size_t frames = x.size() / channels;
+    for (size_t done = 0; done < frames; done += block) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - done));
+        fx.process(x.data() + done * channels, n, channels, kRate);
+    }
+}
+
+ka::PeakEqParams Band(int index, float centre, float gain, float octaves = 2.5f) {
+    ka::PeakEqParams p;
+    p.lBand = index;
+    p.fBandwidth = octaves;
+    p.fQ = 0;
+    p.fCenter = centre;
+    p.fGain = gain;
+    p.lChannel = ka::BFX_CHANALL;
+    return p;
+}
+
+// Gain in dB the effect applies to a steady sine (measured after settling).
+double SineGainDb(ka::Effect& fx, double freq, int channels = 2, int channel = 0) {
+    auto x = kt::Sine(freq, 0.25, kRate, channels, 1.0);
+    const auto dry = x;
+    Process(fx, x, channels);
+    const size_t from = kRate / 2, to = kRate;
+    return kt::RmsDb(x, channels, channel, from, to) - kt::RmsDb(dry, channels, channel, from, to);
+}
+
+TEST(EffectFactory, KnowsTheFourTypesOnly) {
+    for (uint32_t type : {ka::FX_BFX_PEAKEQ, ka::FX_DX8_COMPRESSOR, ka::FX_DX8_REVERB, ka::FX_BFX_DAMP})
+        EXPECT_NE(MakeEffect(type), nullptr) << type;
+    EXPECT_EQ(MakeEffect(12345), nullptr);
+}
+
+TEST(PeakEq, RaisesItsBandAndLeavesFarFrequencies) {
+    auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
+    const float centres[10] = {30, 60, 180, 360, 600, 1000, 3000, 6000, 12000, 16000};
+    for (int i = 0; i < 10; ++i) {
+        const auto p = Band(i, centres[i], i == 5 ? 5.0f : 0.0f);
+        ASSERT_TRUE(eq->setParameters(&p));
+    }
+    EXPECT_NEAR(SineGainDb(*eq, 1000), 5.0, 0.5);
+    eq->reset();
+    EXPECT_NEAR(SineGainDb(*eq, 60), 0.0, 0.5);
+}
+
+TEST(PeakEq, CutsAndUsesQWhenBandwidthIsZero) {
+    auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
+    auto p = Band(0, 3000, -5.0f, 0);
+    p.fQ = 4;  // narrow
+    ASSERT_TRUE(eq->setParameters(&p));
+    EXPECT_NEAR(SineGainDb(*eq, 3000), -5.0, 0.5);
+    eq->reset();
+    EXPECT_NEAR(SineGainDb(*eq, 1500), 0.0, 0.5);  // an octave away is almost untouched at Q 4
+}
+
+TEST(PeakEq, ChannelSelectorMaskPicksChannels) {
+    auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
+    auto p = Band(0, 1000, 6.0f);
+    p.lChannel = 2;  // bit 1: the right channel only
+    ASSERT_TRUE(eq->setParameters(&p));
+    auto x = kt::Sine(1000, 0.25, kRate, 2, 0.5);
+    const auto dry = x;
+    Process(*eq, x, 2);
+    EXPECT_NEAR(kt::RmsDb(x, 2, 0, 5000, 20000), kt::RmsDb(dry, 2, 0, 5000, 20000), 0.01);
+    EXPECT_NEAR(kt::RmsDb(x, 2, 1, 5000, 20000) - kt::RmsDb(dry, 2, 1, 5000, 20000), 6.0, 0.5);
+}
+
+TEST(PeakEq, ReadsBackTheAddressedBandWhole) {
+    auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
+    const auto b3 = Band(3, 360, -4.0f);
+    const auto b7 = Band(7, 6000, 2.0f);
+    ASSERT_TRUE(eq->setParameters(&b3));
+    ASSERT_TRUE(eq->setParameters(&b7));
+    ka::PeakEqParams got;
+    got.lBand = 3;
+    ASSERT_TRUE(eq->getParameters(&got));
+    EXPECT_EQ(got.fCenter, 360);
+    EXPECT_EQ(got.fGain, -4.0f);
+    EXPECT_EQ(got.fBandwidth, 2.5f);
+    EXPECT_EQ(got.lChannel, ka::BFX_CHANALL);
+    got.lBand = 7;
+    ASSERT_TRUE(eq->getParameters(&got));
+    EXPECT_EQ(got.fCenter, 6000);
+
+    ka::PeakEqParams unset;
+    unset.lBand = 4;
+    EXPECT_FALSE(eq->getParameters(&unset));  // never configured
+    auto bad = Band(-1, 100, 1);
+    EXPECT_FALSE(eq->setParameters(&bad));
+    bad = Band(1000, 100, 1);
+    EXPECT_FALSE(eq->setParameters(&bad));
+    bad = Band(0, std::numeric_limits<float>::quiet_NaN(), 1);
+    EXPECT_FALSE(eq->setParameters(&bad));
+}
+
+TEST(PeakEq, BandAboveNyquistIsLeftAlone) {
+    auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
+    const auto p = Band(0, 16000, 5.0f);
+    ASSERT_TRUE(eq->setParameters(&p));
+    auto x = kt::Sine(1000, 0.25, 22050, 2, 0.5);
+    const auto dry = x;
+    eq->process(x.data(), static_cast<uint32_t>(x.size() / 2), 2, 22050);
+    EXPECT_EQ(x, dry);
+}
+
+ka::CompressorParams PreAmp(float gain) {
+    ka::CompressorParams p;
+    p.fGain = gain;
+    p.fAttack = 10;
+    p.fRelease = 200;
+    p.fThreshold = -20;
+    p.fRatio = 3;
+    p.fPredelay = 4;
+    return p;
+}
+
+TEST(Compressor, ReducesLevelAboveThresholdByTheRatio) {
+    auto comp = MakeEffect(ka::FX_DX8_COMPRESSOR);
+    const auto p = PreAmp(0);
+    ASSERT_TRUE(comp->setParameters(&p));
+    auto x = kt::Sine(440, 1.0, kRate, 2, 1.0);
+    Process(*comp, x, 2);
+    // 20 dB over the threshold at ratio 3 leaves 20/3 dB over it.
+    const double peakDb = 20 * std::log10(kt::Peak(x, 2, 0, kRate / 2, kRate));
+    EXPECT_NEAR(peakDb, -20 + 20.0 / 3, 1.0);
+}
+
+TEST(Compressor, QuietSignalGetsOnlyTheMakeUpGainAfterThePreDelay) {
+    auto comp = MakeEffect(ka::FX_DX8_COMPRESSOR);
+    const auto p = PreAmp(6);
+    ASSERT_TRUE(comp->setParameters(&p));
+    std::vector<float> x(2 * 2000, 0.0f);
+    x[0] = x[1] = 0.01f;  // a click far below the threshold
+    Process(*comp, x, 2);
+    const size_t lag = static_cast<size_t>(0.004 * kRate);
+    EXPECT_FLOAT_EQ(x[0], 0.0f);
+    EXPECT_NEAR(x[lag * 2], 0.01 * std::pow(10, 6 / 20.0), 1e-4);
+}
+
+TEST(Reverb, ClickLeavesADecayingTail) {
+    auto rev = MakeEffect(ka::FX_DX8_REVERB);
+    ka::ReverbParams p;
+    p.fInGain = 0;
+    p.fReverbMix = 0;
+    p.fReverbTime = 1200;
+    p.fHighFreqRTRatio = 0.1f;
+    ASSERT_TRUE(rev->setParameters(&p));
+    std::vector<float> x(2 * kRate * 2, 0.0f);
+    x[0] = x[1] = 1.0f;
+    Process(*rev, x, 2);
+    const double early = kt::RmsDb(x, 2, 0, kRate / 10, kRate * 3 / 10);
+    const double late = kt::RmsDb(x, 2, 0, kRate, kRate * 12 / 10);
+    EXPECT_GT(early, -70);
+    EXPECT_LT(late, early - 10);  // decays roughly 60 dB per 1.2 s
+    EXPECT_GT(late, -200);        // but is still there after a second
+    EXPECT_NE(x[kRate / 5 * 2], x[kRate / 5 * 2 + 1]);  // the two sides differ
+}
+
+TEST(Reverb, SilentMixPassesTheSignalUntouched) {
+    auto rev = MakeEffect(ka::FX_DX8_REVERB);
+    ka::ReverbParams p;
+    p.fReverbMix = -96;
+    p.fReverbTime = 1200;
+    p.fHighFreqRTRatio = 0.1f;
+    ASSERT_TRUE(rev->setParameters(&p));
+    auto x = kt::Sine(440, 0.5, kRate, 2, 0.2);
+    const auto dry = x;
+    Process(*rev, x, 2);
+    EXPECT_EQ(x, dry);
+}
+
+ka::DampParams AutoGain() {
+    ka::DampParams p;
+    p.fTarget = 30000;
+    p.fQuiet = 800;
+    p.fRate = 0.02f;
+    p.fGain = 1;
+    p.fDelay = 0.5f;
+    p.lChannel = 0;  // as the equalizer window leaves it
+    return p;
+}
+
+TEST(DynamicAmp, RaisesAQuietPassageTowardTheTarget) {
+    auto damp = MakeEffect(ka::FX_BFX_DAMP);
+    const auto p = AutoGain();
+    ASSERT_TRUE(damp->setParameters(&p));
+    auto x = kt::Sine(440, 0.05, kRate, 2, 6.0);  // level 1638: above quiet, far below target
+    Process(*damp, x, 2);
+    const double lastSecond = kt::Peak(x, 2, 0, 5 * kRate, 6 * kRate) * 32768;
+    EXPECT_GT(lastSecond, 20000);
+    EXPECT_LE(lastSecond, 30000 * 1.01);
+    ka::DampParams now;
+    ASSERT_TRUE(damp->getParameters(&now));
+    EXPECT_GT(now.fGain, 10);  // the running gain reads back
+    EXPECT_EQ(now.fTarget, 30000);
+}
+
+TEST(DynamicAmp, LeavesNearSilenceAndCutsPeaksAboveTarget) {
+    auto damp = MakeEffect(ka::FX_BFX_DAMP);
+    const auto p = AutoGain();
+    ASSERT_TRUE(damp->setParameters(&p));
+    auto hiss = kt::Sine(440, 0.01, kRate, 2, 3.0);  // level 327 < quiet 800
+    const auto dry = hiss;
+    Process(*damp, hiss, 2);
+    EXPECT_EQ(hiss, dry);
+
+    auto loud = kt::Sine(440, 0.99, kRate, 2, 1.0);
+    Process(*damp, loud, 2);
+    EXPECT_LE(kt::Peak(loud, 2, 0, 0, kRate) * 32768, 30000 * 1.001);
+}
+
+// Every effect survives NaN / infinity in its input: the output turns finite
+// again at once and stays so.
+class EveryEffect : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(EveryEffect, RecoversFromNonFiniteInput) {
+    auto fx = MakeEffect(GetParam());
+    if (GetParam() == ka::FX_BFX_PEAKEQ) {
+        const auto b = Band(0, 1000, 5);
+        fx->setParameters(&b);
+    } else if (GetParam() == ka::FX_DX8_REVERB) {
+        ka::ReverbParams r;
+        fx->setParameters(&r);
+    }
+    auto x = kt::Sine(440, 0.5, kRate, 2, 0.2);
+    x[100] = std::numeric_limits<float>::quiet_NaN();
+    x[101] = std::numeric_limits<float>::infinity();
+    Process(*fx, x, 2);
+    for (size_t i = 2 * 1024; i < x.size(); ++i) ASSERT_TRUE(std::isfinite(x[i])) << i;
+}
+
+TEST_P(EveryEffect, HandlesOddChannelCountsAndTinyBlocks) {
+    auto fx = MakeEffect(GetParam());
+    for (int channels : {1, 6, 20}) {
+        auto x = kt::Sine(440, 0.5, kRate, channels, 0.05);
+        Process(*fx, x, channels, 7);
+        for (float v : x) ASSERT_TRUE(std::isfinite(v));
+    }
+    fx->process(nullptr, 0, 2, kRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EveryEffect,
+                         ::testing::Values(ka::FX_BFX_PEAKEQ, ka::FX_DX8_COMPRESSOR,
+                                           ka::FX_DX8_REVERB, ka::FX_BFX_DAMP));
+
+TEST(EffectParameters, BlocksReadBackWholeAndRejectGarbage) {
+    auto comp = MakeEffect(ka::FX_DX8_COMPRESSOR);
+    const auto c = PreAmp(7);
+    ASSERT_TRUE(comp->setParameters(&c));
+    ka::CompressorParams cc{};
+    ASSERT_TRUE(comp->getParameters(&cc));
+    EXPECT_EQ(0, std::memcmp(&c, &cc, sizeof c));
+
+    auto rev = MakeEffect(ka::FX_DX8_REVERB);
+    ka::ReverbParams r;
+    r.fReverbMix = -0.768f;
+    r.fReverbTime = 1200;
+    r.fHighFreqRTRatio = 0.1f;
+    ASSERT_TRUE(rev->setParameters(&r));
+    ka::ReverbParams rr{};
+    ASSERT_TRUE(rev->getParameters(&rr));
+    EXPECT_EQ(0, std::memcmp(&r, &rr, sizeof r));
+
+    ka::CompressorParams nan = c;
+    nan.fRatio = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(comp->setParameters(&nan));
+    EXPECT_FALSE(comp->setParameters(nullptr));
+    EXPECT_FALSE(rev->getParameters(nullptr));
+}
+
+}  // namespace

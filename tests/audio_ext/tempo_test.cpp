@@ -1,0 +1,2 @@
+#include "audio/ext/factories.h"
+#include "audio/kaudio.h"
