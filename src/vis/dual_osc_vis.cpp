@@ -1,0 +1,123 @@
+#include "vis/dual_osc_vis.h"
+
+#include "vis/vis_paint.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPoint>
+
+#include <algorithm>
+#include <array>
+
+void TDualOscilloscope::Create(int width, int height) {
+    BackgroundColor = kBlackRef;
+    GuideColor = kWhiteRef;
+    Amplitude = 50;
+    TraceColor = kWhiteRef;
+    DrawStyle = 0;
+    SampleStride = 2;
+    NewBitmap(width, height);
+}
+
+void TDualOscilloscope::Resize(int width, int height) {
+    if (m_bitmap.isNull() && m_requestedWidth == 0 && m_requestedHeight == 0)
+        return;
+    NewBitmap(width, height);
+    Amplitude = m_bitmap.height() / 4;
+}
+
+void TDualOscilloscope::NewBitmap(int width, int height) {
+    m_requestedWidth = std::max(width, 0);
+    m_requestedHeight = std::max(height, 0);
+    m_bitmap = QImage(std::clamp(width, 0, kMaxWidth), std::clamp(height, 0, kMaxHeight),
+                      QImage::Format_RGB32);
+    // A zero-sized request still marks the renderer as created.
+    m_requestedWidth = std::max(m_requestedWidth, 1);
+    m_requestedHeight = std::max(m_requestedHeight, 1);
+    if (!m_bitmap.isNull())
+        m_bitmap.fill(0xFF000000u);
+    m_rows.Build(m_bitmap);
+}
+
+void TDualOscilloscope::SetBackgroundColor(TColorRef colour) {
+    BackgroundColor = colour;
+    GuideColor = IsDarkColorRef(colour) ? BlendColors(colour, 153, kWhiteRef)
+                                        : BlendColors(colour, 102, kBlackRef);
+}
+
+int TDualOscilloscope::TargetX() const {
+    return m_requestedWidth > kMaxWidth ? m_requestedWidth / 2 - m_bitmap.width() / 2 : 0;
+}
+
+int TDualOscilloscope::TargetY() const {
+    return m_requestedHeight > kMaxHeight ? m_requestedHeight / 2 - m_bitmap.height() / 2 : 0;
+}
+
+void TDualOscilloscope::Draw(QPainter* target, const TWaveformBlock& samples) {
+    const int w = m_bitmap.width();
+    const int h = m_bitmap.height();
+    if (w <= 0 || h <= 0)
+        return;
+    m_bitmap.fill(ToQRgb(BackgroundColor));
+    QPainter p(&m_bitmap);
+    PreparePlainPainter(p, ToQRgb(GuideColor));
+    p.drawLine(0, h / 2, w, h / 2);
+
+    const QRgb trace = ToQRgb(TraceColor);
+    PreparePlainPainter(p, trace);
+    const double step = w / 256.0;
+    const int upperBase = h / 4;
+    const int lowerBase = RoundEven(h * 0.75);
+    if (DrawStyle == 1) {
+        p.drawLine(0, upperBase, w, upperBase);
+        p.drawLine(0, lowerBase, w, lowerBase);
+    }
+    const size_t stride = size_t(std::max(SampleStride, 0));
+    std::array<QPoint, 256> upper;
+    std::array<QPoint, 256> lower;
+    for (int i = 0; i < 256; ++i) {
+        const size_t frame = size_t(i) * stride;
+        const int a = TruncClamped(samples.Left(frame) / 65535.0 * Amplitude);
+        const int b = TruncClamped(samples.Right(frame) / 65535.0 * Amplitude);
+        const int px = RoundEven(i * step);
+        const bool onBase = DrawStyle == 1 && (i == 0 || i == 255);
+        upper[size_t(i)] = QPoint(px, onBase ? upperBase : upperBase + a);
+        lower[size_t(i)] = QPoint(px, onBase ? lowerBase : lowerBase + b);
+        if (DrawStyle == 2) {
+            p.fillRect(px, upperBase + a, 2, 2, QColor::fromRgb(trace));
+            p.fillRect(px, lowerBase + b, 2, 2, QColor::fromRgb(trace));
+        }
+    }
+    if (DrawStyle == 0) {
+        p.drawPolyline(upper.data(), int(upper.size()));
+        p.drawPolyline(lower.data(), int(lower.size()));
+    } else if (DrawStyle == 1) {
+        p.drawPolygon(upper.data(), int(upper.size()));
+        p.drawPolygon(lower.data(), int(lower.size()));
+    }
+    p.end();
+    DrawLabels();
+    SmoothPass(m_bitmap, m_rows);
+    CopyToTarget(target, m_bitmap, TargetX(), TargetY());
+}
+
+void TDualOscilloscope::DrawLabels() {
+    const int w = m_bitmap.width();
+    const int h = m_bitmap.height();
+    const int s = RoundEven(double(w) * h / 68000.0 - 1.0);
+    QFont font(LabelFont);
+    font.setBold(true);
+    // The size is in points of a 96-dpi screen.
+    font.setPixelSize(std::max(1, RoundEven((s + 8) * 96.0 / 72.0)));
+    QPainter p(&m_bitmap);
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(ToQRgb(GuideColor)));
+    const QFontMetrics metrics(font);
+    const int right = w - (s / 2 + 8);
+    auto drawRightAligned = [&](const QString& text, int top) {
+        const int width = metrics.horizontalAdvance(text);
+        p.drawText(right - width, top + metrics.ascent(), text);
+    };
+    drawRightAligned(LeftLabel, 5);
+    drawRightAligned(RightLabel, h / 2 + 5);
+}
