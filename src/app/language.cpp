@@ -1,0 +1,140 @@
+#include "app/language.h"
+
+#include "app/ini_document.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+// Language files are small; a bigger file is not one.
+constexpr qint64 MaxLanguageFileSize = 4 * 1024 * 1024;
+
+std::mutex g_languageMutex;
+std::shared_ptr<const TLanguageTexts> g_current;
+
+QString Unescape(const QString& v) {
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == '\\' && i + 1 < v.size()) {
+            if (v[i + 1] == 'n') {
+                out += '\n';
+                ++i;
+                continue;
+            }
+            if (v[i + 1] == '\\') {
+                out += '\\';
+                ++i;
+                continue;
+            }
+        }
+        out += v[i];
+    }
+    return out;
+}
+
+bool IsMessageName(const QString& key) {
+    return key.size() > 1 && key[0] == 'S' && key[1].isUpper();
+}
+} // namespace
+
+TLanguageTexts TLanguageTexts::FromIniText(const QByteArray& data) {
+    TLanguageTexts t;
+    const TIniDocument doc = TIniDocument::Parse(data);
+    t.m_name = doc.Value(QStringLiteral("Info"), QStringLiteral("Name")).value_or(QString());
+    for (const QString& section : doc.Sections()) {
+        auto& map = t.m_sections[section.toLower()];
+        for (const QString& key : doc.Keys(section)) {
+            const QString value = Unescape(doc.Value(section, key).value_or(QString()));
+            map.insert(key, value);
+            if (IsMessageName(key) && !t.m_messages.contains(key))
+                t.m_messages.insert(key, value);
+        }
+    }
+    return t;
+}
+
+std::optional<TLanguageTexts> TLanguageTexts::Load(const QString& fileName) {
+    QFile f(fileName);
+    if (f.size() > MaxLanguageFileSize || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    TLanguageTexts t = FromIniText(f.readAll());
+    if (t.m_name.isEmpty())
+        t.m_name = QFileInfo(fileName).completeBaseName();
+    return t;
+}
+
+const QString* TLanguageTexts::Message(const QString& name) const {
+    auto it = m_messages.constFind(name);
+    return it == m_messages.cend() ? nullptr : &*it;
+}
+
+const QString* TLanguageTexts::Text(const QString& section, const QString& key) const {
+    auto s = m_sections.constFind(section.toLower());
+    if (s == m_sections.cend())
+        return nullptr;
+    auto it = s->constFind(key);
+    return it == s->cend() ? nullptr : &*it;
+}
+
+QList<TLanguageInfo> ScanLanguages(const QString& folder) {
+    QList<TLanguageInfo> list{{QStringLiteral("English"), QString()}};
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.lng")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    std::sort(files.begin(), files.end());
+    for (const QString& f : files) {
+        QString name = QFileInfo(f).completeBaseName();
+        if (auto t = TLanguageTexts::Load(f))
+            name = t->name();
+        list.append({name, f});
+    }
+    return list;
+}
+
+int LanguageIndexInRange(int index, qsizetype count) {
+    return (index < 0 || index >= count) ? 0 : index;
+}
+
+void SetCurrentLanguage(std::shared_ptr<const TLanguageTexts> texts) {
+    {
+        std::lock_guard lock(g_languageMutex);
+        g_current = std::move(texts);
+    }
+    Q_EMIT TLanguageEvents::Instance().languageChanged();
+}
+
+std::shared_ptr<const TLanguageTexts> CurrentLanguage() {
+    std::lock_guard lock(g_languageMutex);
+    return g_current;
+}
+
+int SwitchLanguage(const QList<TLanguageInfo>& languages, int index) {
+    index = LanguageIndexInRange(index, languages.size());
+    std::shared_ptr<const TLanguageTexts> texts;
+    if (index > 0) {
+        if (auto t = TLanguageTexts::Load(languages[index].fileName))
+            texts = std::make_shared<const TLanguageTexts>(std::move(*t));
+        else
+            index = 0;
+    }
+    SetCurrentLanguage(std::move(texts));
+    return index;
+}
+
+QString LangText(const QString& section, const QString& key, const QString& def) {
+    if (auto lang = CurrentLanguage())
+        if (const QString* t = lang->Text(section, key))
+            return *t;
+    return def;
+}
+
+TLanguageEvents& TLanguageEvents::Instance() {
+    static TLanguageEvents events;
+    return events;
+}

@@ -1,0 +1,140 @@
+#include "app/ini_document.h"
+#include "app/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class IniFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString name = dir.path() + "/config.ini";
+
+    void WriteRaw(const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray ReadRaw() {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndWriteCreatesIt) {
+    TIniFile ini(name);
+    EXPECT_EQ(ini.ReadInteger("Playback", "Volume", 82), 82);
+    EXPECT_EQ(ini.ReadString("Options", "LoadSkins", "x"), "x");
+    EXPECT_FALSE(ini.SectionExists("Playback"));
+    ASSERT_TRUE(ini.WriteInteger("Playback", "Volume", 40));
+    EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=40\n");
+    EXPECT_EQ(TIniFile(name).ReadInteger("Playback", "Volume", 82), 40);
+}
+
+TEST_F(IniFileTest, SectionsAndKeysIgnoreCase) {
+    TIniFile ini(name);
+    ini.WriteInteger("EQ", "Bar1", 5);
+    EXPECT_EQ(ini.ReadInteger("Eq", "bar1", 0), 5);
+    ini.WriteInteger("eq", "BAR1", 7); // same key, replaced in place, spelling kept
+    EXPECT_EQ(ReadRaw(), "[EQ]\nBar1=7\n");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"EQ"}));
+}
+
+TEST_F(IniFileTest, ValueConversions) {
+    WriteRaw("[S]\nnum= 42 \nneg=-7\nword=abc\nhalf=12abc\nhex=$1F\nb2=2\nb0=0\n"
+             "f=1.5\nfc=2,25\nquoted=\"a b\"\nempty=\n");
+    TIniFile ini(name);
+    const std::tuple<const char*, int> ints[] = {
+        {"num", 42}, {"neg", -7}, {"word", 9}, {"half", 9}, {"hex", 9}, {"empty", 9}, {"none", 9}};
+    for (auto [key, expected] : ints)
+        EXPECT_EQ(ini.ReadInteger("S", key, 9), expected) << key;
+    EXPECT_TRUE(ini.ReadBool("S", "b2", false));
+    EXPECT_FALSE(ini.ReadBool("S", "b0", true));
+    EXPECT_TRUE(ini.ReadBool("S", "word", true));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "f", 0), 1.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "fc", 0), 2.25);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "word", 3.5), 3.5);
+    EXPECT_EQ(ini.ReadString("S", "quoted", ""), "a b");
+    EXPECT_EQ(ini.ReadString("S", "empty", "d"), "");
+    ini.WriteBool("S", "flag", true);
+    EXPECT_EQ(ini.ReadString("S", "flag", ""), "1");
+}
+
+TEST_F(IniFileTest, UnknownLinesAndKeysSurviveAWrite) {
+    const QByteArray before = "; comment\n[General]\nTop=10\nFuture Key=ä ö\n\n[Other]\nx=1\n";
+    WriteRaw(before);
+    TIniFile ini(name);
+    ini.WriteInteger("General", "Left", 5);
+    ini.WriteString("New", "k", "v");
+    EXPECT_EQ(ReadRaw(), "; comment\n[General]\nTop=10\nFuture Key=ä ö\nLeft=5\n\n[Other]\nx=1\n"
+                         "\n[New]\nk=v\n");
+    EXPECT_TRUE(ini.DeleteKey("General", "top"));
+    EXPECT_TRUE(ini.EraseSection("other"));
+    EXPECT_EQ(ReadRaw(), "; comment\n[General]\nFuture Key=ä ö\nLeft=5\n\n[New]\nk=v\n");
+    EXPECT_EQ(ini.ReadSection("general"), QStringList({"Future Key", "Left"}));
+}
+
+TEST_F(IniFileTest, ValuesCannotBreakTheLineStructure) {
+    TIniFile ini(name);
+    ini.WriteString("A", "k", "line1\n[Evil]\nx=1");
+    EXPECT_FALSE(ini.SectionExists("Evil"));
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "line1 [Evil] x=1");
+}
+
+// Damaged files: binary junk, an enormous line, no sections at all. Reads
+// give the defaults; a write leaves a clean file with the good lines kept.
+TEST_F(IniFileTest, DamagedFilesGiveDefaultsAndAreCleanedOnWrite) {
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char((i * 131 + 7) % 256);
+    const QByteArray hugeLine(1024 * 1024, 'A');
+    const QByteArray cases[] = {
+        junk,
+        "[Playback]\n" + hugeLine + "\n",
+        "Volume=10\nMute=1\n",
+        "[Playback]\nVolume=" + hugeLine + "\n",
+        QByteArray("[Playback]\nVol\0ume=10\n", 22),
+    };
+    for (const QByteArray& content : cases) {
+        WriteRaw(content);
+        TIniFile ini(name);
+        EXPECT_EQ(ini.ReadInteger("Playback", "Volume", 82), 82);
+        EXPECT_FALSE(ini.ReadBool("Playback", "Mute", false));
+        ASSERT_TRUE(ini.WriteInteger("Playback", "Volume", 50));
+        const QByteArray after = ReadRaw();
+        EXPECT_LT(after.size(), 200) << "junk must not be written back";
+        for (char c : after)
+            EXPECT_TRUE(c == '\n' || (unsigned char)c >= 0x20) << "control byte written";
+        EXPECT_EQ(ini.ReadInteger("Playback", "Volume", 82), 50);
+    }
+}
+
+TEST_F(IniFileTest, UnreadableFileIsNotOverwritten) {
+    WriteRaw("[Playback]\nVolume=10\n");
+    QFile::setPermissions(name, QFileDevice::WriteOwner);
+    if (QFile(name).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    TIniFile ini(name);
+    EXPECT_FALSE(ini.WriteInteger("Playback", "Volume", 50));
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=10\n");
+}
+
+TEST_F(IniFileTest, WriteIntoMissingFolderFailsQuietly) {
+    TIniFile ini(dir.path() + "/no/such/folder/config.ini");
+    EXPECT_FALSE(ini.WriteInteger("A", "b", 1));
+    EXPECT_EQ(ini.ReadInteger("A", "b", 3), 3);
+}
+
+TEST(IniDocument, CrLfAndBomAndDuplicateSections) {
+    const TIniDocument doc =
+        TIniDocument::Parse("\xEF\xBB\xBF[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=3\r\n[ B ]\nz = q \n");
+    EXPECT_EQ(doc.Value("A", "k"), "1"); // the first section of a name wins
+    EXPECT_EQ(doc.Value("b", "Z"), "q");
+    EXPECT_FALSE(doc.Value("A", "j").has_value());
+    EXPECT_EQ(doc.Sections(), QStringList({"A", "a", "B"}));
+}
+} // namespace
