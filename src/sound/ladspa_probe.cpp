@@ -1,0 +1,182 @@
+#include "sound/ladspa_probe.h"
+
+#include "sound/ladspa_inspect.h"
+
+#include <QFileInfo>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+extern char** environ;
+
+namespace ks {
+
+namespace {
+
+constexpr int kProbeTimeoutMs = 5000;
+
+// Reads the child's output until it closes the pipe or the time is up;
+// returns its exit status (-1 when it was killed, crashed or timed out).
+int CollectChild(pid_t pid, int readFd, std::string* output) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeTimeoutMs);
+    bool timedOut = false;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{readFd, POLLIN, 0};
+        const int r = poll(&pfd, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            timedOut = r == 0;
+            break;
+        }
+        const ssize_t n = read(readFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        // Descriptions are small; a flood of output is no well-behaved plug-in.
+        if (output->size() < (1u << 20))
+            output->append(buffer, static_cast<size_t>(n));
+    }
+    close(readFd);
+    if (timedOut)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+int RunHelper(const QString& program, const QString& path, std::string* output) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const QByteArray prog = program.toLocal8Bit();
+    const QByteArray arg = path.toLocal8Bit();
+    char* argv[] = {const_cast<char*>(prog.constData()), const_cast<char*>(arg.constData()),
+                    nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, prog.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    return CollectChild(pid, fds[0], output);
+}
+
+// Same work as the helper, in a forked child (only when the helper is missing).
+int RunForked(const QString& path, std::string* output) {
+    const QByteArray file = path.toLocal8Bit();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        void* h = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            _exit(3);
+        auto fn = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(h, "ladspa_descriptor"));
+        const auto modules = LadspaDescriptors(fn);
+        if (modules.empty())
+            _exit(4);
+        std::string text;
+        for (const LADSPA_Descriptor* d : modules) {
+            ExerciseModule(*d);
+            text += ProbeLine(DescribeModule(*d)) + "\n";
+        }
+        text += "OK\n";
+        const char* p = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = write(fds[1], p, left);
+            if (n <= 0)
+                _exit(5);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    return CollectChild(pid, fds[0], output);
+}
+
+} // namespace
+
+QString LadspaProbeProgram() {
+    const QString beside =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2) +
+        QStringLiteral("/kestrune-ladspa-probe");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+#ifdef KESTRUNE_LADSPA_PROBE_PATH
+    const QString built = QStringLiteral(KESTRUNE_LADSPA_PROBE_PATH);
+    if (QFileInfo(built).isExecutable())
+        return built;
+#endif
+    return {};
+}
+
+std::optional<TDspPluginInfo> ProbeDspPlugin(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    std::string output;
+    const QString helper = LadspaProbeProgram();
+    const int status =
+        helper.isEmpty() ? RunForked(path, &output) : RunHelper(helper, path, &output);
+    if (status != 0)
+        return std::nullopt;
+    TDspPluginInfo info;
+    info.path = path;
+    info.version = LibraryVersionText(path);
+    std::istringstream lines(output);
+    std::string line;
+    bool ok = false;
+    while (std::getline(lines, line)) {
+        TLadspaModuleText m;
+        if (line == "OK") {
+            ok = true;
+        } else if (ParseProbeLine(line, &m)) {
+            info.modules.push_back({QString::fromStdString(m.label), QString::fromStdString(m.name),
+                                    QString::fromStdString(m.maker), m.audioIns, m.audioOuts});
+        }
+    }
+    if (!ok || info.modules.isEmpty())
+        return std::nullopt;
+    info.name = info.modules.front().name;
+    info.maker = info.modules.front().maker;
+    return info;
+}
+
+} // namespace ks
