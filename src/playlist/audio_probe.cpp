@@ -1,0 +1,47 @@
+#include "playlist/audio_probe.h"
+
+#include "app/media_catalogue.h"
+#include "audio/kaudio.h"
+
+#include <QFile>
+
+#include <string>
+#include <vector>
+
+namespace {
+// Flags of the module opener: decode, prescan, stop on backward jumps.
+constexpr uint32_t ModuleProbeFlags = ka::MUSIC_DECODE | ka::MUSIC_PRESCAN | ka::MUSIC_STOPBACK;
+}  // namespace
+
+TAudioProbe::TAudioProbe(const QString& name) {
+    const std::string path = QFile::encodeName(name).toStdString();
+    m_handle = ka::StreamCreateFile(path, 0, 0, ka::STREAM_DECODE);
+    if (!m_handle)
+        m_handle = ka::MusicLoad(path, 0, 0, ModuleProbeFlags, 44100);
+    if (!m_handle)
+        m_handle = ka::MidiStreamCreateFile(path, 0, 0, ka::STREAM_DECODE, 44100);
+    if (!m_handle && ExtensionOf(name) == u".cda")
+        m_handle = ka::CDStreamCreateFile(path, ka::STREAM_DECODE);
+}
+
+TAudioProbe::~TAudioProbe() {
+    if (m_handle) {
+        ka::MusicFree(m_handle);
+        ka::StreamFree(m_handle);
+    }
+}
+
+double TAudioProbe::Seconds() const {
+    return m_handle ? ka::ChannelBytes2Seconds(m_handle, ka::ChannelGetLength(m_handle)) : -1;
+}
+
+QString TAudioProbe::Tag(const char* format) const {
+    return m_handle ? QString::fromStdString(ka::TagsRead(m_handle, format)) : QString();
+}
+
+QString TAudioProbe::ModuleName() const {
+    std::vector<std::string> texts;
+    if (!m_handle || !ka::ChannelGetTags(m_handle, ka::TAG_MUSIC_NAME, &texts) || texts.empty())
+        return {};
+    return QString::fromStdString(texts.front()).trimmed();
+}

@@ -1,0 +1,172 @@
+#include "playlist/display_tag.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <optional>
+
+// The worker lives on its own thread. It keeps one waiting pass at most: a
+// new request replaces it, so fast scrolling never queues stale passes.
+class TDisplayTag::Worker {
+public:
+    struct Pass {
+        std::vector<TTagJob> jobs;
+        int topRow = 0;
+    };
+
+    void Run() {
+        for (;;) {
+            Pass pass;
+            {
+                QMutexLocker lock(&m_mutex);
+                while (!m_quit && !m_pending) {
+                    m_busy = false;
+                    m_idle.wakeAll();
+                    m_wake.wait(&m_mutex);
+                }
+                if (m_quit)
+                    break;
+                pass = std::move(*m_pending);
+                m_pending.reset();
+                m_busy = true;
+            }
+            RunPass(pass);
+        }
+        QMutexLocker lock(&m_mutex);
+        m_busy = false;
+        m_idle.wakeAll();
+    }
+
+    void Post(Pass pass) {
+        QMutexLocker lock(&m_mutex);
+        m_pending = std::move(pass);
+        m_wake.wakeAll();
+    }
+    void Quit() {
+        QMutexLocker lock(&m_mutex);
+        m_quit = true;
+        m_pending.reset();
+        m_wake.wakeAll();
+    }
+    bool WaitIdle(int timeoutMs) {
+        QMutexLocker lock(&m_mutex);
+        QDeadlineTimer deadline(timeoutMs);
+        while (m_busy || m_pending)
+            if (!m_idle.wait(&m_mutex, deadline))
+                return false;
+        return true;
+    }
+
+    std::function<void(const TTagJob&, const TTagResult&)> deliver;
+    QString tempFolder;
+    std::shared_ptr<std::atomic<int>> topRow;
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<std::atomic<bool>> suspended;
+
+private:
+    void RunPass(const Pass& pass) {
+        for (const TTagJob& job : pass.jobs) {
+            if (*stop || *suspended || topRow->load() != pass.topRow)
+                return;  // stopped, a batch began, or the user scrolled away
+            try {
+                const TTagResult result = ProbeEntryTags(job.request, tempFolder, stop.get());
+                deliver(job, result);
+            } catch (...) {
+                // A failure on one file leaves that entry unread; it is tried again later.
+            }
+        }
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_wake, m_idle;
+    std::optional<Pass> m_pending;
+    bool m_busy = false;
+    bool m_quit = false;
+};
+
+TDisplayTag::TDisplayTag(QString applicationPath, QObject* parent)
+    : QObject(parent), m_tempFolder(applicationPath + QStringLiteral("Temp/")),
+      m_topRow(std::make_shared<std::atomic<int>>(0)),
+      m_stop(std::make_shared<std::atomic<bool>>(false)),
+      m_suspended(std::make_shared<std::atomic<bool>>(false)) {
+    m_worker = new Worker;
+    m_worker->tempFolder = m_tempFolder;
+    m_worker->topRow = m_topRow;
+    m_worker->stop = m_stop;
+    m_worker->suspended = m_suspended;
+    // Results cross to the GUI thread as posted calls. The destructor sets
+    // stop first and then waits for the worker, so `self` is alive here; a
+    // posted call still queued when the reader is destroyed is dropped by Qt.
+    TDisplayTag* self = this;
+    m_worker->deliver = [self, stop = m_stop](const TTagJob& job, const TTagResult& result) {
+        if (*stop)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, entry = job.entry, generation = job.generation, result] {
+                self->Apply(entry, generation, result);
+            },
+            Qt::QueuedConnection);
+    };
+    Worker* worker = m_worker;
+    m_thread = QThread::create([worker] { worker->Run(); });
+    m_thread->setObjectName(QStringLiteral("TDisplayTag"));
+    m_thread->start(QThread::LowPriority);
+}
+
+TDisplayTag::~TDisplayTag() {
+    m_stop->store(true);
+    m_worker->Quit();
+    // A probe blocked on a dead network share may take long; shut-down waits
+    // a little and then leaves the thread to end on its own.
+    if (m_thread->wait(5000)) {
+        delete m_thread;
+        delete m_worker;
+    } else {
+        Worker* worker = m_worker;
+        QObject::connect(m_thread, &QThread::finished, m_thread, [worker, t = m_thread] {
+            delete worker;
+            t->deleteLater();
+        });
+    }
+}
+
+void TDisplayTag::ReadRows(std::vector<TTagJob> jobs, int topRow) {
+    if (m_suspended->load() || jobs.empty())
+        return;
+    m_topRow->store(topRow);
+    m_worker->Post({std::move(jobs), topRow});
+}
+
+void TDisplayTag::Suspend() { m_suspended->store(true); }
+void TDisplayTag::Resume() { m_suspended->store(false); }
+
+bool TDisplayTag::WaitIdle(int timeoutMs) { return m_worker->WaitIdle(timeoutMs); }
+
+void TDisplayTag::ReadNow(TPlaylistEntry* entry) {
+    if (!entry || entry->TagsRead)
+        return;
+    const int32_t oldLength = entry->Length;
+    const TTagResult result = ProbeEntryTags(TagRequestFor(*entry), m_tempFolder, m_stop.get());
+    if (result.kind == TTagResult::Nothing)
+        return;
+    ApplyTagResult(*entry, result);
+    if (OnEntryRead)
+        OnEntryRead(entry, oldLength);
+}
+
+void TDisplayTag::Apply(TPlaylistEntry* entry, uint64_t generation, const TTagResult& result) {
+    if (m_stop->load() || result.kind == TTagResult::Nothing)
+        return;
+    if (EntryStillValid && !EntryStillValid(entry, generation))
+        return;
+    if (entry->TagsRead)
+        return;  // read meanwhile (ReadNow)
+    const int32_t oldLength = entry->Length;
+    ApplyTagResult(*entry, result);
+    if (OnEntryRead)
+        OnEntryRead(entry, oldLength);
+}

@@ -1,0 +1,433 @@
+#include "playlist/playlist.h"
+
+#include "playlist/display_tag.h"
+#include "playlist/dos_time.h"
+#include "playlist/file_finder.h"
+#include "playlist/playlist_texts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+
+TPlaylist::TPlaylist(QString applicationPath, QObject* parent)
+    : QObject(parent), m_appPath(std::move(applicationPath)),
+      m_random(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count())) {
+    if (!m_appPath.isEmpty() && !m_appPath.endsWith(u'/'))
+        m_appPath += u'/';
+    QDir().mkpath(TempFolder());
+    m_tagReader = new TDisplayTag(m_appPath, this);
+    m_tagReader->EntryStillValid = [this](TPlaylistEntry* entry, uint64_t generation) {
+        return generation == m_generation || IndexOf(entry) >= 0;
+    };
+    m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t oldLength) {
+        // The total stays the sum of the known (positive) lengths.
+        m_totalSeconds = std::max(0, m_totalSeconds + std::max(0, entry->Length) -
+                                         std::max(0, oldLength));
+        const int index = IndexOf(entry);
+        if (index >= 0)
+            Q_EMIT entryChanged(index);
+    };
+}
+
+TPlaylist::~TPlaylist() {
+    StopScan();
+    delete m_tagReader;  // before the entries it may still report on
+    m_tagReader = nullptr;
+}
+
+// ------------------------------------------------------------ entries
+
+TPlaylistEntry* TPlaylist::EntryAt(int index) const {
+    return index >= 0 && index < Count() ? m_entries[size_t(index)].get() : nullptr;
+}
+
+int TPlaylist::IndexOf(const TPlaylistEntry* entry) const {
+    // Rows near the focus are the usual ones asked about: look there first.
+    const int n = Count();
+    const int start = std::clamp(m_focusedIndex, 0, std::max(0, n - 1));
+    for (int d = 0; d < n; ++d) {
+        const int below = start + d, above = start - d - 1;
+        if (below < n && m_entries[size_t(below)].get() == entry)
+            return below;
+        if (above >= 0 && m_entries[size_t(above)].get() == entry)
+            return above;
+        if (below >= n && above < 0)
+            break;
+    }
+    return -1;
+}
+
+void TPlaylist::AddEntry(const QString& artist, const QString& title, const QString& album,
+                         const QString& genre, const QString& year, const QString& track,
+                         const QString& fileName, const QString& ext, int32_t length,
+                         int32_t size, int32_t date, bool inArchive, bool tagsRead, bool played) {
+    auto e = std::make_unique<TPlaylistEntry>();
+    e->Artist.set(artist);
+    e->Title.set(title);
+    e->Album.set(album);
+    e->Genre.set(genre);
+    e->Year.set(year);
+    e->Track.set(track);
+    e->FileName.set(fileName);
+    e->Ext.set(ext);
+    e->Length = length;
+    e->Size = size;
+    e->Date = date;
+    e->InArchive = inArchive ? 1 : 0;
+    e->TagsRead = tagsRead ? 1 : 0;
+    e->Played = played ? 1 : 0;
+    AddEntry(std::move(e));
+}
+
+void TPlaylist::AddEntry(std::unique_ptr<TPlaylistEntry> e) {
+    if (!e)
+        return;
+    if (e->Size == 0 || e->Date == 0) {
+        const QFileInfo info(e->FileName.get());
+        if (!e->InArchive && info.isFile()) {
+            e->Size = int32_t(std::min<qint64>(info.size(), INT32_MAX));
+            e->Date = DosDateTimeOf(info.lastModified());
+        }
+    }
+    AddTotal(e->Length);
+    m_entries.push_back(std::move(e));
+    m_selected.push_back(0);
+    ListChanged();
+}
+
+void TPlaylist::DeleteEntry(int index) {
+    if (!EntryAt(index))
+        return;
+    SubtractTotal(m_entries[size_t(index)]->Length);
+    m_entries.erase(m_entries.begin() + index);
+    m_selected.erase(m_selected.begin() + index);
+    if (m_focusedIndex >= Count())
+        m_focusedIndex = Count() - 1;
+    ++m_generation;
+    ListChanged();
+}
+
+void TPlaylist::AddTotal(int32_t length) {
+    if (length > 0)
+        m_totalSeconds = int(std::min<int64_t>(int64_t(m_totalSeconds) + length, INT32_MAX));
+}
+
+void TPlaylist::SubtractTotal(int32_t length) {
+    if (length > 0)
+        m_totalSeconds = std::max(0, m_totalSeconds - length);
+}
+
+void TPlaylist::EntriesReordered() {
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    ++m_generation;
+    ListChanged();
+    Q_EMIT selectionReset();
+}
+
+// ------------------------------------------------------------ state
+
+void TPlaylist::SetCurrentIndex(int index) {
+    if (index < -1 || index >= Count())
+        index = -1;
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    Q_EMIT currentChanged(index);
+}
+
+void TPlaylist::SetFocusedIndex(int index) {
+    m_focusedIndex = (index >= 0 && index < Count()) ? index : -1;
+}
+
+void TPlaylist::SetDisplayFormat(int format) { DisplayFormat = (format >= 0 && format <= 2) ? format : 2; }
+void TPlaylist::SetCounterMode(int mode) { CounterMode = (mode == 0 || mode == 1) ? mode : 0; }
+
+QString TPlaylist::CounterText() const {
+    return ::CounterText(CounterMode, m_focusedIndex, Count(), m_totalSeconds);
+}
+
+QString TPlaylist::RowText(int index, const std::function<bool(const QString&)>& fits) const {
+    const TPlaylistEntry* e = EntryAt(index);
+    return e ? ::RowText(*e, index, Numbering, DisplayFormat, fits) : QString();
+}
+
+// ------------------------------------------------------------ selection
+
+bool TPlaylist::IsSelected(int index) const {
+    return index >= 0 && index < Count() && m_selected[size_t(index)];
+}
+
+void TPlaylist::SetSelected(int index, bool on) {
+    if (index >= 0 && index < Count())
+        m_selected[size_t(index)] = on ? 1 : 0;
+}
+
+void TPlaylist::SelectAll() {
+    std::fill(m_selected.begin(), m_selected.end(), 1);
+    Q_EMIT selectionReset();
+}
+
+void TPlaylist::SelectNone() {
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    Q_EMIT selectionReset();
+}
+
+void TPlaylist::InvertSelection() {
+    for (auto& s : m_selected)
+        s = s ? 0 : 1;
+    Q_EMIT selectionReset();
+}
+
+int TPlaylist::SelectedCount() const {
+    return int(std::count(m_selected.begin(), m_selected.end(), 1));
+}
+
+std::vector<int> TPlaylist::SelectedIndices() const {
+    std::vector<int> out;
+    for (int i = 0; i < Count(); ++i)
+        if (m_selected[size_t(i)])
+            out.push_back(i);
+    return out;
+}
+
+// ------------------------------------------------------------ transport
+
+int TPlaylist::NextIndex() const {
+    if (Count() == 0)
+        return -1;
+    return m_currentIndex + 1 >= Count() ? 0 : m_currentIndex + 1;
+}
+
+int TPlaylist::PreviousIndex() const {
+    if (Count() == 0)
+        return -1;
+    return m_currentIndex <= 0 ? Count() - 1 : m_currentIndex - 1;
+}
+
+int TPlaylist::PickRandomEntry() {
+    if (Count() == 0)
+        return -1;
+    const bool anyUnplayed =
+        std::any_of(m_entries.begin(), m_entries.end(), [](const auto& e) { return !e->Played; });
+    if (!anyUnplayed)
+        for (auto& e : m_entries)
+            e->Played = 0;  // a new round
+    std::uniform_int_distribution<int> pick(0, Count() - 1);
+    for (;;) {
+        const int i = pick(m_random);
+        if (!m_entries[size_t(i)]->Played) {
+            m_entries[size_t(i)]->Played = 1;
+            return i;
+        }
+    }
+}
+
+int TPlaylist::IndexAfterTrackEnd(bool repeat, bool shuffle) {
+    if (Count() == 0)
+        return -1;
+    if (repeat && m_currentIndex >= 0)
+        return m_currentIndex;
+    if (shuffle)
+        return PickRandomEntry();
+    return ReversedPlay ? PreviousIndex() : NextIndex();
+}
+
+void TPlaylist::PlayIndex(int index) {
+    TPlaylistEntry* e = EntryAt(index);
+    if (!e)
+        return;
+    SetCurrentIndex(index);
+    SetFocusedIndex(index);
+    if (OnPlayEntry)
+        OnPlayEntry(e);
+}
+
+void TPlaylist::ReadNow(TPlaylistEntry* entry) {
+    if (m_tagReader)
+        m_tagReader->ReadNow(entry);
+}
+
+void TPlaylist::RequestTagRead(int first, int last, int topRow) {
+    if (m_busy || !m_tagReader)
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, Count() - 1);
+    std::vector<TTagJob> jobs;
+    for (int i = first; i <= last; ++i) {
+        TPlaylistEntry* e = m_entries[size_t(i)].get();
+        if (!e->TagsRead)
+            jobs.push_back({e, m_generation, TagRequestFor(*e)});
+    }
+    m_tagReader->Resume();
+    m_tagReader->ReadRows(std::move(jobs), topRow);
+}
+
+// ------------------------------------------------------------ batches
+
+void TPlaylist::BeginUpdate() { ++m_updateDepth; }
+
+void TPlaylist::EndUpdate() {
+    if (m_updateDepth > 0 && --m_updateDepth == 0 && m_changedInUpdate) {
+        m_changedInUpdate = false;
+        Q_EMIT listReset();
+    }
+}
+
+void TPlaylist::ListChanged() {
+    if (m_updateDepth > 0)
+        m_changedInUpdate = true;
+    else
+        Q_EMIT listReset();
+}
+
+void TPlaylist::BeginBatch() {
+    BeginUpdate();
+    m_busy = true;
+    if (m_tagReader)
+        m_tagReader->Suspend();
+    Q_EMIT batchBegun();
+}
+
+void TPlaylist::EndBatch(bool rerunSearch) {
+    EndUpdate();
+    if (m_tagReader)
+        m_tagReader->Resume();
+    m_busy = false;
+    Q_EMIT batchEnded();
+    if (rerunSearch)
+        Q_EMIT searchRefreshRequested();
+}
+
+namespace {
+// Runs `work` inside a batch; the batch always ends, also after a failure.
+template <class Work> void InBatch(TPlaylist& list, bool rerunSearch, Work&& work) {
+    list.BeginBatch();
+    try {
+        work();
+    } catch (...) {
+    }
+    list.EndBatch(rerunSearch);
+}
+}  // namespace
+
+// ------------------------------------------------------------ commands
+
+void TPlaylist::RemoveWhere(const std::function<bool(int)>& remove) {
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (!remove(i))
+            continue;
+        if (i <= m_currentIndex)
+            SetCurrentIndex(std::max(-1, m_currentIndex - 1));
+        DeleteEntry(i);
+    }
+}
+
+void TPlaylist::RemoveSelected() {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] { RemoveWhere([this](int i) { return IsSelected(i); }); });
+}
+
+void TPlaylist::ClearPlaylist() {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] {
+        for (int i = Count() - 1; i >= 0; --i)
+            DeleteEntry(i);
+        SetCurrentIndex(-1);
+        m_focusedIndex = -1;
+    });
+}
+
+void TPlaylist::RemoveBadFiles() {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] {
+        RemoveWhere([this](int i) {
+            const TPlaylistEntry& e = *m_entries[size_t(i)];
+            const QString name = e.FileName.get();
+            return !e.InArchive && !name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+                   !QFileInfo(name).isFile();
+        });
+    });
+}
+
+void TPlaylist::MoveSelected(int delta) {
+    if (m_busy || delta == 0 || Count() == 0)
+        return;
+    TPlaylistEntry* current = CurrentEntry();
+    TPlaylistEntry* focused = EntryAt(m_focusedIndex);
+    const int n = Count();
+    auto moveOne = [&](int from, int to) {
+        auto entry = std::move(m_entries[size_t(from)]);
+        m_entries.erase(m_entries.begin() + from);
+        m_entries.insert(m_entries.begin() + to, std::move(entry));
+        m_selected.erase(m_selected.begin() + from);
+        m_selected.insert(m_selected.begin() + to, 1);
+    };
+    if (delta < 0) {
+        for (int i = 0; i < n; ++i) {
+            if (!m_selected[size_t(i)])
+                continue;
+            if (i + delta < 0)
+                break;  // the first selected entry has reached the top
+            moveOne(i, i + delta);
+        }
+    } else {
+        for (int i = n - 1; i >= 0; --i) {
+            if (!m_selected[size_t(i)])
+                continue;
+            if (i + delta >= n)
+                break;
+            moveOne(i, i + delta);
+        }
+    }
+    // The current entry stays current wherever it went.
+    if (current)
+        m_currentIndex = IndexOf(current);
+    if (focused)
+        m_focusedIndex = IndexOf(focused);
+    ++m_generation;
+    ListChanged();
+    Q_EMIT selectionReset();
+    Q_EMIT currentChanged(m_currentIndex);
+}
+
+void TPlaylist::AddFiles(const QStringList& names) {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] {
+        for (const QString& name : names)
+            AddFile(name, 0, 0, false);
+    });
+}
+
+void TPlaylist::AddFolderCommand(const QString& folder) {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] { AddFolder(folder); });
+}
+
+void TPlaylist::AddDroppedNames(const QStringList& names) {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] {
+        for (const QString& name : names)
+            AddFileToPlaylist(name);
+    });
+}
+
+void TPlaylist::AddCommandLineItem(const QString& name) {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] { AddFileToPlaylist(name); });
+}
+
+void TPlaylist::OpenPlaylistCommand(const QString& path) {
+    if (m_busy)
+        return;
+    InBatch(*this, true, [&] { LoadPlaylistFile(path); });
+}

@@ -1,0 +1,143 @@
+#include "playlist/tag_probe.h"
+
+#include "app/media_catalogue.h"
+#include "playlist/playlist_messages.h"
+#include "playlist/audio_probe.h"
+#include "playlist/zip_archive.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+TTagResult FileTags(const TTagRequest& request, const QString& name,
+                    const std::atomic<bool>* stop) {
+    TTagResult r;
+    r.kind = TTagResult::File;
+    const TAudioProbe channel(name);
+    r.length = RoundSeconds(channel.Seconds());
+
+    r.artist = channel.Tag("%ARTI");
+    if (r.artist.isEmpty())
+        r.artist = ArtistFromFileName(name);
+    if (r.artist.isEmpty())
+        r.artist = MsgUnknownArtist();
+    r.title = channel.Tag("%TITL");
+    if (r.title.isEmpty())
+        r.title = TitleFromFileName(name);
+    if (r.title.isEmpty())
+        r.title = FileTitle(name);
+    r.album = channel.Tag("%ALBM");
+    r.genre = channel.Tag("%GNRE");
+    r.year = channel.Tag("%YEAR");
+    r.track = channel.Tag("%TRCK");
+
+    const bool isModule = request.ext.startsWith(u'.') &&
+                          VextModuleExt().contains(request.ext.mid(1), Qt::CaseInsensitive);
+    if (isModule && !(stop && *stop)) {
+        r.title = channel.ModuleName();
+        if (r.title.isEmpty())
+            r.title = TitleFromFileName(name);
+        if (r.title.isEmpty())
+            r.title = FileTitle(name);
+    }
+    return r;
+}
+
+}  // namespace
+
+int32_t RoundSeconds(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds))
+        return 0;
+    const double r = std::nearbyint(seconds);  // the default rounding: half to even
+    return r > 2147483647.0 ? 2147483647 : int32_t(r);
+}
+
+TTagResult AddressTags(const TTagRequest& request, const QString& metadata,
+                       const QStringList& headerLines) {
+    TTagResult r;
+    r.kind = TTagResult::Address;
+    r.artist = request.artist;
+    r.title = request.title;
+    r.genre = request.genre;
+    const qsizetype at = metadata.indexOf(QLatin1String("StreamTitle="));
+    if (at >= 0) {
+        const qsizetype start = at + 13;  // after the opening quote
+        const qsizetype semicolon = metadata.indexOf(u';');
+        if (semicolon >= 0 && semicolon - 1 > start)
+            r.title = metadata.mid(start, semicolon - 1 - start);
+    }
+    for (const QString& line : headerLines) {
+        if (line.startsWith(QLatin1String("icy-name:"), Qt::CaseInsensitive))
+            r.artist = line.mid(9);
+        else if (line.startsWith(QLatin1String("icy-url:"), Qt::CaseInsensitive) && r.title.isEmpty())
+            r.title = line.mid(8);
+        else if (line.startsWith(QLatin1String("icy-genre:"), Qt::CaseInsensitive))
+            r.genre = line.mid(10);
+    }
+    if (r.artist.isEmpty())
+        r.artist = MsgUnknownArtist();
+    if (r.title.isEmpty()) {
+        QString last = request.fileName.mid(request.fileName.lastIndexOf(u'/') + 1);
+        const qsizetype dot = last.lastIndexOf(u'.');
+        r.title = dot > 0 ? last.left(dot) : last;
+    }
+    return r;
+}
+
+TTagResult ProbeEntryTags(const TTagRequest& request, const QString& tempFolder,
+                          const std::atomic<bool>* stop) {
+    if (stop && *stop)
+        return {};
+    QString name = request.fileName;
+    QString extracted;
+    if (request.inArchive) {
+        const bool existed = QFileInfo(tempFolder + name.mid(name.lastIndexOf(u'/') + 1)).exists();
+        name = ExtractArchiveMember(request.fileName, tempFolder);
+        if (!existed)
+            extracted = name;
+    }
+    TTagResult r;
+    if (!name.isEmpty() && QFileInfo(name).isFile())
+        r = FileTags(request, name, stop);
+    else if (!request.inArchive && IsStreamUrl(name))
+        r = AddressTags(request, {}, {});
+    // Only the copy made here is removed: the player may be playing another
+    // member it extracted into the same folder.
+    if (!extracted.isEmpty())
+        QFile::remove(extracted);
+    return r;
+}
+
+void ApplyTagResult(TPlaylistEntry& e, const TTagResult& r) {
+    switch (r.kind) {
+    case TTagResult::Nothing:
+        return;
+    case TTagResult::File:
+        e.Length = r.length;
+        e.Album.set(r.album);
+        e.Genre.set(r.genre);
+        e.Year.set(r.year);
+        e.Track.set(r.track);
+        break;
+    case TTagResult::Address:
+        e.Genre.set(r.genre);
+        break;
+    }
+    e.Artist.set(r.artist);
+    e.Title.set(r.title);
+    e.TagsRead = 1;
+}
+
+TTagRequest TagRequestFor(const TPlaylistEntry& e) {
+    TTagRequest r;
+    r.fileName = e.FileName.get();
+    r.ext = e.Ext.get();
+    r.inArchive = e.InArchive != 0;
+    r.artist = e.Artist.get();
+    r.title = e.Title.get();
+    r.genre = e.Genre.get();
+    return r;
+}

@@ -1,0 +1,35 @@
+// Zip archives through libzip: listing members without extracting anything,
+// and extracting one member into a folder.
+//
+// Extraction writes only to <folder>/<the member's file name>: stored folders,
+// ".." parts and absolute paths never reach the file system, and members that
+// are symbolic links are neither listed nor extracted.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct TArchiveMember {
+    QString path;      // stored folder and name, "/"-separated
+    int64_t size = 0;  // uncompressed
+    int32_t date = 0;  // packed DOS date and time
+};
+
+// Every file member (no folders, no links), in the archive's order; false when
+// the archive cannot be opened. A damaged archive lists what can be read.
+bool ListArchiveMembers(const QString& archive, std::vector<TArchiveMember>* out);
+
+// Extracts `member` (matched without regard to case) to `destFile`, which is
+// written through a temporary sibling and renamed into place. false on any
+// failure; nothing is left behind then.
+bool ExtractZipMember(const QString& archive, const QString& member, const QString& destFile);
+
+// Where a member entry's FileName splits: the archive path (up to ".zip") and
+// the member path after the following "/". false when there is no ".zip/".
+bool SplitArchiveMemberName(const QString& fileName, QString* archive, QString* member);
+
+// The playable copy of an archive member: <tempFolder> + the file-name part of
+// FileName, extracted when it does not exist yet. Empty on failure.
+QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder);
