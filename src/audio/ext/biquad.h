@@ -1,5 +1,6 @@
-// One second-order section (transposed direct form II) and the RBJ peaking
-// filter design. Double state keeps low bands (30 Hz at 48 kHz) clean.
+// One second-order section (direct form I: its feedback path is a single
+// multiply-add long, which keeps long chains of bands fast) and the RBJ
+// peaking filter design. Double state keeps low bands (30 Hz at 48 kHz) clean.
 #pragma once
 
 #include "audio/ext/dsp_util.h"
@@ -14,16 +15,27 @@ struct BiquadCoeffs {
 };
 
 struct BiquadState {
-    double z1 = 0, z2 = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
     double run(const BiquadCoeffs& c, double x) {
-        const double y = c.b0 * x + z1;
-        z1 = flushTiny(c.b1 * x - c.a1 * y + z2);
-        z2 = flushTiny(c.b2 * x - c.a2 * y);
+        const double history = c.b1 * x1 + c.b2 * x2 - c.a2 * y2;
+        const double y = c.b0 * x + (history - c.a1 * y1);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
-    void clear() { z1 = z2 = 0; }
-    bool finite() const { return std::isfinite(z1) && std::isfinite(z2); }
+    // Once per block: in double precision a decaying state needs seconds of
+    // digital silence to reach the denormal range, so a per-block flush is enough.
+    void settle() {
+        y1 = flushTiny(y1);
+        y2 = flushTiny(y2);
+        x1 = flushTiny(x1);
+        x2 = flushTiny(x2);
+        if (!std::isfinite(y1) || !std::isfinite(y2)) clear();
+    }
+    void clear() { x1 = x2 = y1 = y2 = 0; }
 };
 
 // Peaking filter: bandwidth in octaves, or Q when the bandwidth is 0.

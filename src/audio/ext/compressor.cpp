@@ -8,6 +8,9 @@
 #include <cstring>
 
 namespace ka::dsp {
+namespace {
+constexpr uint32_t kGainInterval = 16;  // frames; a power of two
+}  // namespace
 
 Compressor::Compressor()
     : slot_(CompressorParams{}), delay_(kDelayFrames * kMaxChannels, 0.0f) {}
@@ -52,6 +55,7 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
     const uint32_t lag =
         std::min<uint32_t>(kDelayFrames - 1, static_cast<uint32_t>(active_.fPredelay * 0.001 * rate));
 
+    double gain = makeUp;
     for (uint32_t i = 0; i < frames; ++i) {
         float* frame = samples + static_cast<size_t>(i) * channels;
         float peak = 0;
@@ -61,8 +65,11 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
         }
         const double coeff = peak > envelope_ ? attack : release;
         envelope_ = flushTiny(peak + coeff * (envelope_ - peak));
-        double gain = makeUp;
-        if (envelope_ > threshold) gain *= std::pow(threshold / envelope_, slope);  // (over dB) * slope
+        // The gain curve costs a pow(); the envelope moves slowly enough that
+        // evaluating it every few frames is inaudible.
+        if ((i & (kGainInterval - 1)) == 0)
+            gain = envelope_ > threshold ? makeUp * std::pow(threshold / envelope_, slope)  // (over dB) * slope
+                                         : makeUp;
 
         float* line = delay_.data() + static_cast<size_t>(writePos_) * kMaxChannels;
         const uint32_t readPos = (writePos_ + kDelayFrames - lag) % kDelayFrames;

@@ -27,6 +27,7 @@ private:
         std::array<bool, kMaxBands> used{};
     };
     void design(uint32_t rate);
+    void runOne(int band, uint32_t ch, float* samples, uint32_t frames, uint32_t channels);
 
     mutable std::mutex controlMutex_;  // serialises read-modify-write of control_
     Bank control_;                     // control threads' copy
@@ -34,6 +35,8 @@ private:
     Bank active_;                      // audio thread's copy
     uint32_t designedRate_ = 0;
     std::array<BiquadCoeffs, kMaxBands> coeffs_{};
+    std::array<int, kMaxBands> activeBands_{};  // bands that are not the identity
+    int activeCount_ = 0;
     std::array<std::array<BiquadState, kMaxChannels>, kMaxBands> state_{};
 };
 

@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr double kSynthGain = 0.4;
+constexpr int kPrimeFrames = 64;  // FluidSynth's block: the player's first tick
 
 void silenceFluidLog() {
     static std::once_flag once;
@@ -79,9 +80,14 @@ private:
             release();
             return false;
         }
-        // Events before the target are replayed without their notes.
-        if (tick > 0) fluid_player_seek(player_, static_cast<int>(std::min<int64_t>(tick, INT32_MAX)));
-        return true;
+        if (tick <= 0) return true;
+        // The player loads its file on its first tick, and refuses a seek
+        // before that; one silent block gets it there. Events before the
+        // target are then replayed without their notes.
+        int16_t scratch[kPrimeFrames * 2];
+        fluid_synth_write_s16(synth_, kPrimeFrames, scratch, 0, 2, scratch, 1, 2);
+        return fluid_player_seek(player_, static_cast<int>(std::min<int64_t>(tick, INT32_MAX))) ==
+               FLUID_OK;
     }
 
     void release() {

@@ -1,0 +1,87 @@
+// The equalizer window's full effect chain (ten peaking bands, compressor as
+// pre-amp, reverb, dynamic amplifier) on 44.1 kHz stereo. The "x_realtime"
+// counter is seconds of audio processed per second of CPU; the goal is 200.
+#include "audio/ext/factories.h"
+#include "audio/kaudio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr uint32_t kBlock = 1024;  // frames per process call, as an output buffer slice
+
+std::vector<std::unique_ptr<ka::Effect>> MakeChain() {
+    std::vector<std::unique_ptr<ka::Effect>> chain;
+    auto eq = ka::MakeEffect(ka::FX_BFX_PEAKEQ);
+    const float centres[10] = {30, 60, 180, 360, 600, 1000, 3000, 6000, 12000, 16000};
+    for (int i = 0; i < 10; ++i) {
+        ka::PeakEqParams p;
+        p.lBand = i;
+        p.fBandwidth = 2.5f;
+        p.fCenter = centres[i];
+        p.fGain = static_cast<float>((i % 5) - 2);  // every band active, none at 0 dB...
+        if (p.fGain == 0) p.fGain = 1;               // ...so none is skipped
+        eq->setParameters(&p);
+    }
+    chain.push_back(std::move(eq));
+
+    auto comp = ka::MakeEffect(ka::FX_DX8_COMPRESSOR);
+    ka::CompressorParams c;
+    c.fGain = 3;
+    comp->setParameters(&c);
+    chain.push_back(std::move(comp));
+
+    auto reverb = ka::MakeEffect(ka::FX_DX8_REVERB);
+    ka::ReverbParams r;
+    r.fReverbMix = -10;
+    r.fReverbTime = 1200;
+    r.fHighFreqRTRatio = 0.1f;
+    reverb->setParameters(&r);
+    chain.push_back(std::move(reverb));
+
+    auto damp = ka::MakeEffect(ka::FX_BFX_DAMP);
+    ka::DampParams d;
+    damp->setParameters(&d);
+    chain.push_back(std::move(damp));
+    return chain;
+}
+
+// state.range(0): -1 the whole chain, otherwise the index of one effect.
+void BM_EqualizerChain(benchmark::State& state) {
+    auto all = MakeChain();
+    std::vector<std::unique_ptr<ka::Effect>> chain;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (state.range(0) < 0 || state.range(0) == static_cast<int64_t>(i)) chain.push_back(std::move(all[i]));
+    std::vector<float> music(kBlock * 2 * 64);
+    for (size_t i = 0; i < music.size() / 2; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const float v = static_cast<float>(0.3 * std::sin(2 * M_PI * 220 * t) +
+                                           0.1 * std::sin(2 * M_PI * 3100 * t));
+        music[2 * i] = v;
+        music[2 * i + 1] = -v;
+    }
+    std::vector<float> block(kBlock * 2);
+    size_t offset = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        std::copy_n(music.begin() + offset, block.size(), block.begin());
+        offset = (offset + block.size()) % music.size();
+        for (auto& fx : chain) fx->process(block.data(), kBlock, 2, kRate);
+        benchmark::DoNotOptimize(block.data());
+        frames += kBlock;
+    }
+    state.SetItemsProcessed(frames);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EqualizerChain)->Arg(-1)->ArgName("full");
+BENCHMARK(BM_EqualizerChain)->DenseRange(0, 3)->ArgName("only");  // eq, comp, reverb, damp
+
+}  // namespace
+
+BENCHMARK_MAIN();
