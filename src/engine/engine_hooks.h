@@ -1,0 +1,48 @@
+// The engine's calls into other subsystems (equalizer, DSP plug-ins,
+// visualizer, tag reader, archives, converter, desktop). Each defaults to
+// doing nothing so the engine runs on its own; the application wires them.
+#pragma once
+
+#include "audio/kaudio.h"
+
+#include <QString>
+
+#include <functional>
+
+struct TPlaylistEntry;
+
+struct TEngineHooks {
+    // Equalizer and auto-gain onto a new channel; the level meter timer.
+    std::function<void(ka::Handle)> ApplyEqualizer = [](ka::Handle) {};
+    std::function<void(ka::Handle)> ApplyAutoGain = [](ka::Handle) {};
+    std::function<void()> StartLevelTimer = [] {};
+    std::function<void()> StopLevelTimer = [] {};
+    std::function<void()> ResetLevelMeters = [] {};
+    // The active DSP plug-in: attach to a channel; tell it the song.
+    std::function<void(ka::Handle)> AttachDsp = [](ka::Handle) {};
+    std::function<void(const QString& title, const QString& fileName)> DspSongChanged =
+        [](const QString&, const QString&) {};
+    // Visualizer window.
+    std::function<void()> StartVisualisation = [] {};
+    std::function<void()> StopVisualisation = [] {};
+    std::function<void(ka::Handle)> RenderVisChannel = [](ka::Handle) {};
+    std::function<void()> ClearSpectrogram = [] {};
+    // Playlist tag reader: read one entry now.
+    std::function<void(TPlaylistEntry&)> ReadTagsNow = [](TPlaylistEntry&) {};
+    std::function<void()> RepaintPlaylist = [] {};
+    // Local copy of an archive member; empties the Temp folder.
+    std::function<QString(const TPlaylistEntry&)> ExtractArchiveMember = [](const TPlaylistEntry&) {
+        return QString();
+    };
+    std::function<void()> ClearTempFolder = [] {};
+    // The converter is ripping a CD.
+    std::function<bool()> ConverterRipping = [] { return false; };
+    // Radio tuner status display.
+    std::function<void()> ResetRadioStatus = [] {};
+    // Internet stream opener (mode as OpenChannel); 0 when it fails.
+    std::function<ka::Handle(const QString& url, int mode)> OpenStreamUrl;
+    // Desk band / desktop companions: the remote-command code after a change.
+    std::function<void(const QString&)> NotifyBand; // unset: the application's NotifyBand
+    // Tray notification of a new song (shown when the user enabled them).
+    std::function<void(const QString&)> SongNotification = [](const QString&) {};
+};

@@ -1,0 +1,202 @@
+// The playback engine: one current medium (an audio channel, normally a
+// tempo stream over a decoding channel, or the video graph), the transport,
+// the sound controls and the now-playing state. Windows show its state and
+// forward user actions to it; it touches no widget.
+//
+// Threads: everything runs on the GUI thread. The audio library's end signal
+// arrives on a library thread and is posted here with the serial number of
+// the medium it belongs to; a signal for a medium that has since been
+// replaced is dropped.
+#pragma once
+
+#include "audio/kaudio.h"
+#include "engine/channel_opener.h"
+#include "engine/engine_hooks.h"
+#include "engine/sound_math.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class TAudioPort;
+class IPlaylistNavigator;
+class IVideoGraph;
+struct TPlaylistEntry;
+struct TMainSettings;
+
+class TPlayer : public QObject {
+    Q_OBJECT
+public:
+    enum class InitResult { Ok, IncorrectVersion, SoundEngineFailed };
+
+    TPlayer(TAudioPort& audio, QObject* parent = nullptr);
+    ~TPlayer() override;
+
+    TEngineHooks Hooks;
+    void SetPlaylist(IPlaylistNavigator* playlist) { m_playlist = playlist; }
+    // nullptr restores the graph that opens nothing.
+    void SetVideoGraph(IVideoGraph* graph);
+
+    // ---- settings set by the options window and the settings file
+    int OutputDevice = 1;
+    int OutputFrequency = 44100; // also the mixing rate of modules and MIDI
+    uint32_t ModuleSurround = 0; // 0, MUSIC_SURROUND or MUSIC_SURROUND2
+    uint32_t ModulePlayback = 0; // 0, MUSIC_PT1MOD or MUSIC_FT2MOD
+    uint32_t ModuleRamping = 0;  // 0, MUSIC_RAMP or MUSIC_RAMPS
+    int FadeTime = 0;            // ms; 0 = no fade
+
+    // Applies the sound controls, flags and formats read at start-up.
+    void ApplySettings(const TMainSettings& s);
+    // Copies the controls and flags back for writing.
+    void StoreSettings(TMainSettings& s) const;
+
+    // ---- opening
+    InitResult InitEngine();
+    ka::Handle OpenChannel(const QString& name, int mode);
+    void RenderMyItem(TPlaylistEntry* entry);
+    void ApplyChannelSettings();
+    // The playlist or library is about to free this entry.
+    void ForgetEntry(const TPlaylistEntry* entry);
+    // Frees the current medium and stops all output (closing the program).
+    void Shutdown();
+
+    // ---- transport
+    void PlayMedia();
+    void PauseMedia();
+    void ResumeMedia();
+    void StopMedia();
+    void NextMedia();
+    void PreviousMedia();
+    void TrackEnded();
+    void SetRepeat(bool on);
+    void SetShuffle(bool on);
+    void FadeTick();
+    void HandleRemoteCommand(const QString& text);
+
+    // ---- sound controls (slider positions)
+    void SetVolume(int n);
+    void SetMute(bool on);
+    void ToggleMute() { SetMute(!m_mute); }
+    void SetBalance(int position);
+    void SetTempo(int position);
+    void SetPitch(int position);
+    void InitSampleRate(int rate);
+    void SetSamplerate(int position);
+    void SetTempoPanelVisible(bool on);
+
+    // ---- now-playing display and seeking
+    void SetMarqueeText(const QString& text);
+    void UpdateSongLabelInfo(const TPlaylistEntry& entry);
+    void ShowTime();
+    void SetElapsed(double seconds);
+    void UpdateTrackPosition();
+    void ToggleTimeFormat();
+    void BeginSeek();
+    void UpdateProgressBar(int64_t position);
+    void EndSeek(int64_t position);
+
+    // ---- state
+    ka::Handle CurrentChannel() const { return m_channel; }
+    TPlaylistEntry* CurrentEntry() const { return m_entry; }
+    bool VideoActive() const { return m_videoActive; }
+    float NativeFrequency() const { return m_nativeFrequency; }
+    int TrackLength() const { return m_trackLength; }
+    int ElapsedSeconds() const { return m_elapsed; }
+    bool ShowRemaining() const { return m_showRemaining; }
+    bool TimeVisible() const { return m_timeVisible; }
+    bool RepeatFlag() const { return m_repeat; }
+    bool ShuffleFlag() const { return m_shuffle; }
+    bool MuteFlag() const { return m_mute; }
+    bool TempoPanelVisible() const { return m_tempoPanelVisible; }
+    bool IsPaused() const;
+    bool IsPlaying() const;
+
+    int Volume() const { return m_volume; }
+    int Balance() const { return m_balance; }
+    int Tempo() const { return m_tempo; }
+    int Pitch() const { return m_pitch; }
+    int SampleRatePosition() const { return m_sampleRate; }
+    const TSampleRateRange& SampleRateRange() const { return m_sampleRange; }
+
+    const QString& MarqueeText() const { return m_marqueeText; }
+    const QString& TimeText() const { return m_timeText; }
+    const QString& InfoText() const { return m_infoText; }
+    const QString& ChannelLabel() const { return m_channelLabel; }
+    int64_t ProgressPosition() const { return m_progressPos; }
+    int64_t ProgressMaximum() const { return m_progressMax; }
+    bool ProgressEnabled() const { return m_progressEnabled; }
+
+    const TChannelOpener& Opener() const { return m_opener; }
+    bool PositionTimerActive() const { return m_positionTimer.isActive(); }
+    bool FadeTimerActive() const { return m_fadeTimer.isActive(); }
+
+Q_SIGNALS:
+    void marqueeTextChanged(const QString& text);
+    void timeTextChanged(const QString& html);
+    void infoTextChanged(const QString& text);
+    void channelLabelChanged(const QString& text);
+    void progressChanged();
+    void soundControlsChanged();
+    void sampleRateRangeChanged();
+    void transportStateChanged(); // playing / paused / stopped
+    void repeatChanged(bool on);
+    void shuffleChanged(bool on);
+    void muteChanged(bool on);
+    void tempoPanelChanged(bool visible);
+    void showRemainingChanged(bool on);
+    void recordEnabledChanged(bool enabled);
+    void messageBox(const QString& text);
+
+private:
+    void FreeChannel();
+    void ApplyVolume(); // slider volume to channel and graph, unless muted
+    void SetInfoText(const QString& text);
+    void SetTimeText(const QString& html);
+    void SetProgress(int64_t position, int64_t maximum, bool enabled);
+    void InstallEndSignal(const TPlaylistEntry& entry);
+    void AdvanceTo(int index);
+    bool ChannelActive() const;
+    void NotifyBand(const QString& code);
+
+    TAudioPort& m_audio;
+    TChannelOpener m_opener;
+    IPlaylistNavigator* m_playlist = nullptr;
+    std::unique_ptr<IVideoGraph> m_nullGraph;
+    IVideoGraph* m_video;
+
+    ka::Handle m_channel = 0;
+    TPlaylistEntry* m_entry = nullptr;
+    bool m_videoActive = false;
+    float m_nativeFrequency = 0;
+    int m_trackLength = 0;
+    uint64_t m_mediumSerial = 0;
+
+    int m_elapsed = 0;
+    bool m_showRemaining = false;
+    bool m_timeVisible = true;
+    bool m_repeat = false;
+    bool m_shuffle = false;
+    bool m_mute = false;
+    bool m_tempoPanelVisible = false;
+
+    int m_volume = 82;
+    int m_balance = 0;
+    int m_tempo = 0;
+    int m_pitch = 0;
+    int m_sampleRate = 44100;
+    TSampleRateRange m_sampleRange = SampleRateRangeFor(44100);
+
+    QString m_marqueeText;
+    QString m_timeText;
+    QString m_infoText;
+    QString m_channelLabel;
+    int64_t m_progressPos = 0;
+    int64_t m_progressMax = 0;
+    bool m_progressEnabled = false;
+
+    QTimer m_positionTimer;
+    QTimer m_fadeTimer;
+};

@@ -1,0 +1,221 @@
+// Play, pause, resume, stop, next, previous, the advance at the end of a
+// track and the fade-out over its last seconds.
+#include "engine/player.h"
+
+#include "app/messages.h"
+#include "app/remote_command.h"
+#include "engine/audio_port.h"
+#include "engine/display_texts.h"
+#include "engine/playlist_navigator.h"
+#include "engine/video_graph.h"
+#include "playlist/playlist_entry.h"
+
+#include <cmath>
+
+void TPlayer::NotifyBand(const QString& code) {
+    if (Hooks.NotifyBand)
+        Hooks.NotifyBand(code);
+    else
+        ::NotifyBand(code);
+}
+
+bool TPlayer::IsPaused() const {
+    if (m_channel)
+        return m_audio.ChannelIsActive(m_channel) == ka::ACTIVE_PAUSED;
+    return m_videoActive && m_video->IsPaused();
+}
+
+bool TPlayer::IsPlaying() const {
+    if (m_channel)
+        return m_audio.ChannelIsActive(m_channel) == ka::ACTIVE_PLAYING;
+    return m_videoActive && !m_video->IsPaused();
+}
+
+bool TPlayer::ChannelActive() const {
+    return m_channel && m_audio.ChannelIsActive(m_channel) != ka::ACTIVE_STOPPED;
+}
+
+void TPlayer::PlayMedia() {
+    if (IsPaused()) {
+        ResumeMedia();
+        return;
+    }
+    if (!m_playlist || m_playlist->Count() == 0)
+        return;
+    if (m_playlist->SelectedIndex() < 0)
+        m_playlist->Select(0);
+    m_playlist->SetCurrentIndex(m_playlist->SelectedIndex());
+    RenderMyItem(m_playlist->EntryAt(m_playlist->CurrentIndex()));
+    NotifyBand(QStringLiteral("101"));
+}
+
+void TPlayer::PauseMedia() {
+    if (!m_channel && !m_videoActive)
+        return;
+    if (IsPaused()) {
+        ResumeMedia();
+        return;
+    }
+    if (m_videoActive)
+        m_video->Pause();
+    else
+        m_audio.ChannelPause(m_channel);
+    Hooks.StopLevelTimer();
+    m_fadeTimer.stop();
+    Q_EMIT transportStateChanged();
+    NotifyBand(QStringLiteral("102"));
+}
+
+void TPlayer::ResumeMedia() {
+    if (!m_channel && !m_videoActive)
+        return;
+    if (m_videoActive) {
+        m_video->Run();
+    } else {
+        m_audio.ChannelPlay(m_channel, false);
+        Hooks.StartLevelTimer();
+    }
+    m_timeVisible = true;
+    ShowTime();
+    m_fadeTimer.start();
+    Q_EMIT transportStateChanged();
+    NotifyBand(QStringLiteral("101"));
+}
+
+void TPlayer::StopMedia() {
+    m_fadeTimer.stop();
+    ++m_mediumSerial;
+    if (m_videoActive) {
+        m_video->Stop();
+        m_video->Clear();
+        m_videoActive = false;
+        Hooks.StartVisualisation();
+    } else if (m_channel) {
+        m_audio.ChannelStop(m_channel);
+        FreeChannel();
+    }
+    SetMarqueeText(IdleMarqueeText());
+    m_elapsed = 0;
+    m_trackLength = 0;
+    m_timeVisible = true;
+    ShowTime();
+    SetProgress(0, m_progressMax, false);
+    Hooks.StopLevelTimer();
+    Hooks.ResetLevelMeters();
+    Hooks.ResetRadioStatus();
+    Hooks.ClearSpectrogram();
+    Q_EMIT transportStateChanged();
+    NotifyBand(QStringLiteral("105"));
+}
+
+void TPlayer::AdvanceTo(int index) {
+    m_playlist->SetCurrentIndex(index);
+    m_playlist->Select(index);
+    RenderMyItem(m_playlist->EntryAt(index));
+}
+
+void TPlayer::NextMedia() {
+    if (!m_playlist || m_playlist->Count() == 0)
+        return;
+    const int count = m_playlist->Count();
+    const int current = m_playlist->CurrentIndex();
+    m_playlist->Deselect(current);
+    AdvanceTo(current + 1 >= count || current < 0 ? 0 : current + 1);
+    NotifyBand(QStringLiteral("107"));
+}
+
+void TPlayer::PreviousMedia() {
+    if (!m_playlist || m_playlist->Count() == 0)
+        return;
+    const int count = m_playlist->Count();
+    const int current = m_playlist->CurrentIndex();
+    m_playlist->Deselect(current);
+    AdvanceTo(current <= 0 || current > count ? count - 1 : current - 1);
+    NotifyBand(QStringLiteral("106"));
+}
+
+void TPlayer::TrackEnded() {
+    if (m_repeat) {
+        if (m_videoActive) {
+            m_video->Stop();
+            m_video->SetPositionSeconds(0);
+            m_video->Run();
+        } else {
+            m_audio.ChannelPlay(m_channel, true);
+        }
+        ApplyVolume(); // the fade may have lowered it
+        return;
+    }
+    if (!m_playlist || m_playlist->Count() == 0)
+        return;
+    if (m_shuffle) {
+        const int index = m_playlist->PickRandomEntry();
+        if (index < 0)
+            return;
+        m_playlist->SetCurrentIndex(index);
+        RenderMyItem(m_playlist->EntryAt(index));
+        m_playlist->Select(index);
+        return;
+    }
+    if (m_playlist->Reverse())
+        PreviousMedia();
+    else
+        NextMedia();
+}
+
+void TPlayer::SetRepeat(bool on) {
+    m_repeat = on;
+    Q_EMIT repeatChanged(on);
+}
+
+void TPlayer::SetShuffle(bool on) {
+    m_shuffle = on;
+    Q_EMIT shuffleChanged(on);
+}
+
+void TPlayer::FadeTick() {
+    const int64_t length = int64_t(m_trackLength) * 1000;
+    if ((!m_channel && !m_videoActive) || length == 0 || FadeTime == 0 || m_mute)
+        return;
+    int64_t position = 0;
+    if (m_channel) {
+        const double seconds =
+            m_audio.ChannelBytes2Seconds(m_channel, m_audio.ChannelGetPosition(m_channel));
+        position = std::max<int64_t>(0, std::llround(seconds * 1000));
+    }
+    if (length - position >= FadeTime)
+        return;
+    const float volume = FadeVolume(length - position, FadeTime, m_volume);
+    if (m_videoActive)
+        m_video->SetVolume(int(std::lround(volume * 10000)));
+    else
+        m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_VOL, volume);
+}
+
+void TPlayer::HandleRemoteCommand(const QString& text) {
+    ::HandleRemoteCommand(text, [this](const TRemoteCommand& command) {
+        switch (command.action) {
+        case TRemoteAction::Play:
+            PlayMedia();
+            break;
+        case TRemoteAction::Pause:
+            PauseMedia();
+            break;
+        case TRemoteAction::SetVolume:
+            SetVolume(command.volume);
+            break;
+        case TRemoteAction::Mute:
+            ToggleMute();
+            break;
+        case TRemoteAction::Stop:
+            StopMedia();
+            break;
+        case TRemoteAction::Previous:
+            PreviousMedia();
+            break;
+        case TRemoteAction::Next:
+            NextMedia();
+            break;
+        }
+    });
+}

@@ -1,0 +1,165 @@
+// Engine start-up and how one entry becomes the current channel: which
+// openers run in which order with which flags.
+#include "engine_fixture.h"
+
+#include "app/common_proc.h"
+
+namespace {
+QString Hex(uint32_t v) {
+    return "0x" + QString::number(v, 16);
+}
+} // namespace
+
+TEST_F(EngineTest, InitChecksVersionFallsBackToSilenceAndConfigures) {
+    port.version = 0x02030000;
+    EXPECT_EQ(player.InitEngine(), TPlayer::InitResult::IncorrectVersion);
+    EXPECT_TRUE(port.callsNamed("Init").isEmpty());
+
+    port.version = ka::VERSION;
+    port.deviceWorks = false;
+    player.OutputDevice = 3;
+    player.OutputFrequency = 48000;
+    EXPECT_EQ(player.InitEngine(), TPlayer::InitResult::Ok);
+    EXPECT_EQ(port.callsNamed("Init"), QStringList({"Init(3,48000)", "Init(0,48000)"}));
+    EXPECT_EQ(port.callsNamed("SetConfig"),
+              QStringList({"SetConfig(0x10105,0)", "SetConfig(0x10700,0)", "SetConfig(0x15,1)",
+                           "SetConfig(0xf,0)", "SetConfigPtr(17,)"}));
+
+    port.silentDeviceWorks = false;
+    EXPECT_EQ(player.InitEngine(), TPlayer::InitResult::SoundEngineFailed);
+}
+
+TEST_F(EngineTest, OpenersRunInTheirFixedOrder) {
+    EXPECT_EQ(
+        player.Opener().StepNames(),
+        QStringList({"StreamCreateFile", "MusicLoad", "WMA", "MPC", "OFR", "WV", "SPX", "FLAC",
+                     "MIDI", "APE", "AAC", "ALAC", "AC3", "TTA", "ADX", "OPUS", "CD"}));
+}
+
+TEST_F(EngineTest, ModuleOpensAfterTheGenericStreamWithItsFlags) {
+    player.ModuleSurround = ka::MUSIC_SURROUND;
+    player.ModuleRamping = ka::MUSIC_RAMPS;
+    player.OutputFrequency = 22050;
+    const QString xm = MakeFile("tune.xm", {"MusicLoad"});
+    EXPECT_NE(player.OpenChannel(xm, TChannelOpener::DecodeForTempo), 0u);
+    const uint32_t flags = ka::MUSIC_SURROUND | ka::MUSIC_RAMPS | ka::MUSIC_PRESCAN |
+                           ka::MUSIC_STOPBACK | ka::STREAM_DECODE;
+    EXPECT_EQ(port.log,
+              QStringList({"StreamCreateFile(" + xm + "," + Hex(ka::STREAM_DECODE) + ")",
+                           "MusicRate(22050)", "MusicLoad(" + xm + "," + Hex(flags) + ")"}));
+}
+
+TEST_F(EngineTest, MidiAndPlayableModeFlags) {
+    const QString mid = MakeFile("song.mid", {"MidiStreamCreateFile"});
+    EXPECT_NE(player.OpenChannel(mid, TChannelOpener::Playable), 0u);
+    EXPECT_EQ(port.log.last(), "MidiStreamCreateFile(" + mid + ",0x0)");
+    EXPECT_TRUE(port.log.contains("MidiRate(44100)"));
+    EXPECT_TRUE(port.log[0].startsWith("StreamCreateFile"));
+    EXPECT_TRUE(port.log[2].startsWith("MusicLoad"));
+}
+
+TEST_F(EngineTest, CdTrackNameOpensItsTrackUnlessTheDoorIsOpen) {
+    const QString name = home.filePath("Track03.cda"); // no such file
+    player.OpenChannel(name, TChannelOpener::DecodeForTempo);
+    const QString expected = QString("CDStreamCreate(%1,2,%2)")
+                                 .arg(CDDriveIndex(home.path()))
+                                 .arg(Hex(ka::STREAM_DECODE));
+    EXPECT_EQ(port.callsNamed("CDStreamCreate"), QStringList({expected}));
+
+    port.log.clear();
+    port.doorOpen = true;
+    player.OpenChannel(name, TChannelOpener::DecodeForTempo);
+    EXPECT_TRUE(port.callsNamed("CDStream").isEmpty());
+    EXPECT_TRUE(port.log.contains("CDDoorIsOpen(0)"));
+
+    EXPECT_EQ(TChannelOpener::CdTrackNumber("/media/cd/Track05.cda"), 5);
+    EXPECT_EQ(TChannelOpener::CdTrackNumber("/media/cd/TRACK12.cda"), 12);
+    EXPECT_EQ(TChannelOpener::CdTrackNumber("/media/cd/Trackxx.cda"), 0);
+    EXPECT_EQ(TChannelOpener::CdTrackNumber("/media/cd/song.cda"), 0);
+}
+
+TEST_F(EngineTest, MonoAndStereoPlayThroughATempoStream) {
+    TPlaylistEntry& mono = AddEntry("mono.mp3", {"StreamCreateFile", 1, 22050, 22050 * 2 * 5});
+    player.RenderMyItem(&mono);
+    EXPECT_EQ(port.callsNamed("TempoCreate").size(), 1);
+    EXPECT_TRUE(port.callsNamed("TempoCreate")[0].endsWith(",0x10003)"));
+    EXPECT_EQ(player.ChannelLabel(), "Mono @ 22.1KHz");
+    EXPECT_EQ(player.SampleRateRange().step, 220); // 220.5, half to even
+    EXPECT_EQ(port.callsNamed("SetSync").size(), 1);
+    EXPECT_TRUE(port.callsNamed("SetSync")[0].endsWith(",2,0)")); // end signal
+}
+
+TEST_F(EngineTest, SurroundPlaysAsAPlainStreamAndEightChannelsAreRefused) {
+    QStringList boxes;
+    QObject::connect(&player, &TPlayer::messageBox, [&](const QString& t) { boxes << t; });
+    TPlaylistEntry& surround = AddEntry("surround.flac", {"StreamCreateFile", 6, 48000});
+    player.RenderMyItem(&surround);
+    EXPECT_TRUE(port.callsNamed("TempoCreate").isEmpty());
+    const QStringList opens = port.callsNamed("StreamCreateFile");
+    ASSERT_EQ(opens.size(), 2);
+    EXPECT_TRUE(opens[0].endsWith(Hex(ka::STREAM_DECODE) + ")"));
+    EXPECT_TRUE(opens[1].endsWith(",0x0)")); // reopened playable
+    EXPECT_EQ(port.channel(player.CurrentChannel())->flags, 0u);
+    EXPECT_EQ(player.ChannelLabel(), "Surround @ 48.0KHz");
+
+    TPlaylistEntry& eight = AddEntry("eight.wav", {"StreamCreateFile", 8});
+    player.RenderMyItem(&eight);
+    EXPECT_EQ(boxes, QStringList({"Only mono to 6 sources are supported"}));
+    EXPECT_TRUE(port.channels.empty());
+}
+
+TEST_F(EngineTest, AdxEndsThroughAPositionSignal) {
+    TPlaylistEntry& adx = AddEntry("voice.adx", {"StreamCreateFile", 2, 44100, 4000});
+    player.RenderMyItem(&adx);
+    EXPECT_TRUE(port.callsNamed("SetSync")[0].endsWith(",0,3992)"));
+}
+
+TEST_F(EngineTest, ArchiveEntryEmptiesTempAndPlaysTheExtractedCopy) {
+    TPlaylistEntry& first = AddEntry("first.wav");
+    player.RenderMyItem(&first);
+    const QString extracted = MakeFile("extracted.wav");
+    int clears = 0;
+    player.Hooks.ClearTempFolder = [&] { ++clears; };
+    player.Hooks.ExtractArchiveMember = [&](const TPlaylistEntry&) { return extracted; };
+    TPlaylistEntry& member = list.Add(home.filePath("album.zip/disc/song.wav"));
+    member.InArchive = 1;
+    player.RenderMyItem(&member);
+    EXPECT_EQ(clears, 1);
+    EXPECT_TRUE(port.callsNamed("StreamCreateFile").last().contains(extracted));
+    EXPECT_NE(player.CurrentChannel(), 0u);
+}
+
+TEST_F(EngineTest, UnreadTagsAreReadAtOnceAndTheEntryIsMarkedPlayed) {
+    TPlaylistEntry& e = AddEntry("tagless.wav");
+    e.TagsRead = 0;
+    int reads = 0;
+    player.Hooks.ReadTagsNow = [&](TPlaylistEntry& entry) {
+        ++reads;
+        entry.Artist.set("Read");
+        entry.TagsRead = 1;
+    };
+    player.RenderMyItem(&e);
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(e.Played);
+    EXPECT_TRUE(player.MarqueeText().startsWith("Read - "));
+}
+
+TEST_F(EngineTest, FailedTempoStreamFreesItsSource) {
+    port.tempoFails = true;
+    TPlaylistEntry& e = AddEntry("a.wav");
+    player.RenderMyItem(&e);
+    EXPECT_EQ(player.CurrentChannel(), 0u);
+    EXPECT_TRUE(port.channels.empty());
+    EXPECT_EQ(player.MarqueeText(), "Error loading file");
+}
+
+TEST_F(EngineTest, CdWhileRippingIsRefused) {
+    QStringList boxes;
+    QObject::connect(&player, &TPlayer::messageBox, [&](const QString& t) { boxes << t; });
+    player.Hooks.ConverterRipping = [] { return true; };
+    TPlaylistEntry& cd = list.Add("/media/cd/Track01.cda");
+    player.RenderMyItem(&cd);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Cannot Rip CD and play CD at the same time."));
+    EXPECT_TRUE(port.log.isEmpty());
+}
