@@ -1,6 +1,159 @@
+// Process entry: single instance, then the windows in their fixed order behind
+// the splash window, then the message loop until the main window closes.
+#include "app/app_path.h"
+#include "app/command_line.h"
+#include "app/debug_log.h"
+#include "app/language.h"
+#include "app/media_catalogue.h"
+#include "app/remote_command.h"
+#include "app/settings.h"
+#include "app/single_inst.h"
+#include "app/ui/data_module.h"
+#include "app/ui/main_placeholder.h"
+#include "app/ui/splash_screen.h"
+#include "app/ui/startup.h"
+#include "app/unix_signal_watcher.h"
+#include "app/window_placement.h"
+#include "desktop/ui/debug_window.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+QString VersionText() {
+    return QStringLiteral("%1.%2").arg(KESTRUNE_VERSION_MAJOR).arg(KESTRUNE_VERSION_MINOR);
+}
+
+// For the hand-off test: each name handed over by a later start is also
+// appended, one a line, to the file named by KESTRUNE_TEST_PARAM_LOG.
+void RecordHandedOverName(const QString& name) {
+    const QString file = qEnvironmentVariable("KESTRUNE_TEST_PARAM_LOG");
+    if (file.isEmpty())
+        return;
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(name.toUtf8() + '\n');
+}
+
+void LogTime(const QString& name, const QElapsedTimer& timer) {
+    DebugLog(LoadingTimeText(name, timer.elapsed()));
+}
+
+void RaiseWindow(QWidget* w) {
+    if (!w)
+        return;
+    if (w->isMinimized())
+        w->showNormal();
+    if (w->isHidden())
+        w->show();
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
 
 int main(int argc, char** argv) {
+    // The application object first: the local socket and every window need it.
     QApplication app(argc, argv);
-    return 0;
+    const QStringList args = QCoreApplication::arguments();
+    const QStringList items = CommandLineItems(args);
+    const QString appPath = ApplicationPath();
+
+    // 1-2. A running instance takes our arguments and comes to the front.
+    TMySingleInst singleInst(SingleInstanceServerName(appPath));
+    if (!singleInst.CanStartApp(items))
+        return 0;
+    // 3. The mutex: a second instance whose hand-off failed ends here.
+    TInstanceLock instanceLock(SingleInstanceLockName(appPath));
+    if (!instanceLock.TryLock())
+        return 0;
+
+    // 4.
+    QElapsedTimer total;
+    total.start();
+    QApplication::setApplicationName(QStringLiteral("Kestrune"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestrune"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // 5. The debug window exists first so that it collects every log line.
+    QElapsedTimer step;
+    step.start();
+    auto debugWindow = std::make_unique<TDebug>();
+    LogTime("TDebug", step);
+
+    // 6. Catalogue and dialog filters (rebuilt when the language changes).
+    step.restart();
+    BuildCatalogue();
+    QObject::connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, &app,
+                     [] { BuildCatalogue(); });
+    LogTime("Filters & version", step);
+
+    // 7. Language and skin.
+    step.restart();
+    TDataModule1 dataModule(appPath);
+    dataModule.Create();
+    LogTime("TDataModule1", step);
+
+    // 8.
+    step.restart();
+    auto splash = std::make_unique<TSplashScreen>(VersionText());
+    splash->show();
+    LogTime("TSplashScreen", step);
+
+    // 9. The windows, in their fixed order. Each window of the player is wired
+    // in with one step here as it becomes part of the program.
+    const bool debugSwitch = HasDebugSwitch(args);
+    std::unique_ptr<TMainPlaceholder> mainWindow;
+    // What a remote command does; the main window installs its own.
+    TRemoteCommandHandler remoteHandler = [](const TRemoteCommand& c) {
+        DebugLog(QStringLiteral("Remote command %1 (volume %2)").arg(int(c.action)).arg(c.volume));
+    };
+    // Mini or normal mode at the end of start-up; the mini window replaces it.
+    std::function<void(bool mini, bool startup)> setMiniMode = [&](bool, bool) {
+        EnsureFormOnScreen(mainWindow.get());
+        mainWindow->show();
+    };
+
+    TStartup startup;
+    startup.Add({"SCreatePlayer", 10, "TMain & TMiniMain", [&] {
+                     mainWindow = std::make_unique<TMainPlaceholder>(debugSwitch);
+                     mainWindow->OnDebugButton = [&] { debugWindow->ToggleVisible(); };
+                     singleInst.OnProcessParam = [&](const QString& name) {
+                         RecordHandedOverName(name);
+                         mainWindow->AddCommandLineItem(name);
+                     };
+                     for (const QString& item : items)
+                         mainWindow->AddCommandLineItem(item);
+                 }});
+    startup.Add({"SFinalizingLaunch", 90, QString(), {}});
+    startup.Run(splash.get());
+
+    singleInst.OnRemoteCommand = [&](const QString& text) {
+        HandleRemoteCommand(text, remoteHandler);
+    };
+    singleInst.OnRestore = [&] { RaiseWindow(mainWindow.get()); };
+    if (!singleInst.Listen())
+        DebugLog(QStringLiteral("Single instance: cannot listen for later starts"));
+
+    // 10.
+    setMiniMode(TIniFile(ConfigFileName()).ReadBool("MiniGeneral", "MiniMode", false), true);
+
+    // 11.
+    splash.reset();
+    LogTime("Total", total);
+
+    // 12. Closing the main window, SIGTERM and SIGINT all end the same way.
+    TUnixSignalWatcher signals;
+    QObject::connect(&signals, &TUnixSignalWatcher::terminationRequested, mainWindow.get(),
+                     &QWidget::close);
+    QObject::connect(mainWindow.get(), &TMainPlaceholder::closed, &app, [&] {
+        debugWindow->hide();
+        QCoreApplication::quit();
+    });
+    const int code = app.exec();
+    mainWindow.reset();
+    debugWindow.reset();
+    return code;
 }

@@ -1,0 +1,168 @@
+#include "app/ui/skin.h"
+
+#include "app/ini_document.h"
+#include "app/skin_colours.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+const char* const BuiltIn[] = {"Daylight", "Midnight"};
+constexpr qint64 MaxSkinFileSize = 1024 * 1024;
+
+QByteArray ReadSmallFile(const QString& name) {
+    QFile f(name);
+    if (f.size() > MaxSkinFileSize || !f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+QString FolderOf(const QString& name, const QString& skinsFolder) {
+    // A skin name is a plain folder name: no separators, no "..".
+    if (name.isEmpty() || name.contains('/') || name.contains('\\') || name.startsWith('.'))
+        return QString();
+    const QString user = skinsFolder + '/' + name;
+    if (!skinsFolder.isEmpty() && QFile::exists(user + "/skin.ini"))
+        return user;
+    const QString builtIn = QStringLiteral(":/skins/") + name;
+    if (QFile::exists(builtIn + "/skin.ini"))
+        return builtIn;
+    return QString();
+}
+
+QPalette BuildPalette(const TSkin& s) {
+    QPalette p;
+    auto set = [&](QPalette::ColorRole role, const char* name, QColor fallback) {
+        p.setColor(role, s.Colour(name, fallback));
+    };
+    set(QPalette::Window, "Window", QColor(0x16, 0x1a, 0x22));
+    set(QPalette::WindowText, "WindowText", Qt::white);
+    set(QPalette::Base, "Base", Qt::black);
+    set(QPalette::AlternateBase, "AlternateBase", s.Colour("Base"));
+    set(QPalette::Text, "Text", s.Colour("WindowText"));
+    set(QPalette::Button, "Button", s.Colour("Window"));
+    set(QPalette::ButtonText, "ButtonText", s.Colour("WindowText"));
+    set(QPalette::Highlight, "Highlight", s.accent1());
+    set(QPalette::HighlightedText, "HighlightedText", Qt::white);
+    set(QPalette::ToolTipBase, "Title", s.Colour("Window"));
+    set(QPalette::ToolTipText, "Text", s.Colour("WindowText"));
+    set(QPalette::PlaceholderText, "Dim", Qt::gray);
+    set(QPalette::Link, "Accent1", Qt::cyan);
+    const QColor dim = s.Colour("Dim", Qt::gray);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, dim);
+    return p;
+}
+
+std::unique_ptr<TSkin>& CurrentSkin() {
+    static std::unique_ptr<TSkin> skin;
+    return skin;
+}
+} // namespace
+
+QStringList TSkin::BuiltInSkins() {
+    QStringList l;
+    for (const char* n : BuiltIn)
+        l << QString::fromLatin1(n);
+    return l;
+}
+
+QString TSkin::DefaultSkinName() {
+    return QString::fromLatin1(BuiltIn[1]);
+}
+
+QStringList TSkin::AvailableSkins(const QString& skinsFolder) {
+    QStringList names = BuiltInSkins();
+    const QDir dir(skinsFolder);
+    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (QFile::exists(dir.filePath(sub + "/skin.ini")) && !names.contains(sub))
+            names << sub;
+    return names;
+}
+
+std::optional<TSkin> TSkin::Load(const QString& name, const QString& skinsFolder, int hue,
+                                 int saturation) {
+    const QString folder = FolderOf(name, skinsFolder);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return FromTexts(name, ReadSmallFile(folder + "/skin.ini"),
+                     QString::fromUtf8(ReadSmallFile(folder + "/style.qss")), hue, saturation);
+}
+
+TSkin TSkin::FromTexts(const QString& name, const QByteArray& ini, const QString& qss, int hue,
+                       int saturation) {
+    TSkin s;
+    s.m_name = name;
+    s.m_hue = std::clamp(hue, 0, 360);
+    s.m_saturation = std::clamp(saturation, -100, 100);
+    const TIniDocument doc = TIniDocument::Parse(ini);
+    for (const QString& key : doc.Keys(QStringLiteral("Colors"))) {
+        const QColor c = QColor::fromString(doc.Value("Colors", key).value_or(QString()));
+        if (c.isValid())
+            s.m_colours.insert(key.toLower(), ShiftColour(c, s.m_hue, s.m_saturation));
+    }
+    s.m_iconTint = IconTint(s.fontColour(), s.accent1(), s.accent2());
+    s.m_palette = BuildPalette(s);
+    // @Name@ becomes the colour; unknown names become the text colour so
+    // that a damaged sheet still parses.
+    static const QRegularExpression placeholder(QStringLiteral("@([A-Za-z0-9]+)@"));
+    QString sheet;
+    qsizetype last = 0;
+    for (auto it = placeholder.globalMatch(qss); it.hasNext();) {
+        const auto m = it.next();
+        sheet += QStringView(qss).mid(last, m.capturedStart() - last);
+        sheet += s.Colour(m.captured(1), s.Colour("Text", Qt::white)).name();
+        last = m.capturedEnd();
+    }
+    sheet += QStringView(qss).mid(last);
+    s.m_styleSheet = sheet;
+    return s;
+}
+
+QColor TSkin::Colour(const QString& role, QColor fallback) const {
+    return m_colours.value(role.toLower(), fallback);
+}
+
+QPixmap TSkin::Tinted(const QPixmap& image) const {
+    QPixmap out(image.size());
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, image);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), m_iconTint);
+    return out;
+}
+
+QIcon TSkin::TintedIcon(const QIcon& icon, QSize size) const {
+    return QIcon(Tinted(icon.pixmap(size)));
+}
+
+void TSkin::ApplyTo(QApplication& app) const {
+    app.setPalette(m_palette);
+    app.setStyleSheet(m_styleSheet);
+}
+
+const TSkin& TSkin::Current() {
+    std::unique_ptr<TSkin>& skin = CurrentSkin();
+    if (!skin)
+        skin = std::make_unique<TSkin>(Load(DefaultSkinName(), QString()).value_or(TSkin{}));
+    return *skin;
+}
+
+void TSkin::SetCurrent(const TSkin& skin) {
+    CurrentSkin() = std::make_unique<TSkin>(skin);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        skin.ApplyTo(*app);
+    Q_EMIT TSkinEvents::Instance().skinChanged();
+}
+
+TSkinEvents& TSkinEvents::Instance() {
+    static TSkinEvents events;
+    return events;
+}
