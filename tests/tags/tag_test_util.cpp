@@ -130,7 +130,7 @@ QMap<QString, QString> MutagenTags(const QString& fileName) {
 }
 
 bool RunMutagen(const QString& script, const QString& fileName) {
-    return Run("python3", {"-c", "import sys, mutagen\n" + script, fileName}) == 0;
+    return Run("/usr/bin/python3", {"-c", "import sys, mutagen\n" + script, fileName}) == 0;
 }
 
 }  // namespace tagtest
