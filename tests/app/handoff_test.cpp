@@ -1,0 +1,116 @@
+// Two real processes of the player sharing one data folder: the later start
+// hands its names to the running one and ends.
+#include "app/single_inst.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace {
+class HandOff : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString paramLog = home.path() + "/received.txt";
+
+    QProcessEnvironment Env() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KESTRUNE_HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KESTRUNE_TEST_PARAM_LOG", paramLog);
+        return env;
+    }
+    void Start(QProcess& p, const QStringList& args) {
+        p.setProcessEnvironment(Env());
+        p.start(KESTRUNE_BINARY, args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    // Waits until the running instance has finished starting up.
+    bool WaitForStartUp(QProcess& p, QByteArray& err) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            p.waitForReadyRead(200);
+            err += p.readAllStandardError();
+            if (err.contains("Kestrune: Total loading time = "))
+                return true;
+            if (p.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+    QByteArray Received() const {
+        QFile f(paramLog);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(HandOff, SecondStartHandsOverItsNamesAndEnds) {
+    QProcess first;
+    Start(first, {});
+    QByteArray err;
+    ASSERT_TRUE(WaitForStartUp(first, err)) << err.toStdString();
+    for (const char* line :
+         {"TDebug loading time", "Filters & version loading time", "TDataModule1 loading time",
+          "TSplashScreen loading time", "TMain & TMiniMain loading time"})
+        EXPECT_TRUE(err.contains(line)) << line;
+
+    QProcess second;
+    Start(second, {"/music/one.mp3", "two words.ogg"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(second.readAllStandardError().contains("loading time"))
+        << "the second start must not build its own windows";
+    EXPECT_EQ(Received(), "/music/one.mp3\ntwo words.ogg\n");
+
+    // Without names it only raises the running instance.
+    QProcess third;
+    Start(third, {"-hm"});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_EQ(Received(), "/music/one.mp3\ntwo words.ogg\n");
+
+    // Remote commands and garbage reach the running instance; it stays up.
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    TMySingleInst client(SingleInstanceServerName(home.path()));
+    EXPECT_TRUE(client.SendRemoteCommand("1037"));
+    EXPECT_TRUE(client.SendRemoteCommand("999")); // handled (ignored) silently
+    {
+        QLocalSocket raw;
+        raw.connectToServer(SingleInstanceServerName(home.path()));
+        ASSERT_TRUE(raw.waitForConnected(5000));
+        raw.write(QByteArray(100, '\0'));
+        raw.waitForBytesWritten(5000);
+        raw.waitForReadyRead(5000);
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // SIGTERM takes the orderly close.
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    err += first.readAllStandardError();
+    EXPECT_TRUE(err.contains("Remote command 103 (volume 7)")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Remote command 999"));
+
+    // With nobody running, a start with names becomes the running instance.
+    QProcess again;
+    Start(again, {"x.mp3"});
+    QByteArray err2;
+    ASSERT_TRUE(WaitForStartUp(again, err2)) << err2.toStdString();
+    again.terminate();
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 0);
+}
+} // namespace

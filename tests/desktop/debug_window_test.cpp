@@ -1,0 +1,102 @@
+#include "app/debug_log.h"
+#include "desktop/cpu_meter.h"
+#include "desktop/process_stats.h"
+#include "desktop/ui/debug_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+class DebugWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "test";
+        static char* argv[] = {arg0, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+};
+
+TEST_F(DebugWindow, LogKeepsTheNewestThousandLinesEvenWhileHidden) {
+    TDebug debug;
+    ASSERT_FALSE(debug.isVisible());
+    for (int i = 1; i <= 1001; ++i)
+        DebugLog(QString("line %1").arg(i)); // through the sink the window installed
+    const QStringList lines = debug.logLines();
+    ASSERT_EQ(lines.size(), 1000);
+    EXPECT_TRUE(lines.front().endsWith("]: line 2")) << lines.front().toStdString();
+    EXPECT_TRUE(lines.back().endsWith("]: line 1001"));
+    EXPECT_TRUE(lines.back().startsWith("["));
+    for (QPushButton* b : debug.findChildren<QPushButton*>())
+        if (b->text() == "Clear")
+            b->click();
+    EXPECT_TRUE(debug.logLines().isEmpty());
+}
+
+TEST_F(DebugWindow, RefreshRunsOnlyWhileShownAndFillsTheFigures) {
+    auto debug = std::make_unique<TDebug>();
+    EXPECT_FALSE(debug->refreshRunning());
+    debug->show();
+    EXPECT_TRUE(debug->refreshRunning());
+    debug->Refresh();
+    QStringList texts;
+    for (QLabel* l : debug->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.filter(QRegularExpression("^\\d+\\.\\d\\d Mb$")).size() >= 2)
+        << texts.join(" | ").toStdString();
+    const auto bars = debug->findChildren<QProgressBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    for (QProgressBar* b : bars)
+        EXPECT_TRUE(b->format().endsWith("%"));
+    debug->hide();
+    EXPECT_FALSE(debug->refreshRunning());
+    debug.reset();
+    DebugLog("after the window is gone"); // no sink left behind
+}
+
+TEST(CpuMeter, FormulaOverFakeClocks) {
+    int64_t tick = 1000;
+    int64_t cpu = 0;
+    struct Case {
+        int processors;
+        int64_t dtMs;
+        int64_t dcpu100ns;
+        double expected;
+    };
+    const Case cases[] = {
+        {2, 1000, 10'000'000, 100.0}, // one busy processor of two reads 100
+        {2, 1000, 5'000'000, 50.0},   {4, 500, 5'000'000, 50.0}, // one busy processor of four
+        {1, 1000, 10'000'000, 200.0},                            // one processor: doubled
+        {2, 100, 99'000'000, 200.0},                             // under 250 ms: the last value
+    };
+    for (const Case& c : cases) {
+        TCpuMeter m(
+            {[&] { return tick; }, [&] { return std::optional<int64_t>(cpu); }, c.processors});
+        if (c.dtMs < 250) {
+            tick += 1000, cpu += 20'000'000;
+            ASSERT_DOUBLE_EQ(*m.Value(), 200.0);
+        }
+        tick += c.dtMs;
+        cpu += c.dcpu100ns;
+        EXPECT_DOUBLE_EQ(*m.Value(), c.expected) << c.processors << " " << c.dtMs;
+    }
+    TCpuMeter broken({[&] { return tick += 1000; }, [] { return std::optional<int64_t>(); }, 2});
+    EXPECT_FALSE(broken.Value().has_value());
+}
+
+TEST(ProcessStats, ReadFromTheSystem) {
+    EXPECT_GT(WorkingSetBytes().value_or(0), 0u);
+    EXPECT_TRUE(ProcessCpuTime100ns().has_value());
+    EXPECT_GE(ProcessorCount(), 1);
+    const auto stats = AllocatorStats();
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_GT(stats->liveBytes, 0u);
+}
+} // namespace
