@@ -1,0 +1,194 @@
+// One channel of the library: a decoder, its effect chain and, for a playable
+// channel, the thread that decodes ahead into the ring the mixer reads.
+//
+// Threads that touch a channel:
+//  - API callers (any thread): control, position, attributes, data, tags.
+//  - the decoding thread (playable channels only): pulls the decoder through
+//    the effect chain into the ring, checks position/end signals.
+//  - the output callback: mixInto() only; it reads atomics and the ring and
+//    writes the history the data calls read. No locks.
+//  - a tempo channel's decoding thread pulls its source channel through pull().
+//
+// Lock order (outer first): a tempo channel's decoderMutex_ -> its source's
+// decoderMutex_ -> chainMutex_ -> syncMutex_ -> SyncDispatcher's queue lock.
+// The library's handle table lock is never held while calling in here.
+#pragma once
+
+#include "audio/decoder.h"
+#include "audio/effect.h"
+#include "audio/kaudio.h"
+#include "audio/ring_buffer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ka {
+
+class Mixer;
+class SyncDispatcher;
+
+class Channel {
+public:
+    Channel(Handle handle, std::unique_ptr<Decoder> decoder, uint32_t flags, std::string filename,
+            Mixer& mixer, SyncDispatcher& dispatcher);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // Starts the decoding thread of a playable channel.
+    void start(std::function<void(Handle)> autoFree, std::function<uint32_t()> bufferMs);
+    // Stops everything and fires the free signal; the channel is dead afterwards.
+    void shutdown();
+    // Called when the decoder may be blocked in a network read (before shutdown).
+    void setInterrupt(std::function<void()> interrupt) { interrupt_ = std::move(interrupt); }
+    // The channel this one reads from (a tempo stream's source), kept alive by it.
+    void setSource(std::shared_ptr<Channel> source, bool freeWithThis);
+    std::shared_ptr<Channel> source() const { return source_; }
+    bool freesSource() const { return freeSource_; }
+
+    Handle handle() const { return handle_; }
+    bool isDecodingChannel() const { return (flags_ & STREAM_DECODE) != 0; }
+    bool isDead() const { return dead_.load(); }
+    StreamFormat format() const { return format_; }
+    uint32_t flags() const { return flags_; }
+    uint32_t channelType() const { return ctype_; }
+    const std::string& filename() const { return filename_; }
+    bool claimAsSource();  // a decoding channel feeds at most one tempo stream
+
+    // Decoding channels: decode, process and advance (any thread).
+    long pull(int16_t* out, long frames);
+
+    // Control.
+    bool play(bool restart);
+    bool pause();
+    bool stop();
+    uint32_t activity() const;
+
+    // Position in frames of the channel's own format.
+    int64_t lengthFrames() const { return length_.load(); }
+    int64_t positionFrames() const;
+    bool setPositionFrames(int64_t frame);
+    int64_t filePosition(uint32_t mode);
+
+    // Attributes.
+    bool setAttribute(uint32_t attrib, float value);
+    bool getAttribute(uint32_t attrib, float* value) const;
+
+    // Data: latest post-effect samples of a playing channel, or pulled ones.
+    int32_t getData(void* buffer, uint32_t length);
+    uint32_t level();
+    bool tags(uint32_t kind, std::vector<std::string>* out);
+
+    // Effect chain: effects and DSP procedures in descending priority.
+    void addEffect(uint32_t id, std::shared_ptr<Effect> effect, int priority);
+    void addDsp(uint32_t id, std::shared_ptr<DspProc> proc, int priority);
+    bool removeChainEntry(uint32_t id);
+    std::shared_ptr<Effect> effect(uint32_t id);
+
+    // Syncs.
+    void addSync(uint32_t id, uint32_t type, uint64_t param, std::shared_ptr<SyncProc> proc);
+    bool removeSync(uint32_t id);
+
+    // Output callback only.
+    void mixInto(float* accum, uint32_t frames, uint32_t outRate);
+
+private:
+    struct ChainEntry {
+        uint32_t id;
+        int priority;
+        std::shared_ptr<Effect> effect;
+        std::shared_ptr<DspProc> dsp;
+    };
+    struct SyncEntry {
+        uint32_t id;
+        uint32_t type;
+        uint64_t param;
+        std::shared_ptr<SyncProc> proc;
+        bool fired = false;
+    };
+    enum State : int { Stopped = 0, Playing = 1, Paused = 3 };
+
+    long pullLocked(int16_t* out, long frames);
+    long decodeChunkLocked(int16_t* out, long frames);
+    void applyPendingLocked();
+    void decodeLoop();
+    void checkPositionSyncs(int64_t posFrames);
+    void fireSyncs(uint32_t type, uint32_t data);
+    void finishPlayback();
+    bool seekLocked(int64_t frame);
+    void historyAppend(const int16_t* frame);
+    bool popFrame(float* frame);
+    size_t latestFrames(int16_t* out, size_t frames) const;
+
+    const Handle handle_;
+    std::unique_ptr<Decoder> decoder_;
+    const uint32_t flags_;
+    const std::string filename_;
+    StreamFormat format_;
+    uint32_t ctype_ = CTYPE_STREAM;
+    Mixer& mixer_;
+    SyncDispatcher& dispatcher_;
+    std::function<void(Handle)> autoFree_;
+    std::function<uint32_t()> bufferMs_;
+    std::function<void()> interrupt_;
+    std::shared_ptr<Channel> source_;
+    bool freeSource_ = false;
+    std::atomic<bool> claimed_{false};
+
+    // Decoder access; held by the decoding thread while it decodes a chunk.
+    mutable std::mutex decoderMutex_;
+    std::vector<int16_t> scratch16_;
+    std::vector<float> scratchF_;
+    std::atomic<int64_t> length_{-1};
+
+    // Attributes decoders handle themselves, applied by the decoding side.
+    mutable std::mutex attribMutex_;
+    std::map<uint32_t, float> pendingAttribs_;
+    std::map<uint32_t, float> decoderAttribs_;
+
+    std::mutex chainMutex_;
+    std::vector<ChainEntry> chain_;
+
+    std::mutex syncMutex_;
+    std::vector<SyncEntry> syncs_;
+
+    // Playback state shared with the mixer.
+    std::atomic<int> state_{Stopped};
+    std::atomic<bool> blocked_{false};  // mixer skips the channel while set
+    std::atomic<bool> eof_{false};
+    std::atomic<bool> endFired_{false};
+    std::atomic<bool> dead_{false};
+    std::atomic<int64_t> seekBase_{0};
+    std::atomic<int64_t> consumed_{0};  // frames taken by the mixer since seekBase_
+    std::atomic<int64_t> pulled_{0};    // frames pulled by decoding callers since seekBase_
+    std::atomic<float> volume_{1.f};
+    std::atomic<float> pan_{0.f};
+    std::atomic<float> freq_{0.f};  // 0 = native rate
+    std::unique_ptr<SampleRing> ring_;
+
+    // Mixer-only resampling state.
+    float frameA_[32] = {};
+    float frameB_[32] = {};
+    int loaded_ = 0;
+    double frac_ = 0;
+    std::vector<int16_t> mixScratch_;
+
+    // Recent samples heard, for data and level calls (written by the mixer).
+    std::unique_ptr<std::atomic<int16_t>[]> history_;
+    size_t historyFrames_ = 0;
+    std::atomic<uint64_t> historyWritten_{0};
+
+    std::thread thread_;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> quit_{false};
+};
+
+}  // namespace ka

@@ -1,0 +1,126 @@
+#include "audio/output_device.h"
+
+#include "audio/cpu_meter.h"
+#include "audio/mixer.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ka {
+
+namespace {
+
+bool EnsureSdlAudio() {
+    static std::mutex m;
+    std::lock_guard lock(m);
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        return true;
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+class SdlOutput : public OutputDevice {
+public:
+    SdlOutput(SDL_AudioDeviceID id) : id_(id) {}
+    ~SdlOutput() override {
+        SDL_CloseAudioDevice(id_);
+    }
+    void setPaused(bool paused) override { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
+
+    static void callback(void* user, Uint8* stream, int len) {
+        auto* mixer = static_cast<Mixer*>(user);
+        CpuMeter::Scope scope;
+        mixer->render(reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4);
+    }
+
+private:
+    SDL_AudioDeviceID id_;
+};
+
+// Consumes the mix in real time on its own thread, in 10 ms steps.
+class SilentOutput : public OutputDevice {
+public:
+    SilentOutput(int freq, Mixer& mixer) : freq_(freq), mixer_(mixer) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SilentOutput() override {
+        quit_.store(true);
+        thread_.join();
+    }
+    void setPaused(bool paused) override { paused_.store(paused); }
+
+private:
+    void run() {
+        const uint32_t step = uint32_t(freq_ / 100);
+        std::vector<int16_t> scratch(step * 2);
+        auto next = std::chrono::steady_clock::now();
+        while (!quit_.load()) {
+            next += std::chrono::milliseconds(10);
+            if (!paused_.load()) {
+                CpuMeter::Scope scope;
+                mixer_.render(scratch.data(), step);
+            }
+            std::this_thread::sleep_until(next);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - next > std::chrono::milliseconds(200))
+                next = now;  // do not race to catch up after a long stall
+        }
+    }
+
+    int freq_;
+    Mixer& mixer_;
+    std::atomic<bool> quit_{false};
+    std::atomic<bool> paused_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::vector<std::string> SdlOutputDeviceNames() {
+    std::vector<std::string> names;
+    if (!EnsureSdlAudio())
+        return names;
+    const int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 0);
+        names.emplace_back(name != nullptr ? name : "");
+    }
+    return names;
+}
+
+std::string SdlDriverName() {
+    if (!EnsureSdlAudio())
+        return {};
+    const char* d = SDL_GetCurrentAudioDriver();
+    return d != nullptr ? d : "";
+}
+
+std::unique_ptr<OutputDevice> OpenSdlOutput(const std::string& name, int freq, Mixer& mixer) {
+    if (!EnsureSdlAudio())
+        return nullptr;
+    SDL_AudioSpec want{};
+    want.freq = freq;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &SdlOutput::callback;
+    want.userdata = &mixer;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
+    if (id == 0)
+        return nullptr;
+    auto out = std::make_unique<SdlOutput>(id);
+    out->setPaused(false);
+    return out;
+}
+
+std::unique_ptr<OutputDevice> OpenSilentOutput(int freq, Mixer& mixer) {
+    return std::make_unique<SilentOutput>(freq, mixer);
+}
+
+}  // namespace ka

@@ -1,0 +1,73 @@
+// Single-producer single-consumer ring of 16-bit samples. The decoding thread
+// writes, the output callback reads; neither side ever blocks, locks or
+// allocates. reset() may only run while both sides are known to be idle
+// (the channel excludes them before it calls it).
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ka {
+
+class SampleRing {
+public:
+    explicit SampleRing(size_t minCapacity) {
+        size_t cap = 1;
+        while (cap < minCapacity)
+            cap <<= 1;
+        buffer_.assign(cap, 0);
+        mask_ = cap - 1;
+    }
+
+    size_t capacity() const { return buffer_.size(); }
+    size_t readable() const {
+        return size_t(head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire));
+    }
+    size_t writable() const { return capacity() - readable(); }
+
+    // Producer side: copies up to n samples, returns how many were taken.
+    size_t write(const int16_t* src, size_t n) {
+        const uint64_t head = head_.load(std::memory_order_relaxed);
+        const uint64_t tail = tail_.load(std::memory_order_acquire);
+        n = std::min(n, capacity() - size_t(head - tail));
+        for (size_t i = 0; i < n;) {
+            const size_t at = size_t((head + i) & mask_);
+            const size_t run = std::min(n - i, capacity() - at);
+            std::copy_n(src + i, run, buffer_.data() + at);
+            i += run;
+        }
+        head_.store(head + n, std::memory_order_release);
+        return n;
+    }
+
+    // Consumer side: moves up to n samples out, returns how many were moved.
+    size_t read(int16_t* dst, size_t n) {
+        const uint64_t tail = tail_.load(std::memory_order_relaxed);
+        const uint64_t head = head_.load(std::memory_order_acquire);
+        n = std::min(n, size_t(head - tail));
+        for (size_t i = 0; i < n;) {
+            const size_t at = size_t((tail + i) & mask_);
+            const size_t run = std::min(n - i, capacity() - at);
+            std::copy_n(buffer_.data() + at, run, dst + i);
+            i += run;
+        }
+        tail_.store(tail + n, std::memory_order_release);
+        return n;
+    }
+
+    void reset() {
+        head_.store(0, std::memory_order_release);
+        tail_.store(0, std::memory_order_release);
+    }
+
+private:
+    std::vector<int16_t> buffer_;
+    size_t mask_ = 0;
+    std::atomic<uint64_t> head_{0};
+    std::atomic<uint64_t> tail_{0};
+};
+
+}  // namespace ka

@@ -1,0 +1,66 @@
+#include "support.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace kt {
+
+Scratch::Scratch() { dir_.setAutoRemove(true); }
+
+std::string Scratch::path(const std::string& name) const {
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+}
+
+bool Run(const std::string& program, const std::vector<std::string>& args) {
+    QStringList list;
+    for (const auto& a : args)
+        list << QString::fromStdString(a);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QString::fromStdString(program), list);
+    if (!p.waitForFinished(60000))
+        return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool Ffmpeg(const std::string& lavfiSource, const std::vector<std::string>& args,
+            const std::string& out) {
+    std::vector<std::string> all = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                                    "-i", lavfiSource};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(out);
+    return Run("ffmpeg", all);
+}
+
+bool MakeSineWav(const std::string& out, double seconds, int rate, int channels, double hz,
+                 double amplitude) {
+    return Run("sox", {"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
+                       "16", out, "synth", std::to_string(seconds), "sine", std::to_string(hz),
+                       "vol", std::to_string(amplitude)});
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+}  // namespace kt
