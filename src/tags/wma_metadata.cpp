@@ -124,8 +124,13 @@ bool TWmaMetadataEditor::ReadWmaTags(const QString& fileName, TTagsData& data) {
     data = TTagsData();
     fileName_ = fileName;
     const TFileSource file(fileName);
+    return file.IsOpen() && ReadFrom(file, data);
+}
+
+bool TWmaMetadataEditor::ReadFrom(const TByteSource& file, TTagsData& data) {
+    data = TTagsData();
     asf::THeader header;
-    if (!file.IsOpen() || !asf::ReadHeader(file, header))
+    if (!asf::ReadHeader(file, header))
         return false;
     QString composer, albumArtist;
     for (const asf::TObject& object : header.objects) {

@@ -38,6 +38,9 @@ public:
 
     QString FileName() const { return fileName_; }
 
+    // The attribute reading on any bytes (no file remembered).
+    static bool ReadFrom(const class TByteSource& source, TTagsData& data);
+
 private:
     QString fileName_;
 };
