@@ -1,0 +1,60 @@
+// The "Dsp plugins" page: the LADSPA libraries found under "Plugins", the
+// chosen one's name, version and modules, and its "Configuration" dialog.
+// A widget of its own so the options window can hold it as a page.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace ks {
+
+class TSoundChain;
+
+class TDspPluginsPage : public QWidget {
+    Q_OBJECT
+public:
+    // pluginsFolder: empty means ApplicationPath() + "Plugins".
+    TDspPluginsPage(TSoundChain& chain, QWidget* parent, QString pluginsFolder = {});
+
+    QListWidget* pluginList() const { return m_list; }
+    QListWidget* moduleList() const { return m_modules; }
+    QLabel* countLabel() const { return m_count; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* versionLabel() const { return m_version; }
+
+    void FillList();
+    void ShowInfo();
+    // The user picked a row (ignored when it is the row chosen last).
+    void ChoosePlugin();
+    void ChooseModule();
+    void OpenConfiguration();
+    // Start-up: the rows saved as "DspSelection" / "DspModuleSelection".
+    void RestoreSelection(int pluginRow, int moduleRow);
+    int pluginSelection() const;
+    int moduleSelection() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void retranslate();
+
+    TSoundChain& m_chain;
+    QString m_folder;
+    QLabel* m_count;
+    QListWidget* m_list;
+    QLabel* m_versionCaption;
+    QLabel* m_version;
+    QLabel* m_nameCaption;
+    QLabel* m_name;
+    QLabel* m_modulesCaption;
+    QListWidget* m_modules;
+    QPushButton* m_config;
+    int m_lastChosen = 0;
+    bool m_busy = false;
+};
+
+} // namespace ks

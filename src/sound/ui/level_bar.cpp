@@ -1,0 +1,38 @@
+#include "sound/ui/level_bar.h"
+
+#include "app/ui/skin.h"
+#include "sound/level_meter.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ks {
+
+TLevelBar::TLevelBar(QWidget* parent) : QWidget(parent) {}
+
+void TLevelBar::setLevel(int level) {
+    level = std::clamp(level, 0, TLevelMeter::kMax);
+    if (level == m_level)
+        return;
+    m_level = level;
+    update();
+}
+
+void TLevelBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const TSkin& skin = TSkin::Current();
+    const QRect r = rect();
+    p.fillRect(r, skin.Colour("Groove", palette().color(QPalette::Mid)));
+    const int h =
+        static_cast<int>(static_cast<long long>(r.height()) * m_level / TLevelMeter::kMax);
+    if (h <= 0)
+        return;
+    QLinearGradient g(r.bottomLeft(), r.topLeft());
+    g.setColorAt(0, skin.accent1());
+    g.setColorAt(1, skin.accent2());
+    p.fillRect(QRect(r.left(), r.bottom() - h + 1, r.width(), h), g);
+}
+
+} // namespace ks
