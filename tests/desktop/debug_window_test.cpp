@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +40,15 @@ TEST_F(DebugWindow, LogKeepsTheNewestThousandLinesEvenWhileHidden) {
         if (b->text() == "Clear")
             b->click();
     EXPECT_TRUE(debug.logLines().isEmpty());
+}
+
+TEST_F(DebugWindow, LinesFromAnotherThreadArriveOnTheGuiThread) {
+    TDebug debug;
+    std::thread worker([] { DebugLog("from a worker"); });
+    worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(debug.logLines().size(), 1);
+    EXPECT_TRUE(debug.logLines().front().endsWith("]: from a worker"));
 }
 
 TEST_F(DebugWindow, RefreshRunsOnlyWhileShownAndFillsTheFigures) {

@@ -23,6 +23,7 @@
 #include <QSizeGrip>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -111,7 +112,14 @@ TDebug::TDebug(QWidget* parent)
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    SetDebugLogSink([this](const QString& line) { AppendLogLine(line); });
+    // Lines logged on another thread are handed to the GUI thread.
+    SetDebugLogSink([this](const QString& line) {
+        if (QThread::currentThread() == thread())
+            AppendLogLine(line);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, line] { AppendLogLine(line); }, Qt::QueuedConnection);
+    });
 }
 
 TDebug::~TDebug() {
