@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr uint32_t kBlock = 1024;  // frames per process call, as an output buffer slice
+constexpr uint32_t kBlock = 1024; // frames per process call, as an output buffer slice
 
 std::vector<std::unique_ptr<ka::Effect>> MakeChain() {
     std::vector<std::unique_ptr<ka::Effect>> chain;
@@ -24,8 +24,9 @@ std::vector<std::unique_ptr<ka::Effect>> MakeChain() {
         p.lBand = i;
         p.fBandwidth = 2.5f;
         p.fCenter = centres[i];
-        p.fGain = static_cast<float>((i % 5) - 2);  // every band active, none at 0 dB...
-        if (p.fGain == 0) p.fGain = 1;               // ...so none is skipped
+        p.fGain = static_cast<float>((i % 5) - 2); // every band active, none at 0 dB...
+        if (p.fGain == 0)
+            p.fGain = 1; // ...so none is skipped
         eq->setParameters(&p);
     }
     chain.push_back(std::move(eq));
@@ -56,7 +57,8 @@ void BM_EqualizerChain(benchmark::State& state) {
     auto all = MakeChain();
     std::vector<std::unique_ptr<ka::Effect>> chain;
     for (size_t i = 0; i < all.size(); ++i)
-        if (state.range(0) < 0 || state.range(0) == static_cast<int64_t>(i)) chain.push_back(std::move(all[i]));
+        if (state.range(0) < 0 || state.range(0) == static_cast<int64_t>(i))
+            chain.push_back(std::move(all[i]));
     std::vector<float> music(kBlock * 2 * 64);
     for (size_t i = 0; i < music.size() / 2; ++i) {
         const double t = static_cast<double>(i) / kRate;
@@ -71,7 +73,8 @@ void BM_EqualizerChain(benchmark::State& state) {
     for (auto _ : state) {
         std::copy_n(music.begin() + offset, block.size(), block.begin());
         offset = (offset + block.size()) % music.size();
-        for (auto& fx : chain) fx->process(block.data(), kBlock, 2, kRate);
+        for (auto& fx : chain)
+            fx->process(block.data(), kBlock, 2, kRate);
         benchmark::DoNotOptimize(block.data());
         frames += kBlock;
     }
@@ -80,8 +83,8 @@ void BM_EqualizerChain(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EqualizerChain)->Arg(-1)->ArgName("full");
-BENCHMARK(BM_EqualizerChain)->DenseRange(0, 3)->ArgName("only");  // eq, comp, reverb, damp
+BENCHMARK(BM_EqualizerChain)->DenseRange(0, 3)->ArgName("only"); // eq, comp, reverb, damp
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -16,7 +16,8 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 std::vector<uint8_t> Junk(size_t n) {
     std::mt19937 rng(1234);
     std::vector<uint8_t> v(n);
-    for (auto& b : v) b = uint8_t(rng());
+    for (auto& b : v)
+        b = uint8_t(rng());
     return v;
 }
 
@@ -51,10 +52,10 @@ TEST_P(BadInput, IsRefusedWithAnErrorCode) {
 
 std::vector<uint8_t> MidiWithBrokenEvent() {
     auto m = kt::MakeMidi();
-    m[22] = 0x85;  // first event: an undefined status-less data byte run
+    m[22] = 0x85; // first event: an undefined status-less data byte run
     m[23] = 0x85;
     m[24] = 0x85;
-    m[25] = 0x85;  // a five-byte delta time
+    m[25] = 0x85; // a five-byte delta time
     return m;
 }
 
@@ -62,7 +63,7 @@ std::vector<uint8_t> MidiWithoutTracks() {
     auto m = kt::MakeMidi();
     m.resize(14);
     m[10] = 0;
-    m[11] = 0;  // zero tracks
+    m[11] = 0; // zero tracks
     return m;
 }
 
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"EmptyModule", Opener::Module, {}, ka::ERROR_FILEFORM},
         BadCase{"JunkModule", Opener::Module, Junk(4096), ka::ERROR_FILEFORM},
-        BadCase{"ModuleHeaderOnly", Opener::Module, Cut(kt::MakeMod("x", "y"), 100), ka::ERROR_FILEFORM},
+        BadCase{"ModuleHeaderOnly", Opener::Module, Cut(kt::MakeMod("x", "y"), 100),
+                ka::ERROR_FILEFORM},
         BadCase{"MidiAsModule", Opener::Module, kt::MakeMidi(), ka::ERROR_FILEFORM},
         BadCase{"EmptyMidi", Opener::Midi, {}, ka::ERROR_FILEFORM},
         BadCase{"JunkMidi", Opener::Midi, Junk(4096), ka::ERROR_FILEFORM},
@@ -79,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MidiHeaderOnly", Opener::Midi, Cut(kt::MakeMidi(), 14), ka::ERROR_FILEFORM},
         BadCase{"MidiWithoutTracks", Opener::Midi, MidiWithoutTracks(), ka::ERROR_FILEFORM},
         BadCase{"MidiBrokenEvent", Opener::Midi, MidiWithBrokenEvent(), ka::ERROR_FILEFORM},
-        BadCase{"EmptyRmi", Opener::Midi, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'},
+        BadCase{"EmptyRmi",
+                Opener::Midi,
+                {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'},
                 ka::ERROR_FILEFORM},
         BadCase{"ModuleAsMidi", Opener::Midi, kt::MakeMod("x", "y"), ka::ERROR_FILEFORM}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -92,8 +96,8 @@ TEST(BadInput, MissingFilesAndFoldersAreOpenErrors) {
     EXPECT_EQ(ka::OpenMidiDecoder(dir.file("absent.mid"), kSoundFont, 44100, &error), nullptr);
     EXPECT_EQ(error, ka::ERROR_FILEOPEN);
     error = 0;
-    EXPECT_EQ(ka::OpenModuleDecoder(dir.file(""), 0, 44100, &error), nullptr);  // a folder
+    EXPECT_EQ(ka::OpenModuleDecoder(dir.file(""), 0, 44100, &error), nullptr); // a folder
     EXPECT_NE(error, ka::ERROR_OK);
 }
 
-}  // namespace
+} // namespace

@@ -20,8 +20,8 @@ constexpr int kSectorFrames = 588;
 class CdImage : public ::testing::Test {
 protected:
     void SetUp() override {
-        track1_ = kt::SineInt16(440, 0.5, 44100, 2, 2.0);   // 150 sectors
-        track2_ = kt::SineInt16(1000, 0.5, 44100, 2, 1.0);  // 75 sectors
+        track1_ = kt::SineInt16(440, 0.5, 44100, 2, 2.0);  // 150 sectors
+        track2_ = kt::SineInt16(1000, 0.5, 44100, 2, 1.0); // 75 sectors
         std::vector<uint8_t> bin;
         for (const auto* t : {&track1_, &track2_})
             for (int16_t s : *t) {
@@ -60,7 +60,8 @@ TEST_F(CdImage, CdTextLinesNameDiscAndTracks) {
     EXPECT_EQ(lines.front(), "TITLE0=Best Of");
     for (const char* want : {"PERFORMER0=Band", "TITLE1=First", "PERFORMER1=Band"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
-    for (const auto& l : lines) EXPECT_EQ(l.find("TITLE2="), std::string::npos);
+    for (const auto& l : lines)
+        EXPECT_EQ(l.find("TITLE2="), std::string::npos);
 }
 
 TEST_F(CdImage, TrackDecoderGivesTheExactSamples) {
@@ -72,7 +73,7 @@ TEST_F(CdImage, TrackDecoderGivesTheExactSamples) {
     EXPECT_EQ(d->format().channels, 2);
     EXPECT_EQ(d->channelType(), ka::CTYPE_STREAM_CD);
     EXPECT_EQ(d->lengthFrames(), 44100);
-    EXPECT_EQ(readAll(*d, 1000), track2_);  // block size unrelated to sectors
+    EXPECT_EQ(readAll(*d, 1000), track2_); // block size unrelated to sectors
 }
 
 TEST_F(CdImage, SeekInsideASector) {
@@ -109,8 +110,8 @@ TEST(CdDrive, MissingDeviceFailsEverywhere) {
     EXPECT_FALSE(ka::CdDoorIsOpen(none));
     EXPECT_FALSE(ka::CdSetDoor(none, true));
     EXPECT_FALSE(ka::CdSetDoor(none, false));
-    EXPECT_FALSE(ka::CdSetDoor("/dev/null", true));  // not a drive
+    EXPECT_FALSE(ka::CdSetDoor("/dev/null", true)); // not a drive
     EXPECT_EQ(ka::OpenCdDecoder("", 0, &error), nullptr);
 }
 
-}  // namespace
+} // namespace

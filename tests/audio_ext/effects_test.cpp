@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -43,7 +45,8 @@ double SineGainDb(ka::Effect& fx, double freq, int channels = 2, int channel = 0
 }
 
 TEST(EffectFactory, KnowsTheFourTypesOnly) {
-    for (uint32_t type : {ka::FX_BFX_PEAKEQ, ka::FX_DX8_COMPRESSOR, ka::FX_DX8_REVERB, ka::FX_BFX_DAMP})
+    for (uint32_t type :
+         {ka::FX_BFX_PEAKEQ, ka::FX_DX8_COMPRESSOR, ka::FX_DX8_REVERB, ka::FX_BFX_DAMP})
         EXPECT_NE(MakeEffect(type), nullptr) << type;
     EXPECT_EQ(MakeEffect(12345), nullptr);
 }
@@ -63,17 +66,17 @@ TEST(PeakEq, RaisesItsBandAndLeavesFarFrequencies) {
 TEST(PeakEq, CutsAndUsesQWhenBandwidthIsZero) {
     auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
     auto p = Band(0, 3000, -5.0f, 0);
-    p.fQ = 4;  // narrow
+    p.fQ = 4; // narrow
     ASSERT_TRUE(eq->setParameters(&p));
     EXPECT_NEAR(SineGainDb(*eq, 3000), -5.0, 0.5);
     eq->reset();
-    EXPECT_NEAR(SineGainDb(*eq, 1500), 0.0, 0.5);  // an octave away is almost untouched at Q 4
+    EXPECT_NEAR(SineGainDb(*eq, 1500), 0.0, 0.5); // an octave away is almost untouched at Q 4
 }
 
 TEST(PeakEq, ChannelSelectorMaskPicksChannels) {
     auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
     auto p = Band(0, 1000, 6.0f);
-    p.lChannel = 2;  // bit 1: the right channel only
+    p.lChannel = 2; // bit 1: the right channel only
     ASSERT_TRUE(eq->setParameters(&p));
     auto x = kt::Sine(1000, 0.25, kRate, 2, 0.5);
     const auto dry = x;
@@ -101,7 +104,7 @@ TEST(PeakEq, ReadsBackTheAddressedBandWhole) {
 
     ka::PeakEqParams unset;
     unset.lBand = 4;
-    EXPECT_FALSE(eq->getParameters(&unset));  // never configured
+    EXPECT_FALSE(eq->getParameters(&unset)); // never configured
     auto bad = Band(-1, 100, 1);
     EXPECT_FALSE(eq->setParameters(&bad));
     bad = Band(1000, 100, 1);
@@ -147,7 +150,7 @@ TEST(Compressor, QuietSignalGetsOnlyTheMakeUpGainAfterThePreDelay) {
     const auto p = PreAmp(6);
     ASSERT_TRUE(comp->setParameters(&p));
     std::vector<float> x(2 * 2000, 0.0f);
-    x[0] = x[1] = 0.01f;  // a click far below the threshold
+    x[0] = x[1] = 0.01f; // a click far below the threshold
     Process(*comp, x, 2);
     const size_t lag = static_cast<size_t>(0.004 * kRate);
     EXPECT_FLOAT_EQ(x[0], 0.0f);
@@ -168,9 +171,9 @@ TEST(Reverb, ClickLeavesADecayingTail) {
     const double early = kt::RmsDb(x, 2, 0, kRate / 10, kRate * 3 / 10);
     const double late = kt::RmsDb(x, 2, 0, kRate, kRate * 12 / 10);
     EXPECT_GT(early, -70);
-    EXPECT_LT(late, early - 10);  // decays roughly 60 dB per 1.2 s
-    EXPECT_GT(late, -200);        // but is still there after a second
-    EXPECT_NE(x[kRate / 5 * 2], x[kRate / 5 * 2 + 1]);  // the two sides differ
+    EXPECT_LT(late, early - 10);                       // decays roughly 60 dB per 1.2 s
+    EXPECT_GT(late, -200);                             // but is still there after a second
+    EXPECT_NE(x[kRate / 5 * 2], x[kRate / 5 * 2 + 1]); // the two sides differ
 }
 
 TEST(Reverb, SilentMixPassesTheSignalUntouched) {
@@ -193,7 +196,7 @@ ka::DampParams AutoGain() {
     p.fRate = 0.02f;
     p.fGain = 1;
     p.fDelay = 0.5f;
-    p.lChannel = 0;  // as the equalizer window leaves it
+    p.lChannel = 0; // as the equalizer window leaves it
     return p;
 }
 
@@ -201,14 +204,14 @@ TEST(DynamicAmp, RaisesAQuietPassageTowardTheTarget) {
     auto damp = MakeEffect(ka::FX_BFX_DAMP);
     const auto p = AutoGain();
     ASSERT_TRUE(damp->setParameters(&p));
-    auto x = kt::Sine(440, 0.05, kRate, 2, 6.0);  // level 1638: above quiet, far below target
+    auto x = kt::Sine(440, 0.05, kRate, 2, 6.0); // level 1638: above quiet, far below target
     Process(*damp, x, 2);
     const double lastSecond = kt::Peak(x, 2, 0, 5 * kRate, 6 * kRate) * 32768;
     EXPECT_GT(lastSecond, 20000);
     EXPECT_LE(lastSecond, 30000 * 1.01);
     ka::DampParams now;
     ASSERT_TRUE(damp->getParameters(&now));
-    EXPECT_GT(now.fGain, 10);  // the running gain reads back
+    EXPECT_GT(now.fGain, 10); // the running gain reads back
     EXPECT_EQ(now.fTarget, 30000);
 }
 
@@ -216,7 +219,7 @@ TEST(DynamicAmp, LeavesNearSilenceAndCutsPeaksAboveTarget) {
     auto damp = MakeEffect(ka::FX_BFX_DAMP);
     const auto p = AutoGain();
     ASSERT_TRUE(damp->setParameters(&p));
-    auto hiss = kt::Sine(440, 0.01, kRate, 2, 3.0);  // level 327 < quiet 800
+    auto hiss = kt::Sine(440, 0.01, kRate, 2, 3.0); // level 327 < quiet 800
     const auto dry = hiss;
     Process(*damp, hiss, 2);
     EXPECT_EQ(hiss, dry);
@@ -243,7 +246,8 @@ TEST_P(EveryEffect, RecoversFromNonFiniteInput) {
     x[100] = std::numeric_limits<float>::quiet_NaN();
     x[101] = std::numeric_limits<float>::infinity();
     Process(*fx, x, 2);
-    for (size_t i = 2 * 1024; i < x.size(); ++i) ASSERT_TRUE(std::isfinite(x[i])) << i;
+    for (size_t i = 2 * 1024; i < x.size(); ++i)
+        ASSERT_TRUE(std::isfinite(x[i])) << i;
 }
 
 TEST_P(EveryEffect, HandlesOddChannelCountsAndTinyBlocks) {
@@ -251,7 +255,8 @@ TEST_P(EveryEffect, HandlesOddChannelCountsAndTinyBlocks) {
     for (int channels : {1, 6, 20}) {
         auto x = kt::Sine(440, 0.5, kRate, channels, 0.05);
         Process(*fx, x, channels, 7);
-        for (float v : x) ASSERT_TRUE(std::isfinite(v));
+        for (float v : x)
+            ASSERT_TRUE(std::isfinite(v));
     }
     fx->process(nullptr, 0, 2, kRate);
 }
@@ -285,4 +290,38 @@ TEST(EffectParameters, BlocksReadBackWholeAndRejectGarbage) {
     EXPECT_FALSE(rev->getParameters(nullptr));
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+// Parameter blocks written from a control thread while the audio thread
+// processes: every block processed is finite and the last one written wins.
+TEST(EffectParameters, ChangesFromAnotherThreadWhileProcessing) {
+    auto eq = MakeEffect(ka::FX_BFX_PEAKEQ);
+    std::atomic<bool> stop{false};
+    std::thread knob([&] {
+        for (int i = 0; !stop; ++i) {
+            const auto p = Band(i % 10, 100.0f + 100 * (i % 10), static_cast<float>(i % 11 - 5));
+            eq->setParameters(&p);
+            ka::PeakEqParams back;
+            back.lBand = i % 10;
+            eq->getParameters(&back);
+        }
+    });
+    auto x = kt::Sine(440, 0.5, kRate, 2, 1.0);
+    for (int round = 0; round < 5; ++round) {
+        Process(*eq, x, 2, 256);
+        for (float v : x)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    stop = true;
+    knob.join();
+    for (int i = 0; i < 10; ++i) {
+        const auto p = Band(i, 1000, i == 0 ? 5.0f : 0.0f);
+        eq->setParameters(&p);
+    }
+    eq->reset();
+    EXPECT_NEAR(SineGainDb(*eq, 1000), 5.0, 0.5);
+}
+
+} // namespace

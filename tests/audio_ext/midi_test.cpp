@@ -12,12 +12,13 @@
 namespace {
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr double kSongSeconds = 3.6;  // see MakeMidi
+constexpr double kSongSeconds = 3.6; // see MakeMidi
 
 class Midi : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(kSoundFont, R_OK) != 0) GTEST_SKIP() << "timgm6mb-soundfont not installed";
+        if (access(kSoundFont, R_OK) != 0)
+            GTEST_SKIP() << "timgm6mb-soundfont not installed";
         kt::WriteFile(path_, kt::MakeMidi());
     }
     static std::vector<int16_t> readAll(ka::Decoder& d) {
@@ -54,7 +55,7 @@ TEST_F(Midi, SeekJumpsIntoTheSong) {
     ASSERT_NE(d, nullptr);
     std::vector<int16_t> buf(4096 * 2);
     ASSERT_GT(d->read(buf.data(), 4096), 0);
-    ASSERT_TRUE(d->seek(static_cast<int64_t>(2.45 * 44100)));  // in the fifth note
+    ASSERT_TRUE(d->seek(static_cast<int64_t>(2.45 * 44100))); // in the fifth note
     const auto rest = readAll(*d);
     EXPECT_NEAR(rest.size() / 2.0 / 44100, kSongSeconds - 2.45, 0.01);
     // The fifth note's start was skipped, so nothing sounds until the sixth
@@ -67,13 +68,15 @@ TEST_F(Midi, SeekJumpsIntoTheSong) {
 
 TEST_F(Midi, RmiWrapperAndDefaultSoundFont) {
     const auto smf = kt::MakeMidi();
-    std::vector<uint8_t> rmi = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D',
-                                'd', 'a', 't', 'a'};
+    std::vector<uint8_t> rmi = {'R', 'I', 'F', 'F', 0,   0,   0,   0,
+                                'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
     const uint32_t n = static_cast<uint32_t>(smf.size());
-    for (int s = 0; s < 32; s += 8) rmi.push_back(uint8_t(n >> s));
+    for (int s = 0; s < 32; s += 8)
+        rmi.push_back(uint8_t(n >> s));
     rmi.insert(rmi.end(), smf.begin(), smf.end());
     const uint32_t riff = static_cast<uint32_t>(rmi.size() - 8);
-    for (int i = 0; i < 4; ++i) rmi[4 + i] = uint8_t(riff >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        rmi[4 + i] = uint8_t(riff >> (8 * i));
     const std::string rmiPath = dir_.file("tune.rmi");
     kt::WriteFile(rmiPath, rmi);
     auto d = ka::OpenMidiDecoder(rmiPath, kSoundFont, 44100, nullptr);
@@ -94,4 +97,4 @@ TEST_F(Midi, MissingOrBogusSoundFontIsRefused) {
     EXPECT_EQ(error, ka::ERROR_FILEOPEN);
 }
 
-}  // namespace
+} // namespace

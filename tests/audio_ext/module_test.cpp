@@ -58,8 +58,8 @@ TEST_F(Module, TagsGiveNameAndSampleNames) {
     ASSERT_TRUE(d->tags(ka::TAG_MUSIC_SAMPLE + 0, &t));
     EXPECT_EQ(t, std::vector<std::string>{"lead"});
     ASSERT_TRUE(d->tags(ka::TAG_MUSIC_SAMPLE + 30, &t));  // a .mod always has 31 slots
-    EXPECT_FALSE(d->tags(ka::TAG_MUSIC_SAMPLE + 31, &t));  // the list ends
-    EXPECT_FALSE(d->tags(ka::TAG_MUSIC_INST + 0, &t));     // .mod has no instruments
+    EXPECT_FALSE(d->tags(ka::TAG_MUSIC_SAMPLE + 31, &t)); // the list ends
+    EXPECT_FALSE(d->tags(ka::TAG_MUSIC_INST + 0, &t));    // .mod has no instruments
     EXPECT_FALSE(d->tags(ka::TAG_MUSIC_MESSAGE, &t));
     EXPECT_FALSE(d->tags(ka::TAG_ID3, &t));
 }
@@ -73,10 +73,21 @@ TEST_F(Module, SeekLandsAtTheAskedTime) {
     EXPECT_FALSE(d->seek(-1));
 }
 
+TEST_F(Module, BackwardJumpEndsTheSongAfterOnePass) {
+    // The jump at the end of the first pass already goes back to played rows.
+    kt::WriteFile(path_, kt::MakeMod("loop", "lead", true));
+    auto d = open(kEngineFlags);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(d->lengthFrames() / 44100.0, 7.68, 0.05);
+    const auto pcm = readAll(*d); // terminates: no endless loop
+    EXPECT_NEAR(pcm.size() / 2.0 / 44100, 7.68, 0.05);
+}
+
 TEST_F(Module, SurroundWidensAndMonoFlagGivesOneChannel) {
     auto side = [](const std::vector<int16_t>& pcm) {
         double s = 0;
-        for (size_t i = 0; i + 1 < pcm.size(); i += 2) s += std::fabs(double(pcm[i]) - pcm[i + 1]);
+        for (size_t i = 0; i + 1 < pcm.size(); i += 2)
+            s += std::fabs(double(pcm[i]) - pcm[i + 1]);
         return s;
     };
     auto plain = open(kEngineFlags);
@@ -100,4 +111,4 @@ TEST_F(Module, EveryPlaybackFlagOpens) {
     }
 }
 
-}  // namespace
+} // namespace

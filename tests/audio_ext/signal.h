@@ -9,19 +9,23 @@
 namespace kt {
 
 // Interleaved float sine on every channel.
-inline std::vector<float> Sine(double freq, double amplitude, int rate, int channels, double seconds) {
+inline std::vector<float> Sine(double freq, double amplitude, int rate, int channels,
+                               double seconds) {
     const size_t frames = static_cast<size_t>(seconds * rate);
     std::vector<float> out(frames * channels);
     for (size_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            out[i * channels + c] = static_cast<float>(amplitude * std::sin(2 * M_PI * freq * i / rate));
+            out[i * channels + c] =
+                static_cast<float>(amplitude * std::sin(2 * M_PI * freq * i / rate));
     return out;
 }
 
-inline std::vector<int16_t> SineInt16(double freq, double amplitude, int rate, int channels, double seconds) {
+inline std::vector<int16_t> SineInt16(double freq, double amplitude, int rate, int channels,
+                                      double seconds) {
     const std::vector<float> f = Sine(freq, amplitude, rate, channels, seconds);
     std::vector<int16_t> out(f.size());
-    for (size_t i = 0; i < f.size(); ++i) out[i] = static_cast<int16_t>(std::lrint(f[i] * 32767));
+    for (size_t i = 0; i < f.size(); ++i)
+        out[i] = static_cast<int16_t>(std::lrint(f[i] * 32767));
     return out;
 }
 
@@ -46,8 +50,7 @@ double Peak(const std::vector<T>& x, int channels, int channel, size_t from, siz
 }
 
 // Frequency from rising zero crossings of one channel (a clean tone).
-template <typename T>
-double ZeroCrossingHz(const std::vector<T>& x, int channels, int rate) {
+template <typename T> double ZeroCrossingHz(const std::vector<T>& x, int channels, int rate) {
     const size_t frames = x.size() / channels;
     double first = -1, last = -1;
     int count = 0;
@@ -55,7 +58,8 @@ double ZeroCrossingHz(const std::vector<T>& x, int channels, int rate) {
         const double a = x[(i - 1) * channels], b = x[i * channels];
         if (a < 0 && b >= 0) {
             const double at = (i - 1) + a / (a - b);
-            if (first < 0) first = at;
+            if (first < 0)
+                first = at;
             last = at;
             ++count;
         }
@@ -63,4 +67,4 @@ double ZeroCrossingHz(const std::vector<T>& x, int channels, int rate) {
     return count > 1 ? (count - 1) * rate / (last - first) : 0;
 }
 
-}  // namespace kt
+} // namespace kt

@@ -31,7 +31,8 @@ struct MemorySource {
         };
         s.lengthFrames = [this] { return static_cast<int64_t>(samples.size()) / channels; };
         s.seek = [this](int64_t frame) {
-            if (frame < 0 || frame > static_cast<int64_t>(samples.size()) / channels) return false;
+            if (frame < 0 || frame > static_cast<int64_t>(samples.size()) / channels)
+                return false;
             pos = frame;
             return true;
         };
@@ -44,7 +45,8 @@ std::vector<int16_t> ReadAll(ka::Decoder& d, long block = 1000) {
     std::vector<int16_t> buf(block * d.format().channels);
     for (;;) {
         const long n = d.read(buf.data(), block);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         out.insert(out.end(), buf.begin(), buf.begin() + n * d.format().channels);
     }
     return out;
@@ -54,8 +56,8 @@ struct Case {
     const char* name;
     uint32_t attrib;
     float value;
-    double lengthFactor;  // output length / input length
-    double freqFactor;    // output frequency / input frequency
+    double lengthFactor; // output length / input length
+    double freqFactor;   // output frequency / input frequency
 };
 
 class TempoChange : public ::testing::TestWithParam<Case> {};
@@ -73,8 +75,9 @@ TEST_P(TempoChange, ScalesLengthAndFrequencyAsExpected) {
     // Measure the middle, away from SoundTouch's start-up and flush.
     const size_t mid = out.size() / 2;
     const std::vector<int16_t> middle(out.begin() + mid / 2, out.begin() + mid + mid / 2);
-    EXPECT_NEAR(kt::ZeroCrossingHz(middle, 2, kRate), 440 * c.freqFactor, 440 * c.freqFactor * 0.01);
-    EXPECT_EQ(tempo->lengthFrames(), 4 * kRate);  // reports the source's length
+    EXPECT_NEAR(kt::ZeroCrossingHz(middle, 2, kRate), 440 * c.freqFactor,
+                440 * c.freqFactor * 0.01);
+    EXPECT_EQ(tempo->lengthFrames(), 4 * kRate); // reports the source's length
     EXPECT_EQ(tempo->format().rate, kRate);
 }
 
@@ -93,7 +96,7 @@ TEST(Tempo, NeutralSettingsPassSamplesThroughBitExact) {
     mem.samples = kt::SineInt16(440, 0.5, kRate, 2, 0.5);
     auto tempo = ka::MakeTempoDecoder(mem.source());
     ASSERT_TRUE(tempo->setAttribute(ka::ATTRIB_TEMPO, 10));
-    ASSERT_TRUE(tempo->setAttribute(ka::ATTRIB_TEMPO, 0));  // back to neutral before reading
+    ASSERT_TRUE(tempo->setAttribute(ka::ATTRIB_TEMPO, 0)); // back to neutral before reading
     EXPECT_EQ(ReadAll(*tempo), mem.samples);
     EXPECT_EQ(tempo->channelType(), ka::CTYPE_STREAM_TEMPO);
 }
@@ -104,7 +107,7 @@ TEST(Tempo, AttributesReadBackAndAreClamped) {
     auto tempo = ka::MakeTempoDecoder(mem.source());
     float v = -1;
     ASSERT_TRUE(tempo->getAttribute(ka::ATTRIB_TEMPO_FREQ, &v));
-    EXPECT_EQ(v, kRate);  // starts at the source's own rate
+    EXPECT_EQ(v, kRate); // starts at the source's own rate
     tempo->setAttribute(ka::ATTRIB_TEMPO, 28);
     tempo->setAttribute(ka::ATTRIB_TEMPO_PITCH, -24);
     tempo->setAttribute(ka::ATTRIB_TEMPO_FREQ, 48000);
@@ -117,7 +120,7 @@ TEST(Tempo, AttributesReadBackAndAreClamped) {
     tempo->setAttribute(ka::ATTRIB_TEMPO, -500);
     tempo->getAttribute(ka::ATTRIB_TEMPO, &v);
     EXPECT_EQ(v, -95);
-    tempo->setAttribute(ka::ATTRIB_TEMPO_FREQ, 0);  // 0 restores the native rate
+    tempo->setAttribute(ka::ATTRIB_TEMPO_FREQ, 0); // 0 restores the native rate
     tempo->getAttribute(ka::ATTRIB_TEMPO_FREQ, &v);
     EXPECT_EQ(v, kRate);
     EXPECT_FALSE(tempo->setAttribute(ka::ATTRIB_VOL, 0.5f));
@@ -186,4 +189,4 @@ TEST(Tempo, MonoSourceAndRefusedSources) {
     EXPECT_EQ(ka::MakeTempoDecoder(many), nullptr);
 }
 
-}  // namespace
+} // namespace

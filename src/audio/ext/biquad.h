@@ -33,7 +33,8 @@ struct BiquadState {
         y2 = flushTiny(y2);
         x1 = flushTiny(x1);
         x2 = flushTiny(x2);
-        if (!std::isfinite(y1) || !std::isfinite(y2)) clear();
+        if (!std::isfinite(y1) || !std::isfinite(y2))
+            clear();
     }
     void clear() { x1 = x2 = y1 = y2 = 0; }
 };
@@ -43,7 +44,8 @@ struct BiquadState {
 inline BiquadCoeffs designPeaking(double rate, double centre, double gainDb, double octaves,
                                   double q) {
     BiquadCoeffs c;
-    if (rate <= 0 || centre <= 0 || centre >= rate * 0.49 || gainDb == 0) return c;
+    if (rate <= 0 || centre <= 0 || centre >= rate * 0.49 || gainDb == 0)
+        return c;
     const double a = std::pow(10.0, gainDb / 40.0);
     const double w0 = 2.0 * M_PI * centre / rate;
     const double sn = std::sin(w0), cs = std::cos(w0);
@@ -62,4 +64,4 @@ inline BiquadCoeffs designPeaking(double rate, double centre, double gainDb, dou
     return c;
 }
 
-}  // namespace ka::dsp
+} // namespace ka::dsp

@@ -19,4 +19,4 @@ CdioPtr OpenDrive(const std::string& device);
 // Absolute track number of a 0-based index, or 0 when out of range.
 track_t TrackNumber(CdIo_t* cdio, int index);
 
-}  // namespace ka::cd
+} // namespace ka::cd

@@ -16,7 +16,7 @@
 namespace ka {
 namespace {
 
-constexpr int kFramesPerSector = CDIO_CD_FRAMESIZE_RAW / 4;  // 588
+constexpr int kFramesPerSector = CDIO_CD_FRAMESIZE_RAW / 4; // 588
 constexpr const char* kDefaultDrive = "/dev/cdrom";
 
 class CdDecoder final : public Decoder {
@@ -24,15 +24,18 @@ public:
     CdDecoder(cd::CdioPtr cdio, lsn_t first, lsn_t last)
         : cdio_(std::move(cdio)), first_(first), last_(last), next_(first) {
         drive_ = cdio_cddap_identify_cdio(cdio_.get(), CDDA_MESSAGE_FORGETIT, nullptr);
-        if (drive_ && cdio_cddap_open(drive_) == 0) paranoia_ = cdio_paranoia_init(drive_);
+        if (drive_ && cdio_cddap_open(drive_) == 0)
+            paranoia_ = cdio_paranoia_init(drive_);
         if (paranoia_) {
             paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
             cdio_paranoia_seek(paranoia_, first_, SEEK_SET);
         }
     }
     ~CdDecoder() override {
-        if (paranoia_) cdio_paranoia_free(paranoia_);
-        if (drive_) cdio_cddap_close_no_free_cdio(drive_);
+        if (paranoia_)
+            cdio_paranoia_free(paranoia_);
+        if (drive_)
+            cdio_cddap_close_no_free_cdio(drive_);
     }
 
     StreamFormat format() const override { return {44100, 2}; }
@@ -40,12 +43,15 @@ public:
     uint32_t channelType() const override { return CTYPE_STREAM_CD; }
 
     long read(int16_t* out, long frames) override {
-        if (!out || frames <= 0) return 0;
+        if (!out || frames <= 0)
+            return 0;
         long produced = 0;
         while (produced < frames) {
             if (used_ >= kFramesPerSector) {
-                if (next_ > last_) break;
-                if (!readSector()) return produced > 0 ? produced : -1;
+                if (next_ > last_)
+                    break;
+                if (!readSector())
+                    return produced > 0 ? produced : -1;
             }
             const long n = std::min<long>(frames - produced, kFramesPerSector - used_);
             std::memcpy(out + produced * 2, sector_ + used_ * 2, static_cast<size_t>(n) * 4);
@@ -56,13 +62,16 @@ public:
     }
 
     bool seek(int64_t frame) override {
-        if (frame < 0 || frame > lengthFrames()) return false;
+        if (frame < 0 || frame > lengthFrames())
+            return false;
         next_ = static_cast<lsn_t>(first_ + frame / kFramesPerSector);
-        if (paranoia_) cdio_paranoia_seek(paranoia_, next_, SEEK_SET);
+        if (paranoia_)
+            cdio_paranoia_seek(paranoia_, next_, SEEK_SET);
         used_ = kFramesPerSector;
         const int skip = static_cast<int>(frame % kFramesPerSector);
         if (skip && next_ <= last_) {
-            if (!readSector()) return false;
+            if (!readSector())
+                return false;
             used_ = skip;
         }
         return true;
@@ -72,7 +81,8 @@ private:
     bool readSector() {
         if (paranoia_) {
             const int16_t* data = cdio_paranoia_read(paranoia_, nullptr);
-            if (!data) return false;
+            if (!data)
+                return false;
             std::memcpy(sector_, data, CDIO_CD_FRAMESIZE_RAW);
         } else if (cdio_read_audio_sector(cdio_.get(), sector_, next_) != DRIVER_OP_SUCCESS) {
             return false;
@@ -95,7 +105,8 @@ std::string DriveOfFolder(const std::string& folder) {
     std::ifstream mounts("/proc/mounts");
     std::string device, point, rest;
     while (mounts >> device >> point && std::getline(mounts, rest)) {
-        if (point == folder || point + "/" == folder) return device;
+        if (point == folder || point + "/" == folder)
+            return device;
     }
     return kDefaultDrive;
 }
@@ -104,8 +115,10 @@ std::string DriveOfFolder(const std::string& folder) {
 int CdaStubTrack(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char head[24] = {};
-    if (!in.read(head, sizeof head)) return 0;
-    if (std::memcmp(head, "RIFF", 4) || std::memcmp(head + 8, "CDDAfmt ", 8)) return 0;
+    if (!in.read(head, sizeof head))
+        return 0;
+    if (std::memcmp(head, "RIFF", 4) || std::memcmp(head + 8, "CDDAfmt ", 8))
+        return 0;
     return static_cast<uint8_t>(head[22]) | (static_cast<uint8_t>(head[23]) << 8);
 }
 
@@ -114,42 +127,54 @@ int TitleTrack(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     std::string title = path.substr(slash == std::string::npos ? 0 : slash + 1);
     title = title.substr(0, title.find('.'));
-    if (title.size() < 6) return 0;
+    if (title.size() < 6)
+        return 0;
     std::string word = title.substr(0, 5);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (word != "track") return 0;
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (word != "track")
+        return 0;
     int n = 0;
     for (size_t i = 5; i < title.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(title[i])) || n > 1000) return 0;
+        if (!std::isdigit(static_cast<unsigned char>(title[i])) || n > 1000)
+            return 0;
         n = n * 10 + (title[i] - '0');
     }
     return n;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Decoder> OpenCdDecoder(const std::string& device, int track, int* error) {
     auto fail = [error](int code) {
-        if (error) *error = code;
+        if (error)
+            *error = code;
         return nullptr;
     };
     auto cdio = cd::OpenDrive(device);
-    if (!cdio) return fail(ERROR_FILEOPEN);
+    if (!cdio)
+        return fail(ERROR_FILEOPEN);
     const track_t number = cd::TrackNumber(cdio.get(), track);
-    if (!number) return fail(ERROR_ILLPARAM);
-    if (cdio_get_track_format(cdio.get(), number) != TRACK_FORMAT_AUDIO) return fail(ERROR_NOTAUDIO);
+    if (!number)
+        return fail(ERROR_ILLPARAM);
+    if (cdio_get_track_format(cdio.get(), number) != TRACK_FORMAT_AUDIO)
+        return fail(ERROR_NOTAUDIO);
     const lsn_t first = cdio_get_track_lsn(cdio.get(), number);
     const lsn_t last = cdio_get_track_last_lsn(cdio.get(), number);
-    if (first == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < first) return fail(ERROR_NOTAUDIO);
-    if (error) *error = ERROR_OK;
+    if (first == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < first)
+        return fail(ERROR_NOTAUDIO);
+    if (error)
+        *error = ERROR_OK;
     return std::make_unique<CdDecoder>(std::move(cdio), first, last);
 }
 
 std::unique_ptr<Decoder> OpenCdFileDecoder(const std::string& path, int* error) {
     int track = CdaStubTrack(path);
-    if (!track) track = TitleTrack(path);
+    if (!track)
+        track = TitleTrack(path);
     if (track <= 0) {
-        if (error) *error = ERROR_FILEFORM;
+        if (error)
+            *error = ERROR_FILEFORM;
         return nullptr;
     }
     const size_t slash = path.find_last_of('/');
@@ -157,4 +182,4 @@ std::unique_ptr<Decoder> OpenCdFileDecoder(const std::string& path, int* error) 
     return OpenCdDecoder(DriveOfFolder(folder), track - 1, error);
 }
 
-}  // namespace ka
+} // namespace ka

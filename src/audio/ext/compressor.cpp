@@ -9,18 +9,19 @@
 
 namespace ka::dsp {
 namespace {
-constexpr uint32_t kGainInterval = 16;  // frames; a power of two
-}  // namespace
+constexpr uint32_t kGainInterval = 16; // frames; a power of two
+} // namespace
 
-Compressor::Compressor()
-    : slot_(CompressorParams{}), delay_(kDelayFrames * kMaxChannels, 0.0f) {}
+Compressor::Compressor() : slot_(CompressorParams{}), delay_(kDelayFrames * kMaxChannels, 0.0f) {}
 
 bool Compressor::setParameters(const void* params) {
-    if (!params) return false;
+    if (!params)
+        return false;
     CompressorParams p;
     std::memcpy(&p, params, sizeof p);
     for (float v : {p.fGain, p.fAttack, p.fRelease, p.fThreshold, p.fRatio, p.fPredelay})
-        if (!std::isfinite(v)) return false;
+        if (!std::isfinite(v))
+            return false;
     p.fGain = std::clamp(p.fGain, -60.0f, 60.0f);
     p.fAttack = std::clamp(p.fAttack, 0.01f, 500.0f);
     p.fRelease = std::clamp(p.fRelease, 50.0f, 3000.0f);
@@ -32,7 +33,8 @@ bool Compressor::setParameters(const void* params) {
 }
 
 bool Compressor::getParameters(void* params) const {
-    if (!params) return false;
+    if (!params)
+        return false;
     const CompressorParams p = slot_.published();
     std::memcpy(params, &p, sizeof p);
     return true;
@@ -45,15 +47,16 @@ void Compressor::reset() {
 
 void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
     slot_.take(&active_);
-    if (rate == 0 || channels == 0) return;
+    if (rate == 0 || channels == 0)
+        return;
     const uint32_t chans = std::min(channels, kMaxChannels);
     const double attack = std::exp(-1.0 / (active_.fAttack * 0.001 * rate));
     const double release = std::exp(-1.0 / (active_.fRelease * 0.001 * rate));
     const double slope = 1.0 - 1.0 / active_.fRatio;
     const double makeUp = dbToGain(active_.fGain);
     const double threshold = dbToGain(active_.fThreshold);
-    const uint32_t lag =
-        std::min<uint32_t>(kDelayFrames - 1, static_cast<uint32_t>(active_.fPredelay * 0.001 * rate));
+    const uint32_t lag = std::min<uint32_t>(
+        kDelayFrames - 1, static_cast<uint32_t>(active_.fPredelay * 0.001 * rate));
 
     double gain = makeUp;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -68,8 +71,9 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
         // The gain curve costs a pow(); the envelope moves slowly enough that
         // evaluating it every few frames is inaudible.
         if ((i & (kGainInterval - 1)) == 0)
-            gain = envelope_ > threshold ? makeUp * std::pow(threshold / envelope_, slope)  // (over dB) * slope
-                                         : makeUp;
+            gain = envelope_ > threshold
+                       ? makeUp * std::pow(threshold / envelope_, slope) // (over dB) * slope
+                       : makeUp;
 
         float* line = delay_.data() + static_cast<size_t>(writePos_) * kMaxChannels;
         const uint32_t readPos = (writePos_ + kDelayFrames - lag) % kDelayFrames;
@@ -80,7 +84,8 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
         }
         writePos_ = (writePos_ + 1) % kDelayFrames;
     }
-    if (!std::isfinite(envelope_)) envelope_ = 0;
+    if (!std::isfinite(envelope_))
+        envelope_ = 0;
 }
 
-}  // namespace ka::dsp
+} // namespace ka::dsp

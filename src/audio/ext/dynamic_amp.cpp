@@ -13,20 +13,22 @@ namespace ka::dsp {
 namespace {
 
 constexpr double kSegmentSeconds = 0.01;
-constexpr double kFollowerRelease = 1.0;  // seconds
-constexpr double kMaxGain = 20.0;         // +26 dB at most
+constexpr double kFollowerRelease = 1.0; // seconds
+constexpr double kMaxGain = 20.0;        // +26 dB at most
 constexpr double kFullScale = 32768.0;
 
-}  // namespace
+} // namespace
 
 DynamicAmp::DynamicAmp() : slot_(DampParams{}) {}
 
 bool DynamicAmp::setParameters(const void* params) {
-    if (!params) return false;
+    if (!params)
+        return false;
     DampParams p;
     std::memcpy(&p, params, sizeof p);
     for (float v : {p.fTarget, p.fQuiet, p.fRate, p.fGain, p.fDelay})
-        if (!std::isfinite(v)) return false;
+        if (!std::isfinite(v))
+            return false;
     p.fTarget = std::clamp(p.fTarget, 1.0f, 32768.0f);
     p.fQuiet = std::clamp(p.fQuiet, 0.0f, p.fTarget);
     p.fRate = std::clamp(p.fRate, 0.0f, 1.0f);
@@ -38,7 +40,8 @@ bool DynamicAmp::setParameters(const void* params) {
 }
 
 bool DynamicAmp::getParameters(void* params) const {
-    if (!params) return false;
+    if (!params)
+        return false;
     DampParams p = slot_.published();
     p.fGain = currentGain_.load(std::memory_order_relaxed);
     std::memcpy(params, &p, sizeof p);
@@ -51,8 +54,10 @@ void DynamicAmp::reset() {
 }
 
 void DynamicAmp::process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
-    if (slot_.take(&active_)) gain_ = active_.fGain;
-    if (rate == 0 || channels == 0) return;
+    if (slot_.take(&active_))
+        gain_ = active_.fGain;
+    if (rate == 0 || channels == 0)
+        return;
     const uint32_t segment = std::max<uint32_t>(1, static_cast<uint32_t>(rate * kSegmentSeconds));
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(segment, frames - done);
@@ -62,8 +67,7 @@ void DynamicAmp::process(float* samples, uint32_t frames, uint32_t channels, uin
     currentGain_.store(static_cast<float>(gain_), std::memory_order_relaxed);
 }
 
-void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channels,
-                                uint32_t rate) {
+void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
     // The engine leaves the selector at 0; treat "none" as "all" so the
     // amplifier is never silently idle.
     const int selector = active_.lChannel == 0 ? BFX_CHANALL : active_.lChannel;
@@ -73,7 +77,8 @@ void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channe
         for (uint32_t ch = 0; ch < chans; ++ch) {
             float& s = samples[static_cast<size_t>(i) * channels + ch];
             s = sanitize(s);
-            if (channelSelected(selector, ch)) peak = std::max(peak, std::fabs(s));
+            if (channelSelected(selector, ch))
+                peak = std::max(peak, std::fabs(s));
         }
     const double level = peak * kFullScale;
     const double seconds = static_cast<double>(frames) / rate;
@@ -81,7 +86,7 @@ void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channe
 
     const double before = gain_;
     if (level * gain_ > active_.fTarget) {
-        gain_ = active_.fTarget / level;  // would pass the target: cut now
+        gain_ = active_.fTarget / level; // would pass the target: cut now
     } else if (level >= active_.fQuiet) {
         loudFor_ += seconds;
         if (loudFor_ >= active_.fDelay && envelope_ > 0) {
@@ -91,7 +96,8 @@ void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channe
     } else {
         loudFor_ = 0;
     }
-    if (!std::isfinite(gain_)) gain_ = 1;
+    if (!std::isfinite(gain_))
+        gain_ = 1;
 
     // Rises are ramped across the segment; cuts apply at once so nothing clips.
     const double start = gain_ < before ? gain_ : before;
@@ -103,4 +109,4 @@ void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channe
                 samples[static_cast<size_t>(i) * channels + ch] *= static_cast<float>(g);
 }
 
-}  // namespace ka::dsp
+} // namespace ka::dsp

@@ -29,13 +29,13 @@ private:
     void design(uint32_t rate);
     void runOne(int band, uint32_t ch, float* samples, uint32_t frames, uint32_t channels);
 
-    mutable std::mutex controlMutex_;  // serialises read-modify-write of control_
-    Bank control_;                     // control threads' copy
+    mutable std::mutex controlMutex_; // serialises read-modify-write of control_
+    Bank control_;                    // control threads' copy
     ParamSlot<Bank> slot_;
-    Bank active_;                      // audio thread's copy
+    Bank active_; // audio thread's copy
     uint32_t designedRate_ = 0;
     std::array<BiquadCoeffs, kMaxBands> coeffs_{};
-    std::array<int, kMaxBands> activeBands_{};  // bands that are not the identity
+    std::array<int, kMaxBands> activeBands_{}; // bands that are not the identity
     int activeCount_ = 0;
     std::array<std::array<BiquadState, kMaxChannels>, kMaxBands> state_{};
 };
@@ -50,12 +50,12 @@ public:
     void reset() override;
 
 private:
-    static constexpr uint32_t kDelayFrames = 1024;  // 4 ms at 192 kHz fits
+    static constexpr uint32_t kDelayFrames = 1024; // 4 ms at 192 kHz fits
     ParamSlot<CompressorParams> slot_;
     CompressorParams active_;
-    std::vector<float> delay_;  // kDelayFrames * kMaxChannels
+    std::vector<float> delay_; // kDelayFrames * kMaxChannels
     uint32_t writePos_ = 0;
-    double envelope_ = 0;  // linear peak follower
+    double envelope_ = 0; // linear peak follower
 };
 
 // Stereo reverb tank (parallel damped combs into series all-passes) fed with
@@ -73,10 +73,10 @@ private:
     static constexpr int kAllPasses = 4;
     static constexpr uint32_t kMaxRate = 192000;
     struct Line {
-        std::vector<float> buffer;  // sized once for kMaxRate
+        std::vector<float> buffer; // sized once for kMaxRate
         uint32_t length = 1;
         uint32_t pos = 0;
-        float filter = 0;  // damping low-pass memory (combs)
+        float filter = 0; // damping low-pass memory (combs)
     };
     void configure(uint32_t rate);
 
@@ -109,8 +109,8 @@ private:
     DampParams active_;
     std::atomic<float> currentGain_{1};
     double gain_ = 1;
-    double envelope_ = 0;     // recent peak, 16-bit units
-    double loudFor_ = 0;      // seconds the signal has been above the quiet level
+    double envelope_ = 0; // recent peak, 16-bit units
+    double loudFor_ = 0;  // seconds the signal has been above the quiet level
 };
 
-}  // namespace ka::dsp
+} // namespace ka::dsp

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr double kSynthGain = 0.4;
-constexpr int kPrimeFrames = 64;  // FluidSynth's block: the player's first tick
+constexpr int kPrimeFrames = 64; // FluidSynth's block: the player's first tick
 
 void silenceFluidLog() {
     static std::once_flag once;
@@ -43,19 +43,25 @@ public:
     uint32_t channelType() const override { return CTYPE_STREAM_MIDI; }
 
     long read(int16_t* out, long frames) override {
-        if (!out || frames <= 0) return 0;
-        if (!synth_ && !start(0)) return -1;
+        if (!out || frames <= 0)
+            return 0;
+        if (!synth_ && !start(0))
+            return -1;
         const long n = static_cast<long>(std::min<int64_t>(frames, length_ - position_));
-        if (n <= 0) return 0;
-        if (fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK) return -1;
+        if (n <= 0)
+            return 0;
+        if (fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK)
+            return -1;
         position_ += n;
         return n;
     }
 
     bool seek(int64_t frame) override {
-        if (frame < 0 || frame > length_) return false;
+        if (frame < 0 || frame > length_)
+            return false;
         release();
-        if (!start(file_.tickAt(static_cast<double>(frame) / rate_))) return false;
+        if (!start(file_.tickAt(static_cast<double>(frame) / rate_)))
+            return false;
         position_ = frame;
         return true;
     }
@@ -63,7 +69,8 @@ public:
 private:
     bool start(int64_t tick) {
         settings_ = new_fluid_settings();
-        if (!settings_) return false;
+        if (!settings_)
+            return false;
         fluid_settings_setnum(settings_, "synth.sample-rate", rate_);
         fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
         fluid_settings_setstr(settings_, "player.timing-source", "sample");
@@ -80,7 +87,8 @@ private:
             release();
             return false;
         }
-        if (tick <= 0) return true;
+        if (tick <= 0)
+            return true;
         // The player loads its file on its first tick, and refuses a seek
         // before that; one silent block gets it there. Events before the
         // target are then replayed without their notes.
@@ -95,8 +103,10 @@ private:
             fluid_player_stop(player_);
             delete_fluid_player(player_);
         }
-        if (synth_) delete_fluid_synth(synth_);
-        if (settings_) delete_fluid_settings(settings_);
+        if (synth_)
+            delete_fluid_synth(synth_);
+        if (settings_)
+            delete_fluid_settings(settings_);
         player_ = nullptr;
         synth_ = nullptr;
         settings_ = nullptr;
@@ -112,26 +122,30 @@ private:
     fluid_player_t* player_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Decoder> OpenMidiDecoder(const std::string& path, const std::string& soundFont,
                                          int freq, int* error) {
     auto fail = [error](int code) {
-        if (error) *error = code;
+        if (error)
+            *error = code;
         return nullptr;
     };
     silenceFluidLog();
     std::vector<char> bytes;
-    if (!ReadWholeFile(path, &bytes)) return fail(ERROR_FILEOPEN);
+    if (!ReadWholeFile(path, &bytes))
+        return fail(ERROR_FILEOPEN);
     MidiFile file;
-    if (!file.parse(bytes) || file.seconds() <= 0) return fail(ERROR_FILEFORM);
+    if (!file.parse(bytes) || file.seconds() <= 0)
+        return fail(ERROR_FILEFORM);
     // No usable SoundFont means silence: refuse rather than play nothing.
     const std::string font = soundFont.empty() ? kSystemSoundFont : soundFont;
     if (access(font.c_str(), R_OK) != 0 || !fluid_is_soundfont(font.c_str()))
         return fail(ERROR_FILEOPEN);
     const int rate = freq >= 8000 && freq <= 192000 ? freq : 44100;
-    if (error) *error = ERROR_OK;
+    if (error)
+        *error = ERROR_OK;
     return std::make_unique<MidiDecoder>(std::move(file), font, rate);
 }
 
-}  // namespace ka
+} // namespace ka

@@ -15,7 +15,7 @@ public:
     // broken events).
     bool parse(const std::vector<char>& bytes);
 
-    const std::vector<char>& smf() const { return smf_; }  // the bare SMF bytes
+    const std::vector<char>& smf() const { return smf_; } // the bare SMF bytes
     int64_t endTick() const { return endTick_; }
     double seconds() const { return secondsAt(endTick_); }
     double secondsAt(int64_t tick) const;
@@ -32,7 +32,7 @@ private:
     std::vector<Tempo> tempos_;
     int64_t endTick_ = 0;
     uint16_t division_ = 480;
-    double smpteTicksPerSecond_ = 0;  // > 0 when the division is SMPTE time
+    double smpteTicksPerSecond_ = 0; // > 0 when the division is SMPTE time
 };
 
-}  // namespace ka
+} // namespace ka

@@ -44,11 +44,13 @@ public:
     uint32_t channelType() const override { return CTYPE_MUSIC; }
 
     long read(int16_t* out, long frames) override {
-        if (!out || frames <= 0) return 0;
+        if (!out || frames <= 0)
+            return 0;
         try {
-            const size_t n = channels_ == 1
-                                 ? mod_->read(rate_, static_cast<size_t>(frames), out)
-                                 : mod_->read_interleaved_stereo(rate_, static_cast<size_t>(frames), out);
+            const size_t n =
+                channels_ == 1
+                    ? mod_->read(rate_, static_cast<size_t>(frames), out)
+                    : mod_->read_interleaved_stereo(rate_, static_cast<size_t>(frames), out);
             return static_cast<long>(n);
         } catch (const std::exception&) {
             return -1;
@@ -56,7 +58,8 @@ public:
     }
 
     bool seek(int64_t frame) override {
-        if (frame < 0) return false;
+        if (frame < 0)
+            return false;
         try {
             mod_->set_position_seconds(static_cast<double>(frame) / rate_);
             return true;
@@ -66,9 +69,11 @@ public:
     }
 
     bool tags(uint32_t kind, std::vector<std::string>* out) const override {
-        if (!out) return false;
+        if (!out)
+            return false;
         try {
-            if (kind == TAG_MUSIC_NAME) return one(mod_->get_metadata("title"), out);
+            if (kind == TAG_MUSIC_NAME)
+                return one(mod_->get_metadata("title"), out);
             if (kind == TAG_MUSIC_MESSAGE) {
                 const std::string message = mod_->get_metadata("message_raw");
                 return !message.empty() && one(message, out);
@@ -89,7 +94,8 @@ private:
     }
     static bool nth(const std::vector<std::string>& names, uint32_t n,
                     std::vector<std::string>* out) {
-        if (n >= names.size()) return false;
+        if (n >= names.size())
+            return false;
         return one(names[n], out);
     }
 
@@ -101,12 +107,16 @@ private:
 
 void applyFlags(openmpt::module& mod, uint32_t flags) {
     int separation = 100;
-    if (flags & MUSIC_SURROUND) separation = 150;
-    if (flags & MUSIC_SURROUND2) separation = 200;
+    if (flags & MUSIC_SURROUND)
+        separation = 150;
+    if (flags & MUSIC_SURROUND2)
+        separation = 200;
     mod.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, separation);
 
-    if (flags & MUSIC_RAMPS) mod.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 1);
-    else mod.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, -1);
+    if (flags & MUSIC_RAMPS)
+        mod.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 1);
+    else
+        mod.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, -1);
 
     // Controls a given libopenmpt build may lack are skipped.
     auto guarded = [](auto&& set) {
@@ -126,33 +136,39 @@ void applyFlags(openmpt::module& mod, uint32_t flags) {
     guarded([&] { mod.ctl_set_text("play.at_end", "stop"); });
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t flags, int freq,
                                            int* error) {
     auto fail = [error](int code) {
-        if (error) *error = code;
+        if (error)
+            *error = code;
         return nullptr;
     };
     std::vector<char> bytes;
-    if (!ReadWholeFile(path, &bytes)) return fail(ERROR_FILEOPEN);
-    if (bytes.empty()) return fail(ERROR_FILEFORM);
-    const int probe = openmpt::probe_file_header(openmpt::probe_file_header_flags_default2,
-                                                 reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                 bytes.size(), bytes.size());
-    if (probe == openmpt::probe_file_header_result_failure) return fail(ERROR_FILEFORM);
+    if (!ReadWholeFile(path, &bytes))
+        return fail(ERROR_FILEOPEN);
+    if (bytes.empty())
+        return fail(ERROR_FILEFORM);
+    const int probe = openmpt::probe_file_header(
+        openmpt::probe_file_header_flags_default2,
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), bytes.size());
+    if (probe == openmpt::probe_file_header_result_failure)
+        return fail(ERROR_FILEFORM);
     const int rate = freq >= 8000 && freq <= 192000 ? freq : kDefaultRate;
     try {
-        std::ostringstream log;  // libopenmpt's warnings stay out of stderr
+        std::ostringstream log; // libopenmpt's warnings stay out of stderr
         auto mod = std::make_unique<openmpt::module>(bytes, log);
-        if (mod->get_duration_seconds() <= 0) return fail(ERROR_FILEFORM);
+        if (mod->get_duration_seconds() <= 0)
+            return fail(ERROR_FILEFORM);
         applyFlags(*mod, flags);
         const int channels = (flags & SAMPLE_MONO) ? 1 : 2;
-        if (error) *error = ERROR_OK;
+        if (error)
+            *error = ERROR_OK;
         return std::make_unique<ModuleDecoder>(std::move(mod), rate, channels);
     } catch (const std::exception&) {
         return fail(ERROR_FILEFORM);
     }
 }
 
-}  // namespace ka
+} // namespace ka

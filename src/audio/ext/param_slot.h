@@ -10,8 +10,7 @@
 
 namespace ka::dsp {
 
-template <typename T>
-class ParamSlot {
+template <typename T> class ParamSlot {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:
@@ -30,9 +29,11 @@ public:
     }
     // Audio thread: copies a new block into *out when one is waiting.
     bool take(T* out) {
-        if (!dirty_.load(std::memory_order_acquire)) return false;
+        if (!dirty_.load(std::memory_order_acquire))
+            return false;
         std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-        if (!lock.owns_lock()) return false;  // next block then
+        if (!lock.owns_lock())
+            return false; // next block then
         *out = pending_;
         dirty_.store(false, std::memory_order_relaxed);
         return true;
@@ -45,4 +46,4 @@ private:
     std::atomic<bool> dirty_{true};
 };
 
-}  // namespace ka::dsp
+} // namespace ka::dsp

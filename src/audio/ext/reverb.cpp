@@ -15,7 +15,7 @@ constexpr uint32_t kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1
 constexpr uint32_t kAllPassTuning[4] = {556, 441, 341, 225};
 constexpr uint32_t kStereoSpread = 23;
 constexpr double kTuningRate = 44100.0;
-constexpr float kTankInput = 0.015f;  // eight combs add up; keep the tank in range
+constexpr float kTankInput = 0.015f; // eight combs add up; keep the tank in range
 constexpr float kWetScale = 3.0f;
 constexpr float kSilentMixDb = -96.0f;
 
@@ -23,12 +23,13 @@ uint32_t scaled(uint32_t length, uint32_t rate) {
     return std::max<uint32_t>(1, static_cast<uint32_t>(length * (rate / kTuningRate)));
 }
 
-}  // namespace
+} // namespace
 
 Reverb::Reverb() : slot_(ReverbParams{}) {
     for (int side = 0; side < 2; ++side) {
         for (int i = 0; i < kCombs; ++i)
-            combs_[side][i].buffer.assign(scaled(kCombTuning[i] + kStereoSpread, kMaxRate) + 1, 0.0f);
+            combs_[side][i].buffer.assign(scaled(kCombTuning[i] + kStereoSpread, kMaxRate) + 1,
+                                          0.0f);
         for (int i = 0; i < kAllPasses; ++i)
             allPasses_[side][i].buffer.assign(
                 scaled(kAllPassTuning[i] + kStereoSpread, kMaxRate) + 1, 0.0f);
@@ -36,11 +37,13 @@ Reverb::Reverb() : slot_(ReverbParams{}) {
 }
 
 bool Reverb::setParameters(const void* params) {
-    if (!params) return false;
+    if (!params)
+        return false;
     ReverbParams p;
     std::memcpy(&p, params, sizeof p);
     for (float v : {p.fInGain, p.fReverbMix, p.fReverbTime, p.fHighFreqRTRatio})
-        if (!std::isfinite(v)) return false;
+        if (!std::isfinite(v))
+            return false;
     p.fInGain = std::clamp(p.fInGain, -96.0f, 0.0f);
     p.fReverbMix = std::clamp(p.fReverbMix, -96.0f, 0.0f);
     p.fReverbTime = std::clamp(p.fReverbTime, 0.001f, 3000.0f);
@@ -50,7 +53,8 @@ bool Reverb::setParameters(const void* params) {
 }
 
 bool Reverb::getParameters(void* params) const {
-    if (!params) return false;
+    if (!params)
+        return false;
     const ReverbParams p = slot_.published();
     std::memcpy(params, &p, sizeof p);
     return true;
@@ -63,7 +67,8 @@ void Reverb::reset() {
             l.filter = 0;
         }
     for (auto& side : allPasses_)
-        for (Line& l : side) std::fill(l.buffer.begin(), l.buffer.end(), 0.0f);
+        for (Line& l : side)
+            std::fill(l.buffer.begin(), l.buffer.end(), 0.0f);
 }
 
 void Reverb::configure(uint32_t rate) {
@@ -103,12 +108,15 @@ void Reverb::configure(uint32_t rate) {
 }
 
 void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
-    if (slot_.take(&active_)) dirty_ = true;
-    if (rate == 0 || channels == 0) return;
+    if (slot_.take(&active_))
+        dirty_ = true;
+    if (rate == 0 || channels == 0)
+        return;
     if (dirty_ || rate != configuredRate_) {
         const bool wasSilent = wetGain_ == 0;
         configure(rate);
-        if (wasSilent && wetGain_ != 0) reset();  // no stale tail from long ago
+        if (wasSilent && wetGain_ != 0)
+            reset(); // no stale tail from long ago
     }
     const uint32_t chans = std::min(channels, kMaxChannels);
     if (wetGain_ == 0) {
@@ -137,7 +145,8 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
                 const float y = l.buffer[l.pos];
                 l.filter = flushTiny(y * undamp + l.filter * damp);
                 l.buffer[l.pos] = flushTiny(input + l.filter * feedback_[c]);
-                if (++l.pos >= l.length) l.pos = 0;
+                if (++l.pos >= l.length)
+                    l.pos = 0;
                 acc += y;
             }
             for (int a = 0; a < kAllPasses; ++a) {
@@ -145,15 +154,18 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
                 const float buffered = l.buffer[l.pos];
                 const float y = buffered - acc;
                 l.buffer[l.pos] = flushTiny(acc + buffered * 0.5f);
-                if (++l.pos >= l.length) l.pos = 0;
+                if (++l.pos >= l.length)
+                    l.pos = 0;
                 acc = y;
             }
             out[side] = acc * wetGain_;
         }
         healthy = healthy && std::isfinite(out[0]) && std::isfinite(out[1]);
-        for (uint32_t ch = 0; ch < chans; ++ch) frame[ch] += out[ch & 1u];
+        for (uint32_t ch = 0; ch < chans; ++ch)
+            frame[ch] += out[ch & 1u];
     }
-    if (!healthy) reset();
+    if (!healthy)
+        reset();
 }
 
-}  // namespace ka::dsp
+} // namespace ka::dsp

@@ -38,7 +38,8 @@ public:
     uint32_t channelType() const override { return CTYPE_STREAM_TEMPO; }
 
     bool seek(int64_t frame) override {
-        if (!src_.seek || !src_.seek(frame)) return false;
+        if (!src_.seek || !src_.seek(frame))
+            return false;
         st_.clear();
         sourceEnded_ = false;
         flushed_ = false;
@@ -46,36 +47,53 @@ public:
     }
 
     bool setAttribute(uint32_t attrib, float value) override {
-        if (!std::isfinite(value)) return false;
+        if (!std::isfinite(value))
+            return false;
         switch (attrib) {
-        case ATTRIB_TEMPO: tempo_.store(std::clamp(value, -95.0f, 5000.0f)); break;
-        case ATTRIB_TEMPO_PITCH: pitch_.store(std::clamp(value, -60.0f, 60.0f)); break;
+        case ATTRIB_TEMPO:
+            tempo_.store(std::clamp(value, -95.0f, 5000.0f));
+            break;
+        case ATTRIB_TEMPO_PITCH:
+            pitch_.store(std::clamp(value, -60.0f, 60.0f));
+            break;
         case ATTRIB_TEMPO_FREQ: {
             const float native = static_cast<float>(src_.format.rate);
             // 0 restores the native rate; otherwise keep to a sane speed range.
             freq_.store(value <= 0 ? native : std::clamp(value, native * 0.05f, native * 20.0f));
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
         changed_.store(true, std::memory_order_release);
         return true;
     }
 
     bool getAttribute(uint32_t attrib, float* value) const override {
-        if (!value) return false;
+        if (!value)
+            return false;
         switch (attrib) {
-        case ATTRIB_TEMPO: *value = tempo_.load(); return true;
-        case ATTRIB_TEMPO_PITCH: *value = pitch_.load(); return true;
-        case ATTRIB_TEMPO_FREQ: *value = freq_.load(); return true;
-        default: return false;
+        case ATTRIB_TEMPO:
+            *value = tempo_.load();
+            return true;
+        case ATTRIB_TEMPO_PITCH:
+            *value = pitch_.load();
+            return true;
+        case ATTRIB_TEMPO_FREQ:
+            *value = freq_.load();
+            return true;
+        default:
+            return false;
         }
     }
 
     long read(int16_t* out, long frames) override {
-        if (frames <= 0 || !out) return 0;
-        if (changed_.exchange(false, std::memory_order_acq_rel)) applySettings();
-        if (bypass_) return src_.read(out, frames);
+        if (frames <= 0 || !out)
+            return 0;
+        if (changed_.exchange(false, std::memory_order_acq_rel))
+            applySettings();
+        if (bypass_)
+            return src_.read(out, frames);
         const int ch = std::max(1, src_.format.channels);
         long produced = 0;
         while (produced < frames) {
@@ -86,14 +104,16 @@ public:
                 produced += got;
                 continue;
             }
-            if (flushed_) break;
+            if (flushed_)
+                break;
             if (sourceEnded_) {
                 st_.flush();
                 flushed_ = true;
                 continue;
             }
             const long n = src_.read(in16_.data(), kChunkFrames);
-            if (n < 0) return produced > 0 ? produced : -1;
+            if (n < 0)
+                return produced > 0 ? produced : -1;
             if (n == 0) {
                 sourceEnded_ = true;
                 continue;
@@ -111,7 +131,8 @@ private:
         const float pitch = pitch_.load();
         const double rate = static_cast<double>(freq_.load()) / std::max(1, src_.format.rate);
         const bool neutral = tempo == 0 && pitch == 0 && std::fabs(rate - 1.0) < 1e-9;
-        if (neutral != bypass_) st_.clear();  // leaving or entering the pipeline
+        if (neutral != bypass_)
+            st_.clear(); // leaving or entering the pipeline
         bypass_ = neutral;
         st_.setTempoChange(tempo);
         st_.setPitchSemiTones(pitch);
@@ -139,14 +160,14 @@ private:
     bool flushed_ = false;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Decoder> MakeTempoDecoder(FrameSource source) {
     if (!source.read || source.format.channels <= 0 || source.format.channels > 16 ||
         source.format.rate <= 0) {
-        return nullptr;  // SoundTouch handles 1..16 channels
+        return nullptr; // SoundTouch handles 1..16 channels
     }
     return std::make_unique<TempoDecoder>(std::move(source));
 }
 
-}  // namespace ka
+} // namespace ka
