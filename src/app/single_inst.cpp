@@ -4,24 +4,38 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A client that sends nothing useful is dropped after this long.
 constexpr int IdleClientMs = 10000;
 
+// Per user: $XDG_RUNTIME_DIR, else a private folder of ours in /tmp (one
+// that someone else made is not used).
 QString RuntimeFolder() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
+        return xdg;
+    const QString dir =
+        QDir::tempPath() + QStringLiteral("/kestrune-") + QString::number(::getuid());
+    const QByteArray native = QFile::encodeName(dir);
+    ::mkdir(native.constData(), 0700);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 077) == 0)
+        return dir;
+    const QString fallback = QDir::homePath() + QStringLiteral("/.cache/kestrune");
+    QDir().mkpath(fallback);
+    return fallback;
 }
 
 QString FolderKey(const QString& applicationPath) {

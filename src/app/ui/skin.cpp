@@ -144,6 +144,12 @@ QIcon TSkin::TintedIcon(const QIcon& icon, QSize size) const {
 }
 
 void TSkin::ApplyTo(QApplication& app) const {
+    // The font is the application's, not the sheet's, so that a window may
+    // still set its own with setFont.
+    QFont font = app.font();
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")});
+    font.setPointSize(9);
+    app.setFont(font);
     app.setPalette(m_palette);
     app.setStyleSheet(m_styleSheet);
 }
