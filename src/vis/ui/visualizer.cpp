@@ -1,0 +1,385 @@
+#include "vis/ui/visualizer.h"
+
+#include "app/messages.h"
+#include "app/settings.h"
+#include "app/ui/title_bar.h"
+#include "app/window_placement.h"
+#include "vis/ui/projectm_view.h"
+#include "vis/ui/vis_gauge.h"
+#include "vis/ui/vis_transport_panel.h"
+#include "vis/ui/vis_video_area.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("VisGen");
+
+bool HookOr(const std::function<bool()>& hook, bool otherwise) {
+    return hook ? hook() : otherwise;
+}
+
+} // namespace
+
+TVisualizer::TVisualizer(TVisPluginState& plugins, TVisualizerHooks hooks, QString configFile,
+                         QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_plugins(plugins),
+      m_hooks(std::move(hooks)), m_configFile(std::move(configFile)),
+      m_source(m_hooks.currentChannel) {
+    setObjectName(QStringLiteral("Visualizer"));
+    setMinimumSize(kMinWidth, kMinHeight);
+    BuildUi();
+    m_frameTimer.setInterval(kFrameMs);
+    connect(&m_frameTimer, &QTimer::timeout, m_area, qOverload<>(&QWidget::update));
+    m_idleTimer.setInterval(kIdleMs);
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &TVisualizer::IdleTimeout);
+    ReadSettings();
+    // The oscilloscope starts at the area's size; layouts settle on showing.
+    const QSize area = m_area->size();
+    m_osc.Create(std::max(area.width(), 1), std::max(area.height(), 1));
+    m_osc.Amplitude = m_osc.Bitmap().height() / 4;
+    m_osc.SampleStride = 2;
+    RetranslateUi();
+    if (TIniFile(m_configFile).ReadBool(kSection, QStringLiteral("Fullscreen"), false))
+        SetFullScreen(true);
+}
+
+TVisualizer::~TVisualizer() {
+    qApp->removeEventFilter(this);
+    StopVisualisation();
+}
+
+void TVisualizer::BuildUi() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_caption = new TTitleBar(this, QStringLiteral("Visualizer"), false);
+    m_caption->closeButton()->hide(); // this window hides, it never closes by hand
+    m_btnFullscreen = m_caption->AddButton(QStringLiteral("btnFullscreen"),
+                                           QString::fromUtf8("\u26F6"), QString());
+    m_btnHide =
+        m_caption->AddButton(QStringLiteral("btnHide"), QString::fromUtf8("\u2715"), QString());
+    connect(m_btnFullscreen, &QPushButton::clicked, this, [this] { SetFullScreen(true); });
+    connect(m_btnHide, &QPushButton::clicked, this, &TVisualizer::HideVisualizer);
+    m_caption->installEventFilter(this);
+    layout->addWidget(m_caption);
+
+    m_area = new TVisVideoArea(m_osc, m_source, this);
+    layout->addWidget(m_area, 1);
+    connect(m_area, &TVisVideoArea::resized, this, &TVisualizer::AreaResized);
+    connect(m_area, &TVisVideoArea::doubleClicked, this, &TVisualizer::ToggleFullScreen);
+    m_fullscreenItem = m_area->menu()->addAction(QStringLiteral("Fullscreen"));
+    m_fullscreenItem->setObjectName(QStringLiteral("mnuFullscreen"));
+    m_fullscreenItem->setCheckable(true);
+    connect(m_fullscreenItem, &QAction::triggered, this, [this] {
+        ToggleFullScreen();
+        m_fullscreenItem->setChecked(m_fullScreen);
+    });
+
+    m_panel = new TVisTransportPanel(m_hooks, this);
+    m_panel->hide();
+    m_grip = new QSizeGrip(this);
+    m_grip->resize(m_grip->sizeHint());
+    PlaceGrip();
+}
+
+QWidget* TVisualizer::VideoWindow() const {
+    return m_area;
+}
+QMenu* TVisualizer::VideoMenu() const {
+    return m_area->menu();
+}
+TVisGauge* TVisualizer::Gauge() const {
+    return m_panel->gauge();
+}
+bool TVisualizer::BuiltInRunning() const {
+    return m_frameTimer.isActive();
+}
+
+void TVisualizer::RetranslateUi() {
+    m_caption->setCaption(tr("Visualizer"));
+    m_btnHide->setToolTip(tr("Hide"));
+    m_btnFullscreen->setToolTip(tr("Fullscreen"));
+    m_osc.LeftLabel = Msg("SLeft");
+    m_osc.RightLabel = Msg("SRight");
+    m_panel->Retranslate();
+}
+
+// ------------------------------------------------------------------ settings
+
+void TVisualizer::ReadSettings() {
+    const TIniFile ini(m_configFile);
+    const int w = std::max(ini.ReadInteger(kSection, QStringLiteral("Width"), 400), kMinWidth);
+    const int h = std::max(ini.ReadInteger(kSection, QStringLiteral("Height"), 170), kMinHeight);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize s = screen ? screen->geometry().size() : QSize(1024, 768);
+    const int top = ini.ReadInteger(kSection, QStringLiteral("Top"), s.height() / 2 - h + 170);
+    const int left = ini.ReadInteger(kSection, QStringLiteral("Left"), s.width() / 2 - w + 400);
+    setGeometry(left, top, w, h);
+    m_normalGeometry = geometry();
+}
+
+void TVisualizer::WriteSettings() {
+    TIniFile ini(m_configFile);
+    const QRect g = m_fullScreen ? m_normalGeometry : geometry();
+    ini.WriteInteger(kSection, QStringLiteral("Width"), g.width());
+    ini.WriteInteger(kSection, QStringLiteral("Height"), g.height());
+    ini.WriteInteger(kSection, QStringLiteral("Top"), g.top());
+    ini.WriteInteger(kSection, QStringLiteral("Left"), g.left());
+    ini.WriteBool(kSection, QStringLiteral("Fullscreen"), m_fullScreen);
+}
+
+void TVisualizer::closeEvent(QCloseEvent* e) {
+    const bool wasFullScreen = m_fullScreen;
+    if (wasFullScreen)
+        SetFullScreen(false);
+    m_fullScreen = wasFullScreen; // the saved flag says how it was
+    WriteSettings();
+    m_fullScreen = false;
+    StopVisualisation();
+    e->accept();
+}
+
+// ------------------------------------------------------------------ running
+
+void TVisualizer::StopVisualisation() {
+    m_frameTimer.stop();
+    m_area->SetBuiltIn(false);
+    if (m_plugin) {
+        delete m_plugin.data();
+        m_plugin = nullptr;
+    }
+    m_area->update();
+}
+
+void TVisualizer::StartVisualisation() {
+    StopVisualisation();
+    if (HookOr(m_hooks.videoActive, false))
+        return;
+    switch (m_plugins.kind) {
+    case kVisNone:
+        m_osc.Resize(m_area->width(), m_area->height());
+        m_area->SetBuiltIn(true);
+        m_frameTimer.start();
+        break;
+    case kVisWinamp: {
+        const QString preset = m_plugins.SelectedModulePath();
+        if (preset.isEmpty())
+            break; // nothing to run: the area stays empty, without a message
+        m_plugin = new TProjectMView(preset, m_hooks.currentChannel, m_area);
+        m_plugin->setGeometry(m_area->rect());
+        m_plugin->installEventFilter(this);
+        m_plugin->setCursor(m_area->cursor());
+        m_plugin->show();
+        break;
+    }
+    default:
+        break; // Sonique, WMP and BassBox plug-ins do not exist on this platform
+    }
+}
+
+void TVisualizer::AreaResized(QSize size) {
+    if (m_plugin)
+        m_plugin->setGeometry(0, 0, size.width(), size.height());
+    else
+        m_osc.Resize(size.width(), size.height());
+}
+
+void TVisualizer::ShowVisualizer() {
+    show();
+    raise();
+    StartVisualisation();
+}
+
+void TVisualizer::HideVisualizer() {
+    if (m_fullScreen)
+        SetFullScreen(false);
+    hide();
+    StopVisualisation();
+}
+
+void TVisualizer::ApplicationMinimized() {
+    if (m_fullScreen) {
+        // Full screen stays up on its own monitor.
+        setWindowState(Qt::WindowNoState);
+        setWindowState(Qt::WindowFullScreen);
+        return;
+    }
+    StopVisualisation();
+}
+
+void TVisualizer::ApplicationRestored() {
+    if (isVisible() && !m_fullScreen)
+        StartVisualisation();
+}
+
+// ------------------------------------------------------------------ full screen
+
+void TVisualizer::ToggleFullScreen() {
+    if (!HookOr(m_hooks.mainWindowVisible, true))
+        return;
+    SetFullScreen(!m_fullScreen);
+}
+
+void TVisualizer::SetFullScreen(bool on) {
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    m_fullscreenItem->setChecked(on);
+    m_caption->setVisible(!on);
+    m_grip->setVisible(!on);
+    if (on) {
+        m_normalGeometry = geometry();
+        qApp->installEventFilter(this);
+        m_idleTimer.start();
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    } else {
+        qApp->removeEventFilter(this);
+        m_idleTimer.stop();
+        m_panel->hide();
+        ShowPointer();
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setGeometry(m_normalGeometry);
+        PlaceGrip();
+    }
+}
+
+void TVisualizer::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && m_fullScreen) {
+        SetFullScreen(false);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool TVisualizer::Owns(QObject* object) const {
+    for (auto* w = qobject_cast<QWidget*>(object); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+bool TVisualizer::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_caption && e->type() == QEvent::MouseButtonDblClick) {
+        ToggleFullScreen();
+        return true;
+    }
+    if (watched == m_plugin && e->type() == QEvent::MouseButtonDblClick) {
+        ToggleFullScreen();
+        return true;
+    }
+    if (m_fullScreen && Owns(watched)) {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+            Input(true, static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            Input(false, {});
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TVisualizer::Input(bool pointerMoved, QPoint globalPos) {
+    ShowPointer();
+    m_idleTimer.start();
+    if (!pointerMoved)
+        return;
+    const int y = mapFromGlobal(globalPos).y();
+    const bool near = y >= height() - kPanelZone && y < height() + 1;
+    if (near && !m_panel->isVisible()) {
+        PlacePanel();
+        m_panel->show();
+        m_panel->raise();
+    } else if (!near && m_panel->isVisible()) {
+        m_panel->hide();
+    }
+}
+
+void TVisualizer::IdleTimeout() {
+    if (!m_fullScreen)
+        return;
+    m_pointerHidden = true;
+    m_area->setCursor(Qt::BlankCursor);
+    if (m_plugin)
+        m_plugin->setCursor(Qt::BlankCursor);
+    m_panel->hide();
+}
+
+void TVisualizer::ShowPointer() {
+    if (!m_pointerHidden)
+        return;
+    m_pointerHidden = false;
+    m_area->unsetCursor();
+    if (m_plugin)
+        m_plugin->unsetCursor();
+}
+
+// ------------------------------------------------------------------ layout
+
+void TVisualizer::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (!m_fullScreen)
+            EnsureFormOnScreen(this);
+    }
+}
+
+void TVisualizer::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    PlaceGrip();
+    PlacePanel();
+}
+
+void TVisualizer::PlaceGrip() {
+    if (!m_grip)
+        return;
+    m_grip->move(width() - m_grip->width() - 1, height() - m_grip->height() - 1);
+    m_grip->raise();
+}
+
+void TVisualizer::PlacePanel() {
+    if (!m_panel)
+        return;
+    const int w = std::min(width(), 480);
+    m_panel->setGeometry((width() - w) / 2, height() - TVisTransportPanel::kHeight - 4, w,
+                         TVisTransportPanel::kHeight);
+}
+
+// ------------------------------------------------------------------ main window feeds
+
+void TVisualizer::SetBackgroundColor(TColorRef colour) {
+    m_osc.SetBackgroundColor(colour);
+    m_area->SetBackground(QColor::fromRgb(ToQRgb(colour)));
+}
+
+void TVisualizer::SetProgress(int position, int maximum) {
+    Gauge()->SetRange(maximum);
+    Gauge()->SetPosition(position);
+}
+
+void TVisualizer::SetProgressEnabled(bool on) {
+    Gauge()->setEnabled(on);
+}
+
+void TVisualizer::RefreshTime() {
+    if (m_hooks.timeText)
+        Gauge()->SetTimeText(m_hooks.timeText());
+}

@@ -1,0 +1,121 @@
+// The visualizer window (TVisualizer): the program's large picture area. While
+// audio plays it shows the built-in two-channel oscilloscope or a plug-in
+// (MilkDrop presets through projectM); the video area also serves the video
+// player. Full screen adds a floating transport panel that appears near the
+// bottom edge and hides, with the pointer, after 3 s without input.
+#pragma once
+
+#include "vis/block_source.h"
+#include "vis/dual_osc_vis.h"
+#include "vis/ui/visualizer_hooks.h"
+#include "vis/vis_plugins.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QSizeGrip;
+class TProjectMView;
+class TTitleBar;
+class TVisGauge;
+class TVisTransportPanel;
+class TVisVideoArea;
+
+class TVisualizer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 400;
+    static constexpr int kMinHeight = 170;
+    static constexpr int kFrameMs = 33;
+    static constexpr int kIdleMs = 3000;
+    static constexpr int kPanelZone = 60;
+
+    // Reads its [VisGen] keys from configFile (enters full screen when the
+    // saved flag says so).
+    TVisualizer(TVisPluginState& plugins, TVisualizerHooks hooks, QString configFile,
+                QWidget* parent = nullptr);
+    ~TVisualizer() override;
+
+    // Stops whatever runs, then starts the chosen kind (nothing while a video
+    // plays).
+    void StartVisualisation();
+    // Stops the built-in drawing and frees the running plug-in.
+    void StopVisualisation();
+    // The main window's Visualizer button and this window's Hide button.
+    void ShowVisualizer();
+    void HideVisualizer();
+    // The application minimised / restored from the task bar.
+    void ApplicationMinimized();
+    void ApplicationRestored();
+
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return m_fullScreen; }
+    // Toggles, but only while the main window is visible.
+    void ToggleFullScreen();
+
+    // The skin's background: the oscilloscope's background and the area's colour.
+    void SetBackgroundColor(TColorRef colour);
+    // Progress as the main window's bar has it; the time text is read from the
+    // timeText hook on every refresh.
+    void SetProgress(int position, int maximum);
+    void SetProgressEnabled(bool on);
+    void RefreshTime();
+    void RetranslateUi();
+
+    void ReadSettings();
+    void WriteSettings();
+
+    QWidget* VideoWindow() const;
+    QMenu* VideoMenu() const;
+    TDualOscilloscope& Oscilloscope() { return m_osc; }
+    TVisTransportPanel* Controllers() const { return m_panel; }
+    TVisGauge* Gauge() const;
+    bool BuiltInRunning() const;
+    // The projectM view while a preset runs.
+    TProjectMView* RunningPlugin() const { return m_plugin; }
+    bool PointerHidden() const { return m_pointerHidden; }
+    QRect NormalGeometry() const { return m_normalGeometry; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildUi();
+    void PlaceGrip();
+    void PlacePanel();
+    void AreaResized(QSize size);
+    void Input(bool pointerMoved, QPoint globalPos);
+    void IdleTimeout();
+    void ShowPointer();
+    bool Owns(QObject* object) const;
+
+    TVisPluginState& m_plugins;
+    TVisualizerHooks m_hooks;
+    QString m_configFile;
+    TChannelBlockSource m_source;
+    TDualOscilloscope m_osc;
+
+    TTitleBar* m_caption = nullptr;
+    QPushButton* m_btnHide = nullptr;
+    QPushButton* m_btnFullscreen = nullptr;
+    TVisVideoArea* m_area = nullptr;
+    TVisTransportPanel* m_panel = nullptr;
+    QSizeGrip* m_grip = nullptr;
+    QAction* m_fullscreenItem = nullptr;
+    QPointer<TProjectMView> m_plugin;
+
+    QTimer m_frameTimer;
+    QTimer m_idleTimer;
+    bool m_fullScreen = false;
+    bool m_pointerHidden = false;
+    bool m_shownOnce = false;
+    QRect m_normalGeometry;
+};

@@ -1,0 +1,30 @@
+// What the visualizer window needs from the rest of the program, handed in by
+// the owner (the engine's operations and its current channel).
+#pragma once
+
+#include "audio/kaudio.h"
+
+#include <QString>
+
+#include <functional>
+
+struct TVisualizerHooks {
+    std::function<ka::Handle()> currentChannel;
+    // Nothing starts while a video plays.
+    std::function<bool()> videoActive;
+    // Double-clicks toggle full screen only while the main window is visible.
+    std::function<bool()> mainWindowVisible;
+    // The transport panel's buttons.
+    std::function<void()> previous;
+    std::function<void()> play;
+    std::function<void()> pause;
+    std::function<void()> stop;
+    std::function<void()> next;
+    // The panel's gauge forwards the mouse to the main seek bar's handling,
+    // with its own geometry.
+    std::function<void(int x, int width)> seekPress;
+    std::function<void(int x, int width)> seekMove;
+    std::function<void(int x, int width)> seekRelease;
+    // The main window's time display text (may carry paragraph markup).
+    std::function<QString()> timeText;
+};
