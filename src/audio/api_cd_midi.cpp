@@ -76,4 +76,4 @@ bool MidiStreamSetFonts(Handle h, HSOUNDFONT font) {
     return true;
 }
 
-}  // namespace ka
+} // namespace ka

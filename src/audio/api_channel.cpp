@@ -10,14 +10,16 @@ namespace ka {
 
 namespace {
 
-std::shared_ptr<Channel> Lookup(Handle h) { return Library::instance().channel(h); }
+std::shared_ptr<Channel> Lookup(Handle h) {
+    return Library::instance().channel(h);
+}
 
 template <typename T> T Ok(T value) {
     SetError(ERROR_OK);
     return value;
 }
 
-}  // namespace
+} // namespace
 
 bool ChannelPlay(Handle h, bool restart) {
     auto ch = Lookup(h);
@@ -155,8 +157,8 @@ HSYNC ChannelSetSync(Handle h, uint32_t type, uint64_t param, SyncProc proc) {
     if (!ch)
         return 0;
     const uint32_t kind = type & 0xFFFF;
-    if (!proc || (kind != SYNC_POS && kind != SYNC_END && kind != SYNC_META &&
-                  kind != SYNC_FREE && kind != SYNC_STALL))
+    if (!proc || (kind != SYNC_POS && kind != SYNC_END && kind != SYNC_META && kind != SYNC_FREE &&
+                  kind != SYNC_STALL))
         return Fail(ERROR_ILLPARAM, HSYNC(0));
     Library& lib = Library::instance();
     const HSYNC id = lib.newId();
@@ -234,7 +236,7 @@ std::shared_ptr<Effect> EffectOf(HFX fx) {
     return e;
 }
 
-}  // namespace
+} // namespace
 
 bool FXSetParameters(HFX fx, const void* params) {
     auto e = EffectOf(fx);
@@ -254,4 +256,4 @@ bool FXGetParameters(HFX fx, void* params) {
     return Ok(true);
 }
 
-}  // namespace ka
+} // namespace ka

@@ -10,7 +10,9 @@
 
 namespace ka {
 
-uint32_t GetVersion() { return VERSION; }
+uint32_t GetVersion() {
+    return VERSION;
+}
 
 bool GetDeviceInfo(int device, DeviceInfo* info) {
     if (info == nullptr || device < 0)
@@ -53,9 +55,13 @@ bool Free() {
     return true;
 }
 
-bool Stop() { return Library::instance().setOutputPaused(true); }
+bool Stop() {
+    return Library::instance().setOutputPaused(true);
+}
 
-bool Start() { return Library::instance().setOutputPaused(false); }
+bool Start() {
+    return Library::instance().setOutputPaused(false);
+}
 
 float GetCPU() {
     // Busy time of the decoding and output threads since the previous call,
@@ -66,7 +72,8 @@ float GetCPU() {
     static float lastValue = 0.f;
     std::lock_guard lock(m);
     const auto now = std::chrono::steady_clock::now();
-    const auto wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastWall).count();
+    const auto wallNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastWall).count();
     if (wallNs < 50'000'000)
         return lastValue;
     const uint64_t busy = CpuMeter::busyNs().load();
@@ -83,7 +90,9 @@ bool SetConfig(int option, uint32_t value) {
     return true;
 }
 
-uint32_t GetConfig(int option) { return Library::instance().config(option); }
+uint32_t GetConfig(int option) {
+    return Library::instance().config(option);
+}
 
 bool SetConfigPtr(int option, const std::string& value) {
     if (option != CONFIG_NET_PROXY)
@@ -99,4 +108,4 @@ std::string GetConfigPtr(int option) {
     return Library::instance().proxy();
 }
 
-}  // namespace ka
+} // namespace ka

@@ -35,36 +35,43 @@ bool IsWebAddress(const std::string& url) {
     return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 
-Handle Finish(std::unique_ptr<Decoder> decoder, int error, uint32_t flags, const std::string& name,
-              std::function<void()> interrupt = {}) {
+Handle Finish(std::unique_ptr<Decoder> decoder, int error, uint32_t flags,
+              const std::string& name) {
     if (!decoder)
         return Fail(error != ERROR_OK ? error : ERROR_FILEFORM, Handle(0));
-    return Library::instance().addChannel(std::move(decoder), flags & kStreamFlags, name, nullptr,
-                                          false, std::move(interrupt));
+    return Library::instance().addChannel(std::move(decoder), flags & kStreamFlags, name);
 }
 
-}  // namespace
+Handle FinishFfmpeg(std::unique_ptr<FfmpegDecoder> decoder, int error, uint32_t flags,
+                    const std::string& name) {
+    if (!decoder)
+        return Fail(error != ERROR_OK ? error : ERROR_FILEFORM, Handle(0));
+    FfmpegDecoder* raw = decoder.get();
+    return Library::instance().addChannel(
+        std::move(decoder), flags & kStreamFlags, name, nullptr, false, [raw] { raw->interrupt(); },
+        true);
+}
+
+} // namespace
 
 Handle StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags) {
     int error = ERROR_OK;
     auto dec = FfmpegDecoder::OpenFile(path, offset, length, OpenOptions(), &error);
-    return Finish(std::move(dec), error, flags, path);
+    return FinishFfmpeg(std::move(dec), error, flags, path);
 }
 
 Handle StreamCreateURL(const std::string& url, uint64_t offset, uint32_t flags, DownloadProc proc) {
-    (void)offset;  // live streams start where the server is
+    (void)offset; // live streams start where the server is
     if (!IsWebAddress(url))
         return Fail(ERROR_FILEOPEN, Handle(0));
     int error = ERROR_OK;
     auto dec = FfmpegDecoder::OpenUrl(url, OpenOptions(), &error);
     if (!dec)
         return Fail(error != ERROR_OK ? error : ERROR_FILEOPEN, Handle(0));
-    FfmpegDecoder* raw = dec.get();
-    const std::string headers = raw->headerBlock();
-    const Handle h = Finish(std::move(dec), ERROR_OK, flags, url, [raw] { raw->interrupt(); });
+    const std::string headers = dec->headerBlock();
+    const Handle h = FinishFfmpeg(std::move(dec), ERROR_OK, flags, url);
     if (h != 0 && proc) {
-        Library::instance().dispatcher().post(
-            [proc, headers] { proc(headers.data(), 0); });
+        Library::instance().dispatcher().post([proc, headers] { proc(headers.data(), 0); });
     }
     return h;
 }
@@ -74,8 +81,8 @@ Handle MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint
     (void)offset;
     (void)length;
     int error = ERROR_OK;
-    auto dec = OpenModuleDecoder(path, flags, freq > 0 ? freq : Library::instance().outputRate(),
-                                 &error);
+    auto dec =
+        OpenModuleDecoder(path, flags, freq > 0 ? freq : Library::instance().outputRate(), &error);
     if (!dec)
         return Fail(error != ERROR_OK ? error : ERROR_FILEFORM, Handle(0));
     return Library::instance().addChannel(std::move(dec), flags & (kStreamFlags | MUSIC_DECODE),
@@ -122,10 +129,15 @@ Handle TempoCreate(Handle decodingChannel, uint32_t flags) {
     fs.lengthFrames = [source] { return source->lengthFrames(); };
     fs.seek = [source](int64_t frame) { return source->setPositionFrames(frame); };
     auto dec = MakeTempoDecoder(std::move(fs));
-    if (!dec)
+    if (!dec) {
+        source->releaseAsSource();
         return Fail(ERROR_NOTAVAIL, Handle(0));
-    return lib.addChannel(std::move(dec), flags & kStreamFlags, source->filename(), source,
-                          (flags & FX_FREESOURCE) != 0);
+    }
+    const Handle h = lib.addChannel(std::move(dec), flags & kStreamFlags, source->filename(),
+                                    source, (flags & FX_FREESOURCE) != 0);
+    if (h == 0)
+        source->releaseAsSource();
+    return h;
 }
 
 bool StreamFree(Handle h) {
@@ -146,4 +158,4 @@ bool MusicFree(Handle h) {
     return Library::instance().freeChannel(h);
 }
 
-}  // namespace ka
+} // namespace ka

@@ -26,4 +26,4 @@ std::string CdDevicePath(int drive) {
     return found[size_t(drive)].second;
 }
 
-}  // namespace ka
+} // namespace ka

@@ -8,4 +8,4 @@ namespace ka {
 // The drives /dev/sr0, /dev/sr1, ... in numeric order; empty when there is no such drive.
 std::string CdDevicePath(int drive);
 
-}  // namespace ka
+} // namespace ka

@@ -15,10 +15,11 @@ namespace ka {
 
 namespace {
 
-constexpr long kChunk = 2048;         // frames decoded per step
-constexpr size_t kHistory = 8192;     // frames kept for data and level calls
+constexpr long kChunk = 2048;     // frames decoded per step
+constexpr size_t kHistory = 8192; // frames kept for data and level calls
 constexpr int kMaxChannels = 32;
 constexpr float kInvFull = 1.f / 32768.f;
+constexpr uint32_t kDataFloat = 0x40000000; // data wanted as floats (-1..1)
 
 // Stereo fold-down before volume and pan: front pair as is, centre and the
 // remaining channels spread at -3 dB, normalised so a full-scale mix fits.
@@ -37,7 +38,7 @@ inline void ToStereo(const float* in, int chans, float& l, float& r) {
     r += kSide * in[2];
     wl += kSide;
     wr += kSide;
-    for (int k = 4; k < chans; ++k) {  // 3 is the LFE of 5.1 / 7.1 layouts
+    for (int k = 4; k < chans; ++k) { // 3 is the LFE of 5.1 / 7.1 layouts
         if ((k & 1) == 0) {
             l += kSide * in[k];
             wl += kSide;
@@ -50,7 +51,7 @@ inline void ToStereo(const float* in, int chans, float& l, float& r) {
     r /= wr;
 }
 
-}  // namespace
+} // namespace
 
 Channel::Channel(Handle handle, std::unique_ptr<Decoder> decoder, uint32_t flags,
                  std::string filename, Mixer& mixer, SyncDispatcher& dispatcher)
@@ -91,7 +92,9 @@ void Channel::setSource(std::shared_ptr<Channel> source, bool freeWithThis) {
     freeSource_ = freeWithThis;
 }
 
-bool Channel::claimAsSource() { return !claimed_.exchange(true); }
+bool Channel::claimAsSource() {
+    return !claimed_.exchange(true);
+}
 
 void Channel::shutdown() {
     if (dead_.exchange(true))
@@ -99,6 +102,9 @@ void Channel::shutdown() {
     quit_.store(true);
     if (interrupt_)
         interrupt_();
+    // Our decoding thread may be waiting inside the source's network read.
+    if (source_ && freeSource_ && source_->interrupt_)
+        source_->interrupt_();
     wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
@@ -195,7 +201,8 @@ void Channel::decodeLoop() {
                 target = std::clamp<size_t>(target, size_t(kChunk), ringFrames - size_t(kChunk));
                 if (fill < target) {
                     CpuMeter::Scope scope;
-                    const long want = long(std::min<size_t>(size_t(kChunk), ring_->writable() / chans));
+                    const long want =
+                        long(std::min<size_t>(size_t(kChunk), ring_->writable() / chans));
                     const long n = pullLocked(buf.data(), want);
                     if (n > 0) {
                         ring_->write(buf.data(), size_t(n) * chans);
@@ -340,6 +347,8 @@ bool Channel::setPositionFrames(int64_t frame) {
 int64_t Channel::filePosition(uint32_t mode) {
     if (source_)
         return source_->filePosition(mode);
+    if (lockFreeQueries_)
+        return decoder_->filePosition(mode);
     std::lock_guard lock(decoderMutex_);
     return decoder_->filePosition(mode);
 }
@@ -443,21 +452,35 @@ int32_t Channel::getData(void* buffer, uint32_t length) {
             latestFrames(frames.data(), n);
         return ComputeFft(frames.data(), int(chans), n, length, static_cast<float*>(buffer));
     }
-    const size_t want = (length & 0x0FFFFFFFu) / (2 * chans);
-    auto* out = static_cast<int16_t*>(buffer);
+    const bool asFloat = (length & kDataFloat) != 0;
+    const size_t sampleBytes = asFloat ? sizeof(float) : sizeof(int16_t);
+    const size_t want = (length & 0x0FFFFFFFu) / (sampleBytes * chans);
+    std::vector<int16_t> temp;
+    int16_t* out = static_cast<int16_t*>(buffer);
+    if (asFloat) {
+        temp.resize(want * chans);
+        out = temp.data();
+    }
+    size_t got = want;
     if (isDecodingChannel()) {
         const long n = pull(out, long(want));
         if (n <= 0 && endFired_.load())
             return Fail(ERROR_ENDED, -1);
-        return int32_t(size_t(n) * 2 * chans);
+        got = size_t(std::max(n, 0L));
+    } else {
+        latestFrames(out, want);
     }
-    latestFrames(out, want);
-    return int32_t(want * 2 * chans);
+    if (asFloat) {
+        auto* f = static_cast<float*>(buffer);
+        for (size_t i = 0; i < got * chans; ++i)
+            f[i] = float(temp[i]) * kInvFull;
+    }
+    return int32_t(got * sampleBytes * chans);
 }
 
 uint32_t Channel::level() {
     const size_t chans = size_t(format_.channels);
-    const size_t n = std::max(1, format_.rate / 50);  // 20 ms
+    const size_t n = std::max(1, format_.rate / 50); // 20 ms
     std::vector<int16_t> frames(n * chans, 0);
     if (isDecodingChannel()) {
         if (pull(frames.data(), long(n)) <= 0)
@@ -482,7 +505,9 @@ uint32_t Channel::level() {
 
 bool Channel::tags(uint32_t kind, std::vector<std::string>* out) {
     bool found;
-    {
+    if (lockFreeQueries_) {
+        found = decoder_->tags(kind, out);
+    } else {
         std::lock_guard lock(decoderMutex_);
         found = decoder_->tags(kind, out);
     }
@@ -510,11 +535,11 @@ void Channel::addDsp(uint32_t id, std::shared_ptr<DspProc> proc, int priority) {
 }
 
 bool Channel::removeChainEntry(uint32_t id) {
-    std::shared_ptr<Effect> keep;  // destroyed after the lock is released
+    std::shared_ptr<Effect> keep; // destroyed after the lock is released
     std::shared_ptr<DspProc> keepDsp;
     std::lock_guard lock(chainMutex_);
-    auto it = std::find_if(chain_.begin(), chain_.end(),
-                           [&](const ChainEntry& x) { return x.id == id; });
+    auto it =
+        std::find_if(chain_.begin(), chain_.end(), [&](const ChainEntry& x) { return x.id == id; });
     if (it == chain_.end())
         return false;
     keep = it->effect;
@@ -543,8 +568,8 @@ void Channel::addSync(uint32_t id, uint32_t type, uint64_t param, std::shared_pt
 
 bool Channel::removeSync(uint32_t id) {
     std::lock_guard lock(syncMutex_);
-    auto it = std::find_if(syncs_.begin(), syncs_.end(),
-                           [&](const SyncEntry& s) { return s.id == id; });
+    auto it =
+        std::find_if(syncs_.begin(), syncs_.end(), [&](const SyncEntry& s) { return s.id == id; });
     if (it == syncs_.end())
         return false;
     syncs_.erase(it);
@@ -624,8 +649,8 @@ void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
     const double step = double(f > 0 ? f : float(format_.rate)) / double(outRate);
     float l, r;
     if (step == 1.0 && loaded_ == 0) {
-        const size_t got = ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) /
-                           size_t(chans);
+        const size_t got =
+            ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
         float fr[kMaxChannels];
         for (size_t i = 0; i < got; ++i) {
             const int16_t* raw = mixScratch_.data() + i * size_t(chans);
@@ -649,7 +674,7 @@ void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
                 continue;
             }
             if (!popFrame(loaded_ == 0 ? frameA_ : frameB_))
-                return;  // underrun: the rest of the block stays silent
+                return; // underrun: the rest of the block stays silent
             ++loaded_;
         }
         float fr[kMaxChannels];
@@ -663,4 +688,4 @@ void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
     }
 }
 
-}  // namespace ka
+} // namespace ka

@@ -48,6 +48,9 @@ public:
     void shutdown();
     // Called when the decoder may be blocked in a network read (before shutdown).
     void setInterrupt(std::function<void()> interrupt) { interrupt_ = std::move(interrupt); }
+    // The decoder's tags() and filePosition() guard themselves, so they are
+    // asked without waiting for a decode step (which may wait on the network).
+    void setLockFreeQueries(bool on) { lockFreeQueries_ = on; }
     // The channel this one reads from (a tempo stream's source), kept alive by it.
     void setSource(std::shared_ptr<Channel> source, bool freeWithThis);
     std::shared_ptr<Channel> source() const { return source_; }
@@ -60,7 +63,8 @@ public:
     uint32_t flags() const { return flags_; }
     uint32_t channelType() const { return ctype_; }
     const std::string& filename() const { return filename_; }
-    bool claimAsSource();  // a decoding channel feeds at most one tempo stream
+    bool claimAsSource(); // a decoding channel feeds at most one tempo stream
+    void releaseAsSource() { claimed_.store(false); }
 
     // Decoding channels: decode, process and advance (any thread).
     long pull(int16_t* out, long frames);
@@ -141,6 +145,7 @@ private:
     std::shared_ptr<Channel> source_;
     bool freeSource_ = false;
     std::atomic<bool> claimed_{false};
+    bool lockFreeQueries_ = false;
 
     // Decoder access; held by the decoding thread while it decodes a chunk.
     mutable std::mutex decoderMutex_;
@@ -161,16 +166,16 @@ private:
 
     // Playback state shared with the mixer.
     std::atomic<int> state_{Stopped};
-    std::atomic<bool> blocked_{false};  // mixer skips the channel while set
+    std::atomic<bool> blocked_{false}; // mixer skips the channel while set
     std::atomic<bool> eof_{false};
     std::atomic<bool> endFired_{false};
     std::atomic<bool> dead_{false};
     std::atomic<int64_t> seekBase_{0};
-    std::atomic<int64_t> consumed_{0};  // frames taken by the mixer since seekBase_
-    std::atomic<int64_t> pulled_{0};    // frames pulled by decoding callers since seekBase_
+    std::atomic<int64_t> consumed_{0}; // frames taken by the mixer since seekBase_
+    std::atomic<int64_t> pulled_{0};   // frames pulled by decoding callers since seekBase_
     std::atomic<float> volume_{1.f};
     std::atomic<float> pan_{0.f};
-    std::atomic<float> freq_{0.f};  // 0 = native rate
+    std::atomic<float> freq_{0.f}; // 0 = native rate
     std::unique_ptr<SampleRing> ring_;
 
     // Mixer-only resampling state.
@@ -191,4 +196,4 @@ private:
     std::atomic<bool> quit_{false};
 };
 
-}  // namespace ka
+} // namespace ka

@@ -29,4 +29,4 @@ public:
     }
 };
 
-}  // namespace ka
+} // namespace ka

@@ -64,4 +64,4 @@ struct FrameSource {
     std::function<bool(int64_t frame)> seek;
 };
 
-}  // namespace ka
+} // namespace ka

@@ -19,4 +19,4 @@ public:
     virtual void reset() {}
 };
 
-}  // namespace ka
+} // namespace ka

@@ -8,8 +8,12 @@ namespace {
 thread_local int lastError = ERROR_OK;
 }
 
-void SetError(int code) { lastError = code; }
+void SetError(int code) {
+    lastError = code;
+}
 
-int ErrorGetCode() { return lastError; }
+int ErrorGetCode() {
+    return lastError;
+}
 
-}  // namespace ka
+} // namespace ka

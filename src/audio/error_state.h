@@ -11,10 +11,10 @@ template <typename T> T Fail(int code, T value) {
     return value;
 }
 
-}  // namespace ka
+} // namespace ka
 
 namespace ka {
 // Codes the public enum does not name.
-constexpr int ERROR_ENDED = 45;   // a decoding channel has reached its end
-constexpr int ERROR_DEVICE = 23;  // no such output device
-}  // namespace ka
+constexpr int ERROR_ENDED = 45;  // a decoding channel has reached its end
+constexpr int ERROR_DEVICE = 23; // no such output device
+} // namespace ka

@@ -21,8 +21,8 @@ namespace ka {
 namespace {
 
 constexpr int kMaxChannels = 32;
-constexpr int kMaxBadPackets = 500;   // consecutive undecodable packets before giving up
-constexpr int kProbeScoreMin = 26;    // below this FFmpeg only guessed from the extension
+constexpr int kMaxBadPackets = 500; // consecutive undecodable packets before giving up
+constexpr int kProbeScoreMin = 26;  // below this FFmpeg only guessed from the extension
 constexpr size_t kPlaylistBytes = 64 * 1024;
 
 void QuietFfmpeg() {
@@ -56,7 +56,7 @@ std::string OptString(void* obj, const char* name) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 // A part of a file (offset, length) presented to FFmpeg as a whole file.
 struct FfmpegDecoder::RegionIo {
@@ -155,8 +155,8 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenFile(const std::string& path, 
         if (length != 0)
             r->size = std::min<int64_t>(r->size, int64_t(length));
         auto* buf = static_cast<unsigned char*>(av_malloc(32768));
-        r->avio = avio_alloc_context(buf, 32768, 0, r.get(), &RegionIo::Read, nullptr,
-                                     &RegionIo::Seek);
+        r->avio =
+            avio_alloc_context(buf, 32768, 0, r.get(), &RegionIo::Read, nullptr, &RegionIo::Seek);
         if (r->avio == nullptr) {
             av_free(buf);
             *error = ERROR_MEM;
@@ -188,9 +188,8 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenFile(const std::string& path, 
     return d;
 }
 
-std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenUrl(const std::string& url,
-                                                      const FfmpegOpenOptions& options,
-                                                      int* error) {
+std::unique_ptr<FfmpegDecoder>
+FfmpegDecoder::OpenUrl(const std::string& url, const FfmpegOpenOptions& options, int* error) {
     QuietFfmpeg();
     std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
     d->network_ = true;
@@ -222,8 +221,8 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenUrl(const std::string& url,
         std::string text(kPlaylistBytes, '\0');
         size_t got = 0;
         while (got < text.size()) {
-            const int n = avio_read(io, reinterpret_cast<unsigned char*>(&text[got]),
-                                    int(text.size() - got));
+            const int n =
+                avio_read(io, reinterpret_cast<unsigned char*>(&text[got]), int(text.size() - got));
             if (n <= 0)
                 break;
             got += size_t(n);
@@ -231,7 +230,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenUrl(const std::string& url,
         avio_closep(&io);
         text.resize(got);
         FfmpegOpenOptions inner = options;
-        inner.followPlaylists = false;  // a playlist naming a playlist is not followed further
+        inner.followPlaylists = false; // a playlist naming a playlist is not followed further
         *error = ERROR_FILEFORM;
         for (const std::string& entry : ParsePlaylistAddresses(text)) {
             auto station = OpenUrl(entry, inner, error);
@@ -251,7 +250,8 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenUrl(const std::string& url,
     const int r = avformat_open_input(&d->fmt_, url.c_str(), nullptr, &opts);
     av_dict_free(&opts);
     if (r < 0) {
-        *error = timedOut() ? ERROR_TIMEOUT : (r == AVERROR_INVALIDDATA ? ERROR_FILEFORM : ERROR_FILEOPEN);
+        *error = timedOut() ? ERROR_TIMEOUT
+                            : (r == AVERROR_INVALIDDATA ? ERROR_FILEFORM : ERROR_FILEOPEN);
         return nullptr;
     }
     *error = d->openCommon(options);
@@ -310,7 +310,8 @@ int FfmpegDecoder::openCommon(const FfmpegOpenOptions& options) {
     }
     if (hasVideo) {
         const bool asf = Contains(formatName_.c_str(), "asf");
-        const bool mp4 = Contains(formatName_.c_str(), "mp4") || Contains(formatName_.c_str(), "mov");
+        const bool mp4 =
+            Contains(formatName_.c_str(), "mp4") || Contains(formatName_.c_str(), "mov");
         if (!((asf && options.allowWmaVideo) || (mp4 && options.allowMp4Video)))
             return ERROR_NOTAUDIO;
     }
@@ -457,9 +458,8 @@ bool FfmpegDecoder::convertFrame(AVFrame* frame) {
     const int inChannels = frame->ch_layout.nb_channels;
     if (frame->nb_samples <= 0 || inChannels <= 0 || frame->sample_rate <= 0)
         return false;
-    const uint64_t inMask = frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
-                                ? frame->ch_layout.u.mask
-                                : 0;
+    const uint64_t inMask =
+        frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? frame->ch_layout.u.mask : 0;
     if (swr_ == nullptr || frame->sample_rate != swrInRate_ || frame->format != swrInFormat_ ||
         inChannels != swrInChannels_ || inMask != swrInMask_) {
         swr_free(&swr_);
@@ -492,8 +492,8 @@ bool FfmpegDecoder::convertFrame(AVFrame* frame) {
     const size_t base = pending_.size();
     pending_.resize(base + size_t(room) * chans);
     auto* outPtr = reinterpret_cast<uint8_t*>(pending_.data() + base);
-    const int n = swr_convert(swr_, &outPtr, room, const_cast<const uint8_t**>(frame->extended_data),
-                              frame->nb_samples);
+    const int n = swr_convert(swr_, &outPtr, room,
+                              const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n <= 0) {
         pending_.resize(base);
         return false;
@@ -504,9 +504,8 @@ bool FfmpegDecoder::convertFrame(AVFrame* frame) {
         if (ts == AV_NOPTS_VALUE) {
             skipTo_ = -1;
         } else {
-            const int64_t first =
-                av_rescale_q(ts - startPts_, fmt_->streams[stream_]->time_base,
-                             AVRational{1, format_.rate});
+            const int64_t first = av_rescale_q(ts - startPts_, fmt_->streams[stream_]->time_base,
+                                               AVRational{1, format_.rate});
             const int64_t drop = std::clamp<int64_t>(skipTo_ - first, 0, n);
             keepFrom = size_t(drop);
             if (drop < n)
@@ -515,7 +514,8 @@ bool FfmpegDecoder::convertFrame(AVFrame* frame) {
     }
     pending_.resize(base + size_t(n) * chans);
     if (keepFrom > 0)
-        pending_.erase(pending_.begin() + long(base), pending_.begin() + long(base + keepFrom * chans));
+        pending_.erase(pending_.begin() + long(base),
+                       pending_.begin() + long(base + keepFrom * chans));
     return pending_.size() > base;
 }
 
@@ -616,7 +616,9 @@ bool FfmpegDecoder::seek(int64_t frame) {
     return true;
 }
 
-uint32_t FfmpegDecoder::channelType() const { return CTYPE_STREAM; }
+uint32_t FfmpegDecoder::channelType() const {
+    return CTYPE_STREAM;
+}
 
 bool FfmpegDecoder::tags(uint32_t kind, std::vector<std::string>* out) const {
     std::lock_guard lock(metaMutex_);
@@ -682,4 +684,4 @@ std::string FfmpegDecoder::headerBlock() const {
     return block;
 }
 
-}  // namespace ka
+} // namespace ka

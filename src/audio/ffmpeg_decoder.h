@@ -25,11 +25,11 @@ struct SwrContext;
 namespace ka {
 
 struct FfmpegOpenOptions {
-    bool allowWmaVideo = false;  // ASF files with a picture stream may open (audio only)
-    bool allowMp4Video = false;  // MP4/MOV files with a picture stream may open
+    bool allowWmaVideo = false; // ASF files with a picture stream may open (audio only)
+    bool allowMp4Video = false; // MP4/MOV files with a picture stream may open
     bool followPlaylists = true;
     int timeoutMs = 5000;
-    std::string proxy;  // "user:pass@host:port" or empty
+    std::string proxy; // "user:pass@host:port" or empty
 };
 
 class FfmpegDecoder : public Decoder {
@@ -86,10 +86,10 @@ private:
     int64_t startPts_ = 0;
     bool network_ = false;
     bool seekable_ = true;
-    bool flushed_ = false;   // the decoder was sent its end-of-stream packet
-    bool finished_ = false;  // nothing more will come
+    bool flushed_ = false;  // the decoder was sent its end-of-stream packet
+    bool finished_ = false; // nothing more will come
     int badPackets_ = 0;
-    int64_t skipTo_ = -1;  // after a seek: drop frames before this one
+    int64_t skipTo_ = -1; // after a seek: drop frames before this one
     std::vector<int16_t> pending_;
     size_t pendingAt_ = 0;
 
@@ -98,7 +98,7 @@ private:
     std::atomic<bool> useDeadline_{false};
 
     mutable std::mutex metaMutex_;
-    std::vector<std::string> metadata_;  // "key=value"
+    std::vector<std::string> metadata_; // "key=value"
     std::vector<std::string> oggTags_;
     std::string id3v1_;
     std::vector<std::string> icy_;
@@ -112,4 +112,4 @@ private:
     std::string formatName_;
 };
 
-}  // namespace ka
+} // namespace ka

@@ -16,27 +16,41 @@ namespace {
 
 // FFTW plans are made once per size under a lock (planning is not
 // thread-safe); executing a plan on other aligned arrays is.
+class PlanCache {
+public:
+    ~PlanCache() {
+        for (auto& [n, p] : plans_)
+            fftwf_destroy_plan(p);
+    }
+    fftwf_plan get(size_t n) {
+        std::lock_guard lock(mutex_);
+        auto it = plans_.find(n);
+        if (it != plans_.end())
+            return it->second;
+        float* in = fftwf_alloc_real(n);
+        fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
+        fftwf_plan p = fftwf_plan_dft_r2c_1d(int(n), in, out, FFTW_ESTIMATE);
+        fftwf_free(in);
+        fftwf_free(out);
+        plans_[n] = p;
+        return p;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<size_t, fftwf_plan> plans_;
+};
+
 fftwf_plan PlanFor(size_t n) {
-    static std::mutex m;
-    static std::map<size_t, fftwf_plan> plans;
-    std::lock_guard lock(m);
-    auto it = plans.find(n);
-    if (it != plans.end())
-        return it->second;
-    float* in = fftwf_alloc_real(n);
-    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan p = fftwf_plan_dft_r2c_1d(int(n), in, out, FFTW_ESTIMATE);
-    fftwf_free(in);
-    fftwf_free(out);
-    plans[n] = p;
-    return p;
+    static PlanCache cache;
+    return cache.get(n);
 }
 
 struct FftwFree {
     void operator()(void* p) const { fftwf_free(p); }
 };
 
-}  // namespace
+} // namespace
 
 int32_t ComputeFft(const int16_t* frames, int chans, size_t n, uint32_t flags, float* out) {
     const bool individual = (flags & DATA_FFT_INDIVIDUAL) != 0 && chans > 1;
@@ -84,4 +98,4 @@ int32_t ComputeFft(const int16_t* frames, int chans, size_t n, uint32_t flags, f
     return int32_t(bins * size_t(passes) * sizeof(float));
 }
 
-}  // namespace ka
+} // namespace ka

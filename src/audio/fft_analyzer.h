@@ -11,4 +11,4 @@ namespace ka {
 // the byte count written.
 int32_t ComputeFft(const int16_t* frames, int chans, size_t n, uint32_t flags, float* out);
 
-}  // namespace ka
+} // namespace ka

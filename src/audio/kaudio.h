@@ -18,10 +18,10 @@
 
 namespace ka {
 
-using Handle = uint32_t;  // channel, stream, music or recording
-using HFX = uint32_t;     // effect on a channel
-using HSYNC = uint32_t;   // sync on a channel
-using HDSP = uint32_t;    // DSP procedure on a channel
+using Handle = uint32_t; // channel, stream, music or recording
+using HFX = uint32_t;    // effect on a channel
+using HSYNC = uint32_t;  // sync on a channel
+using HDSP = uint32_t;   // DSP procedure on a channel
 
 // ---------------------------------------------------------------- errors
 enum Error : int {
@@ -53,7 +53,7 @@ enum Error : int {
 int ErrorGetCode();
 
 // ---------------------------------------------------------------- engine
-constexpr uint32_t VERSION = 0x02040000;  // high word 0x0204: callers check it
+constexpr uint32_t VERSION = 0x02040000; // high word 0x0204: callers check it
 uint32_t GetVersion();
 
 // Device 0 is the silent device that consumes samples in real time;
@@ -64,20 +64,20 @@ struct DeviceInfo {
     bool enabled = false;
     bool isDefault = false;
 };
-bool GetDeviceInfo(int device, DeviceInfo* info);  // false past the last device
+bool GetDeviceInfo(int device, DeviceInfo* info); // false past the last device
 
 bool Init(int device, int freq, uint32_t flags = 0);
 bool Free();
-bool Stop();   // stops every channel's output
-bool Start();  // resumes output after Stop
-float GetCPU();  // library's CPU load, percent of one core
+bool Stop();    // stops every channel's output
+bool Start();   // resumes output after Stop
+float GetCPU(); // library's CPU load, percent of one core
 
 enum Config : int {
-    CONFIG_BUFFER = 0,         // output buffer length, ms
-    CONFIG_NET_TIMEOUT = 11,   // ms
-    CONFIG_NET_PREBUF = 15,    // percent
-    CONFIG_NET_PROXY = 17,     // text (SetConfigPtr): "user:pass@host:port" or empty
-    CONFIG_NET_PLAYLIST = 21,  // 0: never, 1: follow playlist addresses in StreamCreateURL
+    CONFIG_BUFFER = 0,        // output buffer length, ms
+    CONFIG_NET_TIMEOUT = 11,  // ms
+    CONFIG_NET_PREBUF = 15,   // percent
+    CONFIG_NET_PROXY = 17,    // text (SetConfigPtr): "user:pass@host:port" or empty
+    CONFIG_NET_PLAYLIST = 21, // 0: never, 1: follow playlist addresses in StreamCreateURL
     CONFIG_WMA_VIDEO = 0x10105,
     CONFIG_MP4_VIDEO = 0x10700,
 };
@@ -88,11 +88,11 @@ std::string GetConfigPtr(int option);
 
 // ---------------------------------------------------------------- flags
 constexpr uint32_t SAMPLE_MONO = 0x2;
-constexpr uint32_t SAMPLE_FLOAT = 0x100;  // never honoured: decoders give 16-bit
+constexpr uint32_t SAMPLE_FLOAT = 0x100; // never honoured: decoders give 16-bit
 constexpr uint32_t SAMPLE_LOOP = 0x4;
 constexpr uint32_t STREAM_PRESCAN = 0x20000;
 constexpr uint32_t STREAM_AUTOFREE = 0x40000;
-constexpr uint32_t STREAM_DECODE = 0x200000;  // decoding channel: read with ChannelGetData
+constexpr uint32_t STREAM_DECODE = 0x200000; // decoding channel: read with ChannelGetData
 constexpr uint32_t STREAM_BLOCK = 0x100000;
 constexpr uint32_t STREAM_STATUS = 0x800000;
 constexpr uint32_t MUSIC_RAMP = 0x200;
@@ -104,12 +104,14 @@ constexpr uint32_t MUSIC_PT1MOD = 0x4000;
 constexpr uint32_t MUSIC_PRESCAN = 0x20000;
 constexpr uint32_t MUSIC_STOPBACK = 0x80000;
 constexpr uint32_t MUSIC_DECODE = STREAM_DECODE;
-constexpr uint32_t FX_FREESOURCE = 0x10000;  // TempoCreate: freeing the tempo stream frees its source
+constexpr uint32_t FX_FREESOURCE =
+    0x10000; // TempoCreate: freeing the tempo stream frees its source
 
 // ---------------------------------------------------------------- opening
 // Each opener returns 0 when the name is not of its kind (error code set).
 Handle StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags);
-Handle MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags, int freq);
+Handle MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags,
+                 int freq);
 Handle MidiStreamCreateFile(const std::string& path, uint64_t offset, uint64_t length,
                             uint32_t flags, int freq);
 // Status procedure of StreamCreateURL: called with the server's header text and
@@ -141,10 +143,10 @@ uint32_t ChannelIsActive(Handle h);
 constexpr uint32_t POS_BYTE = 0;
 constexpr uint32_t POS_MUSIC_ORDER = 1;
 struct ChannelInfo {
-    uint32_t freq = 0;   // sample rate, Hz
-    uint32_t chans = 0;  // channel count
+    uint32_t freq = 0;  // sample rate, Hz
+    uint32_t chans = 0; // channel count
     uint32_t flags = 0;
-    uint32_t ctype = 0;  // one of CTYPE_*
+    uint32_t ctype = 0; // one of CTYPE_*
     std::string filename;
 };
 constexpr uint32_t CTYPE_STREAM = 0x10000;
@@ -154,26 +156,26 @@ constexpr uint32_t CTYPE_STREAM_MIDI = 0x10d00;
 constexpr uint32_t CTYPE_STREAM_CD = 0x10200;
 constexpr uint32_t CTYPE_RECORD = 0x10001;
 bool ChannelGetInfo(Handle h, ChannelInfo* info);
-int64_t ChannelGetLength(Handle h, uint32_t mode = POS_BYTE);  // -1 on error / unknown
+int64_t ChannelGetLength(Handle h, uint32_t mode = POS_BYTE); // -1 on error / unknown
 int64_t ChannelGetPosition(Handle h, uint32_t mode = POS_BYTE);
 bool ChannelSetPosition(Handle h, int64_t pos, uint32_t mode = POS_BYTE);
-double ChannelBytes2Seconds(Handle h, int64_t bytes);  // < 0 on error
+double ChannelBytes2Seconds(Handle h, int64_t bytes); // < 0 on error
 int64_t ChannelSeconds2Bytes(Handle h, double seconds);
 
 constexpr uint32_t FILEPOS_CURRENT = 0;
 constexpr uint32_t FILEPOS_DOWNLOAD = 1;
 constexpr uint32_t FILEPOS_END = 2;
 constexpr uint32_t FILEPOS_START = 3;
-int64_t StreamGetFilePosition(Handle h, uint32_t mode);  // -1 when unknown
+int64_t StreamGetFilePosition(Handle h, uint32_t mode); // -1 when unknown
 
 // ---------------------------------------------------------------- attributes
 enum Attrib : uint32_t {
-    ATTRIB_FREQ = 1,   // playback rate, Hz
-    ATTRIB_VOL = 2,    // 0..1
-    ATTRIB_PAN = 3,    // -1..1
-    ATTRIB_TEMPO = 0x10000,        // tempo stream: percent change, -95..5000
-    ATTRIB_TEMPO_PITCH = 0x10001,  // semitones, -60..60
-    ATTRIB_TEMPO_FREQ = 0x10002,   // tempo stream: sample rate, Hz
+    ATTRIB_FREQ = 1,              // playback rate, Hz
+    ATTRIB_VOL = 2,               // 0..1
+    ATTRIB_PAN = 3,               // -1..1
+    ATTRIB_TEMPO = 0x10000,       // tempo stream: percent change, -95..5000
+    ATTRIB_TEMPO_PITCH = 0x10001, // semitones, -60..60
+    ATTRIB_TEMPO_FREQ = 0x10002,  // tempo stream: sample rate, Hz
 };
 bool ChannelSetAttribute(Handle h, uint32_t attrib, float value);
 bool ChannelGetAttribute(Handle h, uint32_t attrib, float* value);
@@ -183,7 +185,7 @@ constexpr uint32_t DATA_AVAILABLE = 0;
 constexpr uint32_t DATA_FFT256 = 0x80000000;
 constexpr uint32_t DATA_FFT512 = 0x80000001;
 constexpr uint32_t DATA_FFT1024 = 0x80000002;
-constexpr uint32_t DATA_FFT2048 = 0x80000003;  // 1024 float magnitudes
+constexpr uint32_t DATA_FFT2048 = 0x80000003; // 1024 float magnitudes
 constexpr uint32_t DATA_FFT4096 = 0x80000004;
 constexpr uint32_t DATA_FFT_INDIVIDUAL = 0x10;
 constexpr uint32_t DATA_FFT_NOWINDOW = 0x20;
@@ -206,8 +208,8 @@ constexpr uint32_t TAG_ICY = 4;
 constexpr uint32_t TAG_META = 5;
 constexpr uint32_t TAG_MUSIC_NAME = 0x10000;
 constexpr uint32_t TAG_MUSIC_MESSAGE = 0x10001;
-constexpr uint32_t TAG_MUSIC_INST = 0x10100;    // + instrument number
-constexpr uint32_t TAG_MUSIC_SAMPLE = 0x10300;  // + sample number
+constexpr uint32_t TAG_MUSIC_INST = 0x10100;   // + instrument number
+constexpr uint32_t TAG_MUSIC_SAMPLE = 0x10300; // + sample number
 // A text (META, MUSIC_*) is one element; a list (HTTP, ICY, OGG) is several.
 // false when the channel has no such tags.
 bool ChannelGetTags(Handle h, uint32_t tag, std::vector<std::string>* out);
@@ -243,34 +245,34 @@ enum FXType : uint32_t {
     FX_BFX_DAMP = 0x10008,
 };
 constexpr int BFX_CHANALL = -1;
-struct PeakEqParams {  // one effect holds many bands; lBand selects one
+struct PeakEqParams { // one effect holds many bands; lBand selects one
     int lBand = 0;
-    float fBandwidth = 1;  // octaves
-    float fQ = 0;          // used when fBandwidth is 0
-    float fCenter = 1000;  // Hz
-    float fGain = 0;       // dB
+    float fBandwidth = 1; // octaves
+    float fQ = 0;         // used when fBandwidth is 0
+    float fCenter = 1000; // Hz
+    float fGain = 0;      // dB
     int lChannel = BFX_CHANALL;
 };
 struct CompressorParams {
-    float fGain = 0;         // dB, -60..60
-    float fAttack = 10;      // ms
-    float fRelease = 200;    // ms
-    float fThreshold = -20;  // dB
+    float fGain = 0;        // dB, -60..60
+    float fAttack = 10;     // ms
+    float fRelease = 200;   // ms
+    float fThreshold = -20; // dB
     float fRatio = 3;
-    float fPredelay = 4;  // ms
+    float fPredelay = 4; // ms
 };
 struct ReverbParams {
-    float fInGain = 0;     // dB, -96..0
-    float fReverbMix = 0;  // dB, -96..0
-    float fReverbTime = 1000;  // ms
+    float fInGain = 0;        // dB, -96..0
+    float fReverbMix = 0;     // dB, -96..0
+    float fReverbTime = 1000; // ms
     float fHighFreqRTRatio = 0.001f;
 };
 struct DampParams {
-    float fTarget = 30000;  // target level, 0..32768
-    float fQuiet = 800;     // level below which no gain is applied
-    float fRate = 0.02f;    // amplification adjustment rate
-    float fGain = 1;        // current gain
-    float fDelay = 0.5f;    // seconds before gain changes
+    float fTarget = 30000; // target level, 0..32768
+    float fQuiet = 800;    // level below which no gain is applied
+    float fRate = 0.02f;   // amplification adjustment rate
+    float fGain = 1;       // current gain
+    float fDelay = 0.5f;   // seconds before gain changes
     int lChannel = BFX_CHANALL;
 };
 // Effects run in descending priority order; freed with their channel.
@@ -278,7 +280,7 @@ HFX ChannelSetFX(Handle h, uint32_t type, int priority);
 bool ChannelRemoveFX(Handle h, HFX fx);
 // params points at the struct of the effect's type.
 bool FXSetParameters(HFX fx, const void* params);
-bool FXGetParameters(HFX fx, void* params);  // PeakEq: set lBand first
+bool FXGetParameters(HFX fx, void* params); // PeakEq: set lBand first
 
 // ---------------------------------------------------------------- CD
 bool CDDoorIsOpen(int drive);
@@ -287,9 +289,9 @@ constexpr uint32_t CD_DOOR_OPEN = 1;
 bool CDDoor(int drive, uint32_t action);
 constexpr uint32_t CDID_CDTEXT = 5;
 constexpr uint32_t CDID_CDDB = 2;
-std::vector<std::string> CDGetID(int drive, uint32_t id);  // CD-TEXT: "TITLE1=..." lines
-int CDGetTracks(int drive);                                 // -1 when no disc
-int64_t CDGetTrackLength(int drive, int track);             // bytes, -1 on error
+std::vector<std::string> CDGetID(int drive, uint32_t id); // CD-TEXT: "TITLE1=..." lines
+int CDGetTracks(int drive);                               // -1 when no disc
+int64_t CDGetTrackLength(int drive, int track);           // bytes, -1 on error
 
 // ---------------------------------------------------------------- MIDI
 using HSOUNDFONT = uint32_t;
@@ -299,4 +301,4 @@ bool MidiFontFree(HSOUNDFONT font);
 // the channel argument is ignored, the default for all streams).
 bool MidiStreamSetFonts(Handle h, HSOUNDFONT font);
 
-}  // namespace ka
+} // namespace ka

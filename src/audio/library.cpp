@@ -100,12 +100,13 @@ std::shared_ptr<Channel> Library::channel(Handle h) const {
 
 Handle Library::addChannel(std::unique_ptr<Decoder> decoder, uint32_t flags,
                            const std::string& name, std::shared_ptr<Channel> source,
-                           bool freeSource, std::function<void()> interrupt) {
+                           bool freeSource, std::function<void()> interrupt, bool lockFreeQueries) {
     if ((flags & STREAM_DECODE) == 0 && !initialised_.load())
         return Fail(ERROR_INIT, Handle(0));
     const Handle h = newId();
     auto ch = std::make_shared<Channel>(h, std::move(decoder), flags, name, mixer_, dispatcher_);
     ch->setInterrupt(std::move(interrupt));
+    ch->setLockFreeQueries(lockFreeQueries);
     if (source)
         ch->setSource(std::move(source), freeSource);
     ch->start([](Handle dead) { Library::instance().freeChannel(dead); },
@@ -236,4 +237,4 @@ std::string Library::defaultFontPath() const {
     return it == fonts_.end() ? std::string() : it->second;
 }
 
-}  // namespace ka
+} // namespace ka

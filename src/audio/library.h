@@ -38,10 +38,10 @@ public:
     // Handles. A new handle is never one used in the recent past: the
     // counter only moves forward and skips numbers still in use.
     uint32_t newId();
-    std::shared_ptr<Channel> channel(Handle h) const;  // null when unknown (error set)
+    std::shared_ptr<Channel> channel(Handle h) const; // null when unknown (error set)
     Handle addChannel(std::unique_ptr<Decoder> decoder, uint32_t flags, const std::string& name,
                       std::shared_ptr<Channel> source = nullptr, bool freeSource = false,
-                      std::function<void()> interrupt = {});
+                      std::function<void()> interrupt = {}, bool lockFreeQueries = false);
     bool freeChannel(Handle h);
     // Effect, sync and DSP handles belong to a channel.
     void addOwned(uint32_t id, Handle owner);
@@ -90,4 +90,4 @@ private:
     SyncDispatcher dispatcher_;
 };
 
-}  // namespace ka
+} // namespace ka

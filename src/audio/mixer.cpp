@@ -62,4 +62,4 @@ void Mixer::render(int16_t* out, uint32_t frames) {
     pass_.fetch_add(1);
 }
 
-}  // namespace ka
+} // namespace ka

@@ -19,14 +19,14 @@ class Channel;
 class Mixer {
 public:
     static constexpr int kSlots = 128;
-    static constexpr uint32_t kMaxBlock = 4096;  // frames mixed per step
+    static constexpr uint32_t kMaxBlock = 4096; // frames mixed per step
 
     Mixer();
     void setRate(uint32_t rate) { rate_.store(rate); }
     uint32_t rate() const { return rate_.load(); }
 
-    bool add(Channel* channel);     // false when every slot is taken
-    void remove(Channel* channel);  // returns once the callback no longer uses it
+    bool add(Channel* channel);    // false when every slot is taken
+    void remove(Channel* channel); // returns once the callback no longer uses it
     void waitIdle() const;
 
     // Interleaved stereo 16-bit output of `frames` frames.
@@ -39,4 +39,4 @@ private:
     std::vector<float> accum_;
 };
 
-}  // namespace ka
+} // namespace ka

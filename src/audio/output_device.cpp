@@ -26,9 +26,7 @@ bool EnsureSdlAudio() {
 class SdlOutput : public OutputDevice {
 public:
     SdlOutput(SDL_AudioDeviceID id) : id_(id) {}
-    ~SdlOutput() override {
-        SDL_CloseAudioDevice(id_);
-    }
+    ~SdlOutput() override { SDL_CloseAudioDevice(id_); }
     void setPaused(bool paused) override { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
 
     static void callback(void* user, Uint8* stream, int len) {
@@ -67,7 +65,7 @@ private:
             std::this_thread::sleep_until(next);
             const auto now = std::chrono::steady_clock::now();
             if (now - next > std::chrono::milliseconds(200))
-                next = now;  // do not race to catch up after a long stall
+                next = now; // do not race to catch up after a long stall
         }
     }
 
@@ -78,7 +76,7 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> SdlOutputDeviceNames() {
     std::vector<std::string> names;
@@ -123,4 +121,4 @@ std::unique_ptr<OutputDevice> OpenSilentOutput(int freq, Mixer& mixer) {
     return std::make_unique<SilentOutput>(freq, mixer);
 }
 
-}  // namespace ka
+} // namespace ka

@@ -24,4 +24,4 @@ std::string SdlDriverName();
 std::unique_ptr<OutputDevice> OpenSdlOutput(const std::string& name, int freq, Mixer& mixer);
 std::unique_ptr<OutputDevice> OpenSilentOutput(int freq, Mixer& mixer);
 
-}  // namespace ka
+} // namespace ka

@@ -44,12 +44,12 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> ParsePlaylistAddresses(std::string_view text) {
     const auto lines = Lines(text);
-    std::map<long, std::string> numbered;  // PLS FileN entries
-    std::vector<std::string> plain;        // M3U lines
+    std::map<long, std::string> numbered; // PLS FileN entries
+    std::vector<std::string> plain;       // M3U lines
     bool isPls = false;
     for (std::string_view raw : lines) {
         const std::string_view line = Trim(raw);
@@ -95,4 +95,4 @@ bool IsPlaylistAddress(std::string_view url) {
     return endsWith(".pls") || endsWith(".m3u");
 }
 
-}  // namespace ka
+} // namespace ka

@@ -15,4 +15,4 @@ std::vector<std::string> ParsePlaylistAddresses(std::string_view text);
 // True when the address's path (before any query) ends in ".pls" or ".m3u".
 bool IsPlaylistAddress(std::string_view url);
 
-}  // namespace ka
+} // namespace ka

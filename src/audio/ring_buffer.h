@@ -24,7 +24,8 @@ public:
 
     size_t capacity() const { return buffer_.size(); }
     size_t readable() const {
-        return size_t(head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire));
+        return size_t(head_.load(std::memory_order_acquire) -
+                      tail_.load(std::memory_order_acquire));
     }
     size_t writable() const { return capacity() - readable(); }
 
@@ -70,4 +71,4 @@ private:
     std::atomic<uint64_t> tail_{0};
 };
 
-}  // namespace ka
+} // namespace ka

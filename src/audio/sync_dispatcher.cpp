@@ -26,7 +26,7 @@ void SyncDispatcher::run() {
     for (;;) {
         wake_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
         if (jobs_.empty())
-            return;  // quit with nothing pending
+            return; // quit with nothing pending
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
@@ -35,4 +35,4 @@ void SyncDispatcher::run() {
     }
 }
 
-}  // namespace ka
+} // namespace ka

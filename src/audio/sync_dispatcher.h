@@ -31,4 +31,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace ka
+} // namespace ka

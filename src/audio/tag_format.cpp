@@ -34,7 +34,8 @@ std::string Field(const std::vector<std::string>& fields, std::initializer_list<
 std::string Year(std::string date) {
     // "2003-05-01" and "2003-05-01T00:00:00" come out as "2003".
     if (date.size() > 4 && std::isdigit(static_cast<unsigned char>(date[0])) &&
-        std::isdigit(static_cast<unsigned char>(date[3])) && !std::isdigit(static_cast<unsigned char>(date[4])))
+        std::isdigit(static_cast<unsigned char>(date[3])) &&
+        !std::isdigit(static_cast<unsigned char>(date[4])))
         date.resize(4);
     return date;
 }
@@ -46,7 +47,7 @@ std::string Track(std::string track) {
     return track;
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatTags(const std::string& format, const std::vector<std::string>& fields) {
     std::string out;
@@ -91,4 +92,4 @@ std::string TagsRead(Handle h, const std::string& format) {
     return FormatTags(format, fields);
 }
 
-}  // namespace ka
+} // namespace ka

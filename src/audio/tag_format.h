@@ -11,4 +11,4 @@ namespace ka {
 // sequences and other text are copied as they are.
 std::string FormatTags(const std::string& format, const std::vector<std::string>& fields);
 
-}  // namespace ka
+} // namespace ka

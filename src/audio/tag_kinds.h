@@ -9,4 +9,4 @@ namespace ka {
 // them), the input of TagsRead.
 constexpr uint32_t TAG_FIELDS = 0x7F000001;
 
-}  // namespace ka
+} // namespace ka

@@ -23,7 +23,9 @@ std::vector<uint8_t> Random(size_t n, unsigned seed) {
     return v;
 }
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadInputTest : public ::testing::TestWithParam<BadCase> {
 protected:
@@ -122,4 +124,4 @@ TEST(BadInput, VideoFilesAreNotAudioStreams) {
     ka::Free();
 }
 
-}  // namespace
+} // namespace

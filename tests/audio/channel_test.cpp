@@ -74,7 +74,8 @@ TEST_F(ChannelTest, PositionAndEndSignalsFireOnceOnALibraryThread) {
             ++n;
         };
     };
-    ASSERT_NE(ka::ChannelSetSync(h, ka::SYNC_POS, ka::ChannelSeconds2Bytes(h, 0.25), note(pos)), 0u);
+    ASSERT_NE(ka::ChannelSetSync(h, ka::SYNC_POS, ka::ChannelSeconds2Bytes(h, 0.25), note(pos)),
+              0u);
     ASSERT_NE(ka::ChannelSetSync(h, ka::SYNC_END, 0, note(end)), 0u);
     std::vector<int16_t> buf(4096);
     while (ka::ChannelGetData(h, buf.data(), uint32_t(buf.size() * 2)) > 0) {
@@ -101,7 +102,7 @@ TEST_F(ChannelTest, FftFindsTheSineAndLevelReportsItsPeak) {
     EXPECT_NEAR(double(peak), 1000.0 * 2048 / kRate, 1.0);
     EXPECT_NEAR(fft[size_t(peak)], 0.5, 0.1);
     EXPECT_LT(fft[0], 0.01);
-    EXPECT_EQ(fft[1024], 0.f);  // only 1024 values are written
+    EXPECT_EQ(fft[1024], 0.f); // only 1024 values are written
     const uint32_t level = ka::ChannelGetLevel(h);
     EXPECT_NEAR(double(level & 0xFFFF), 16384, 200);
     EXPECT_NEAR(double(level >> 16), 16384, 200);
@@ -118,7 +119,7 @@ TEST_F(ChannelTest, DspProceduresRunInPriorityOrderAndCanBeRemoved) {
                 order.push_back(id);
             if (id == 2)
                 for (uint32_t i = 0; i < frames; ++i)
-                    s[i * chans + 1] = 0;  // silence the right side
+                    s[i * chans + 1] = 0; // silence the right side
         };
     };
     const ka::HDSP low = ka::ChannelSetDSP(h, mark(1), 0);
@@ -160,7 +161,7 @@ TEST_F(ChannelTest, PeakingBandRaisesTheSineAndParametersReadBack) {
     EXPECT_FLOAT_EQ(back.fGain, 5.f);
     EXPECT_FLOAT_EQ(back.fCenter, 1000.f);
     Pull(plain, 8192);
-    Pull(h, 8192);  // let the filter settle
+    Pull(h, 8192); // let the filter settle
     const double gain = 20 * std::log10(Rms(Pull(h, 16384)) / Rms(Pull(plain, 16384)));
     EXPECT_NEAR(gain, 5.0, 0.5);
     EXPECT_TRUE(ka::ChannelRemoveFX(h, fx));
@@ -172,7 +173,7 @@ TEST_F(ChannelTest, TempoStreamFreesItsSourceAndKnowsItsAttributes) {
     const ka::Handle src = OpenDecoding();
     const ka::Handle tempo = ka::TempoCreate(src, ka::FX_FREESOURCE | 0x3);
     ASSERT_NE(tempo, 0u) << ka::ErrorGetCode();
-    EXPECT_EQ(ka::TempoCreate(src, 0), 0u);  // one tempo stream per source
+    EXPECT_EQ(ka::TempoCreate(src, 0), 0u); // one tempo stream per source
     ka::ChannelInfo info;
     ASSERT_TRUE(ka::ChannelGetInfo(tempo, &info));
     EXPECT_EQ(info.freq, uint32_t(kRate));
@@ -184,8 +185,8 @@ TEST_F(ChannelTest, TempoStreamFreesItsSourceAndKnowsItsAttributes) {
     EXPECT_FALSE(ka::ChannelSetAttribute(src, ka::ATTRIB_TEMPO, 20));
     EXPECT_EQ(ka::ErrorGetCode(), ka::ERROR_ILLTYPE);
     ASSERT_TRUE(ka::ChannelPlay(tempo, false));
-    ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelGetPosition(tempo) > 0; },
-                            std::chrono::seconds(3)));
+    ASSERT_TRUE(
+        kt::WaitFor([&] { return ka::ChannelGetPosition(tempo) > 0; }, std::chrono::seconds(3)));
     EXPECT_TRUE(ka::StreamFree(tempo));
     EXPECT_FALSE(ka::ChannelGetInfo(src, &info));
     EXPECT_EQ(ka::ErrorGetCode(), ka::ERROR_HANDLE);
@@ -210,7 +211,8 @@ TEST_F(ChannelTest, PlayPauseStopOnTheSilentDevice) {
     EXPECT_EQ(ka::ChannelGetPosition(h), at);
     EXPECT_EQ(ka::ChannelGetLevel(h), 0u);
     ASSERT_TRUE(ka::ChannelPlay(h, false));
-    ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelGetPosition(h) > at; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(
+        kt::WaitFor([&] { return ka::ChannelGetPosition(h) > at; }, std::chrono::seconds(2)));
     ASSERT_TRUE(ka::ChannelStop(h));
     EXPECT_EQ(ka::ChannelIsActive(h), ka::ACTIVE_STOPPED);
     // Restart begins again from the start.
@@ -226,12 +228,61 @@ TEST_F(ChannelTest, AutoFreeChannelGoesAwayAfterItsEnd) {
     const ka::Handle h = ka::StreamCreateFile(sine_, 0, 0, ka::STREAM_AUTOFREE);
     ASSERT_NE(h, 0u);
     std::atomic<int> freed{0};
-    ASSERT_NE(ka::ChannelSetSync(h, ka::SYNC_FREE, 0, [&](ka::HSYNC, ka::Handle, uint32_t) { ++freed; }),
-              0u);
+    ASSERT_NE(
+        ka::ChannelSetSync(h, ka::SYNC_FREE, 0, [&](ka::HSYNC, ka::Handle, uint32_t) { ++freed; }),
+        0u);
     ASSERT_TRUE(ka::ChannelPlay(h, false));
     ASSERT_TRUE(kt::WaitFor([&] { return freed.load() == 1; }, std::chrono::seconds(5)));
     ka::ChannelInfo info;
     EXPECT_FALSE(ka::ChannelGetInfo(h, &info));
+}
+
+TEST_F(ChannelTest, FreeingFromItsOwnEndSignalIsSafe) {
+    const ka::Handle h = ka::StreamCreateFile(sine_, 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    std::atomic<bool> freed{false};
+    ASSERT_NE(
+        ka::ChannelSetSync(h, ka::SYNC_END, 0,
+                           [&](ka::HSYNC, ka::Handle ch, uint32_t) { freed = ka::StreamFree(ch); }),
+        0u);
+    ASSERT_TRUE(ka::ChannelSetPosition(h, ka::ChannelSeconds2Bytes(h, 0.9)));
+    ASSERT_TRUE(ka::ChannelPlay(h, false));
+    ASSERT_TRUE(kt::WaitFor([&] { return freed.load(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(ChannelTest, ChannelsSurviveBeingFreedWhileEverythingRuns) {
+    // Open, play, change, read and free in quick succession from two threads;
+    // run under the sanitizers this shows races between the threads.
+    auto worker = [&](unsigned seed) {
+        for (int i = 0; i < 15; ++i) {
+            const ka::Handle src = ka::StreamCreateFile(sine_, 0, 0, ka::STREAM_DECODE);
+            const ka::Handle h = ka::TempoCreate(src, ka::FX_FREESOURCE);
+            if (h == 0)
+                continue;
+            ka::ChannelSetFX(h, ka::FX_BFX_PEAKEQ, 0);
+            ka::ChannelSetDSP(
+                h,
+                [](ka::HDSP, ka::Handle, float* s, uint32_t n, uint32_t c, uint32_t) {
+                    for (uint32_t k = 0; k < n * c; ++k)
+                        s[k] *= 0.9f;
+                },
+                1);
+            ka::ChannelSetSync(h, ka::SYNC_END, 0, [](ka::HSYNC, ka::Handle, uint32_t) {});
+            ka::ChannelPlay(h, false);
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds((seed * 7 + unsigned(i) * 13) % 30));
+            ka::ChannelSetAttribute(h, ka::ATTRIB_TEMPO, float(i));
+            ka::ChannelSetAttribute(h, ka::ATTRIB_VOL, 0.5f);
+            ka::ChannelSetPosition(h, ka::ChannelSeconds2Bytes(h, 0.5));
+            std::vector<float> fft(1024);
+            ka::ChannelGetData(h, fft.data(), ka::DATA_FFT2048);
+            ka::ChannelGetLevel(h);
+            EXPECT_TRUE(ka::StreamFree(h));
+        }
+    };
+    std::thread a(worker, 1u), b(worker, 2u);
+    a.join();
+    b.join();
 }
 
 TEST_F(ChannelTest, HandlesAreCheckedAndNotReused) {
@@ -266,7 +317,9 @@ struct TagCase {
     std::vector<std::string> codec;
 };
 
-void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TagCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TagsReadTest : public ::testing::TestWithParam<TagCase> {
 protected:
@@ -295,13 +348,13 @@ TEST_P(TagsReadTest, FieldsComeFromTheFilesMetadata) {
 }
 
 using V = std::vector<std::string>;
-INSTANTIATE_TEST_SUITE_P(
-    Containers, TagsReadTest,
-    ::testing::Values(TagCase{"id3v2", "t.mp3", V{"-c:a", "libmp3lame", "-id3v2_version", "3"}},
-                      TagCase{"vorbis", "t.ogg", V{"-c:a", "libvorbis"}},
-                      TagCase{"flac", "t.flac", V{"-c:a", "flac"}},
-                      TagCase{"asf", "t.wma", V{"-c:a", "wmav2"}},
-                      TagCase{"ape_tag_wv", "t.wv", V{"-c:a", "wavpack"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Containers, TagsReadTest,
+                         ::testing::Values(TagCase{"id3v2", "t.mp3",
+                                                   V{"-c:a", "libmp3lame", "-id3v2_version", "3"}},
+                                           TagCase{"vorbis", "t.ogg", V{"-c:a", "libvorbis"}},
+                                           TagCase{"flac", "t.flac", V{"-c:a", "flac"}},
+                                           TagCase{"asf", "t.wma", V{"-c:a", "wmav2"}},
+                                           TagCase{"ape_tag_wv", "t.wv", V{"-c:a", "wavpack"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -13,23 +13,25 @@ namespace {
 struct FormatCase {
     const char* name;
     const char* file;
-    std::vector<std::string> args;  // ffmpeg output arguments
+    std::vector<std::string> args; // ffmpeg output arguments
     int sourceRate;
     int sourceChannels;
-    int rate;      // expected
-    int channels;  // expected
+    int rate;     // expected
+    int channels; // expected
 };
 
 // One sine per channel, each at its own pitch, one second long.
 std::string SineSource(int rate, int channels) {
     std::string expr;
     for (int i = 0; i < channels; ++i)
-        expr += (i ? "|" : "") + std::string("0.4*sin(") + std::to_string(440 + 110 * i) +
-                "*2*PI*t)";
+        expr +=
+            (i ? "|" : "") + std::string("0.4*sin(") + std::to_string(440 + 110 * i) + "*2*PI*t)";
     return "aevalsrc=" + expr + ":s=" + std::to_string(rate) + ":d=1";
 }
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FormatTableTest : public ::testing::TestWithParam<FormatCase> {
 protected:
@@ -107,7 +109,7 @@ TEST(Formats, ModuleOpensThroughMusicLoadOnly) {
     std::vector<std::string> name;
     ASSERT_TRUE(ka::ChannelGetTags(h, ka::TAG_MUSIC_NAME, &name));
     EXPECT_EQ(name.at(0), "Test Song");
-    EXPECT_FALSE(ka::StreamFree(h));  // the other kind: harmless failure
+    EXPECT_FALSE(ka::StreamFree(h)); // the other kind: harmless failure
     EXPECT_TRUE(ka::MusicFree(h));
     ka::Free();
 }
@@ -128,10 +130,10 @@ TEST(Formats, MidiOpensWithTheSoundfont) {
     ASSERT_TRUE(ka::ChannelGetInfo(h, &info));
     EXPECT_EQ(info.freq, 44100u);
     EXPECT_EQ(info.chans, 2u);
-    EXPECT_NEAR(ka::ChannelBytes2Seconds(h, ka::ChannelGetLength(h)), 3.6, 0.05);  // MakeMidi
+    EXPECT_NEAR(ka::ChannelBytes2Seconds(h, ka::ChannelGetLength(h)), 3.6, 0.05); // MakeMidi
     EXPECT_TRUE(ka::StreamFree(h));
     ka::MidiFontFree(sf);
     ka::Free();
 }
 
-}  // namespace
+} // namespace

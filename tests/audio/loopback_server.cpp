@@ -24,7 +24,7 @@ bool SendAll(int fd, const char* data, size_t n) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 LoopbackServer::LoopbackServer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -139,4 +139,4 @@ void LoopbackServer::serve(int client) {
     ::shutdown(client, SHUT_WR);
 }
 
-}  // namespace kt
+} // namespace kt

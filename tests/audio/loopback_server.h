@@ -17,7 +17,7 @@ struct Reply {
     std::string statusLine = "HTTP/1.0 200 OK";
     std::vector<std::string> headers;
     std::string body;
-    int metaInterval = 0;  // > 0: ICY metadata after every this many body bytes
+    int metaInterval = 0; // > 0: ICY metadata after every this many body bytes
     // Metadata text for block n (0-based); empty = an empty block.
     std::function<std::string(int block)> metadata;
 };
@@ -44,4 +44,4 @@ private:
     std::thread acceptor_;
 };
 
-}  // namespace kt
+} // namespace kt

@@ -49,17 +49,16 @@ protected:
 TEST_F(NetworkTest, IcyStreamPlaysWithTitlesHeadersAndMetadataSignal) {
     std::string status;
     std::mutex m;
-    const ka::Handle h = ka::StreamCreateURL(server_.url("/radio.mp3"), 0, 0,
-                                             [&](const void* data, uint32_t length) {
-                                                 std::lock_guard lock(m);
-                                                 // Header lines, each ended by a zero byte,
-                                                 // then an empty one.
-                                                 if (length != 0 || data == nullptr)
-                                                     return;
-                                                 for (auto* p = static_cast<const char*>(data);
-                                                      *p != '\0'; p += std::strlen(p) + 1)
-                                                     status += std::string(p) + "\n";
-                                             });
+    const ka::Handle h = ka::StreamCreateURL(
+        server_.url("/radio.mp3"), 0, 0, [&](const void* data, uint32_t length) {
+            std::lock_guard lock(m);
+            // Header lines, each ended by a zero byte,
+            // then an empty one.
+            if (length != 0 || data == nullptr)
+                return;
+            for (auto* p = static_cast<const char*>(data); *p != '\0'; p += std::strlen(p) + 1)
+                status += std::string(p) + "\n";
+        });
     ASSERT_NE(h, 0u) << ka::ErrorGetCode();
     std::vector<std::string> tags;
     ASSERT_TRUE(ka::ChannelGetTags(h, ka::TAG_META, &tags));
@@ -68,7 +67,7 @@ TEST_F(NetworkTest, IcyStreamPlaysWithTitlesHeadersAndMetadataSignal) {
     EXPECT_NE(std::find(tags.begin(), tags.end(), "icy-name:Loopback Radio"), tags.end());
     EXPECT_NE(std::find(tags.begin(), tags.end(), "icy-genre:Test"), tags.end());
     EXPECT_TRUE(ka::ChannelGetTags(h, ka::TAG_HTTP, &tags));
-    EXPECT_EQ(ka::ChannelGetLength(h), -1);  // a live stream has no length
+    EXPECT_EQ(ka::ChannelGetLength(h), -1); // a live stream has no length
     EXPECT_GT(ka::StreamGetFilePosition(h, ka::FILEPOS_DOWNLOAD), 0);
 
     std::atomic<int> metas{0};
@@ -121,7 +120,7 @@ TEST_F(NetworkTest, TempoStreamOverAnAddressPlays) {
                             std::chrono::seconds(5)));
     std::vector<std::string> tags;
     EXPECT_TRUE(ka::ChannelGetTags(tempo, ka::TAG_META, &tags));
-    EXPECT_TRUE(ka::StreamFree(tempo));  // frees the source, interrupting its reads
+    EXPECT_TRUE(ka::StreamFree(tempo)); // frees the source, interrupting its reads
 }
 
 TEST_F(NetworkTest, FailuresComeBackInBoundedTimeWithAnErrorCode) {
@@ -130,7 +129,8 @@ TEST_F(NetworkTest, FailuresComeBackInBoundedTimeWithAnErrorCode) {
         const auto start = std::chrono::steady_clock::now();
         const ka::Handle h = ka::StreamCreateURL(url, 0, ka::STREAM_DECODE);
         const int error = ka::ErrorGetCode();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return std::make_tuple(h, error, s);
     };
     // A server that accepts and never answers.
@@ -152,4 +152,4 @@ TEST_F(NetworkTest, FailuresComeBackInBoundedTimeWithAnErrorCode) {
     (void)s3;
 }
 
-}  // namespace
+} // namespace

@@ -82,11 +82,13 @@ struct PanCase {
     const char* name;
     float volume;
     float pan;
-    double leftDb;   // relative to the input level; NAN = silent
+    double leftDb; // relative to the input level; NAN = silent
     double rightDb;
 };
 
-void PrintTo(const PanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DiskOutputTest : public ::testing::TestWithParam<PanCase> {};
 
@@ -143,13 +145,12 @@ TEST_P(DiskOutputTest, SineComesOutAtFrequencyLevelPanAndFullLength) {
     check(out.right, c.rightDb, "right");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    VolumeAndPan, DiskOutputTest,
-    ::testing::Values(PanCase{"full", 1.f, 0.f, 0.0, 0.0},
-                      PanCase{"half_volume", 0.5f, 0.f, -6.02, -6.02},
-                      PanCase{"hard_left", 1.f, -1.f, 0.0, NAN},
-                      PanCase{"half_right", 1.f, 0.5f, -6.02, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(VolumeAndPan, DiskOutputTest,
+                         ::testing::Values(PanCase{"full", 1.f, 0.f, 0.0, 0.0},
+                                           PanCase{"half_volume", 0.5f, 0.f, -6.02, -6.02},
+                                           PanCase{"hard_left", 1.f, -1.f, 0.0, NAN},
+                                           PanCase{"half_right", 1.f, 0.5f, -6.02, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
     kt::Scratch scratch;
@@ -181,4 +182,4 @@ TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
     EXPECT_LT(heard, mutedSeconds + 0.25);
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,8 @@ TEST(PlaylistAddresses, M3uSkipsCommentsAndOtherSchemes) {
 
 TEST(PlaylistAddresses, GarbageGivesNothing) {
     EXPECT_TRUE(ParsePlaylistAddresses("").empty());
-    EXPECT_TRUE(ParsePlaylistAddresses(std::string("\0\xff[playlist]\nFileX=http://a/", 30)).empty());
+    EXPECT_TRUE(
+        ParsePlaylistAddresses(std::string("\0\xff[playlist]\nFileX=http://a/", 30)).empty());
     EXPECT_TRUE(ParsePlaylistAddresses("[playlist]\nFile1=ftp://a/\n").empty());
 }
 
@@ -34,4 +35,4 @@ TEST(PlaylistAddresses, RecognisedByThePathOnly) {
     EXPECT_FALSE(IsPlaylistAddress("http://a.example/list.m3u8"));
 }
 
-}  // namespace
+} // namespace

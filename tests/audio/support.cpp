@@ -9,7 +9,9 @@
 
 namespace kt {
 
-Scratch::Scratch() { dir_.setAutoRemove(true); }
+Scratch::Scratch() {
+    dir_.setAutoRemove(true);
+}
 
 std::string Scratch::path(const std::string& name) const {
     return dir_.filePath(QString::fromStdString(name)).toStdString();
@@ -29,8 +31,8 @@ bool Run(const std::string& program, const std::vector<std::string>& args) {
 
 bool Ffmpeg(const std::string& lavfiSource, const std::vector<std::string>& args,
             const std::string& out) {
-    std::vector<std::string> all = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                                    "-i", lavfiSource};
+    std::vector<std::string> all = {"-hide_banner", "-loglevel", "error", "-y",
+                                    "-f",           "lavfi",     "-i",    lavfiSource};
     all.insert(all.end(), args.begin(), args.end());
     all.push_back(out);
     return Run("ffmpeg", all);
@@ -38,9 +40,9 @@ bool Ffmpeg(const std::string& lavfiSource, const std::vector<std::string>& args
 
 bool MakeSineWav(const std::string& out, double seconds, int rate, int channels, double hz,
                  double amplitude) {
-    return Run("sox", {"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
-                       "16", out, "synth", std::to_string(seconds), "sine", std::to_string(hz),
-                       "vol", std::to_string(amplitude)});
+    return Run("sox", {"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16",
+                       out, "synth", std::to_string(seconds), "sine", std::to_string(hz), "vol",
+                       std::to_string(amplitude)});
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -63,4 +65,4 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return done();
 }
 
-}  // namespace kt
+} // namespace kt

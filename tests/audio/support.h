@@ -37,4 +37,4 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-}  // namespace kt
+} // namespace kt
