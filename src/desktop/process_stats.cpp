@@ -25,6 +25,9 @@ std::optional<TAllocatorStats> AllocatorStats() {
     TAllocatorStats s;
     s.blocks = uint64_t(mi.ordblks) + uint64_t(mi.smblks) + uint64_t(mi.hblks);
     s.liveBytes = uint64_t(mi.uordblks) + uint64_t(mi.hblkhd);
+    // A replaced allocator (a sanitizer's) answers zeros: no figures then.
+    if (s.liveBytes == 0)
+        return std::nullopt;
     return s;
 #else
     return std::nullopt;
