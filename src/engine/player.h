@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TAudioPort;
@@ -75,6 +76,10 @@ public:
     void SetShuffle(bool on);
     void FadeTick();
     void HandleRemoteCommand(const QString& text);
+    // The Open button: works the first CD drive's tray when there is a CD
+    // drive (closing an open door; else stopping a playing CD track and
+    // opening it), otherwise runs addFile (the playlist's "Add File").
+    void OpenButton(bool hasCdDrive, const std::function<void()>& addFile);
 
     // ---- sound controls (slider positions)
     void SetVolume(int n);

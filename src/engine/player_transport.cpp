@@ -219,3 +219,18 @@ void TPlayer::HandleRemoteCommand(const QString& text) {
         }
     });
 }
+
+void TPlayer::OpenButton(bool hasCdDrive, const std::function<void()>& addFile) {
+    if (!hasCdDrive) {
+        if (addFile)
+            addFile();
+        return;
+    }
+    if (m_audio.CDDoorIsOpen(0)) {
+        m_audio.CDDoor(0, ka::CD_DOOR_CLOSE);
+        return;
+    }
+    if (m_entry && m_entry->Ext.get() == QLatin1String(".cda"))
+        StopMedia();
+    m_audio.CDDoor(0, ka::CD_DOOR_OPEN);
+}

@@ -1,0 +1,237 @@
+// The engine over the real audio library: SDL's disk driver writes what the
+// player outputs to a file, which the tests analyse. Track ends arrive on
+// library threads and must advance the playlist on this thread.
+#include "app/app_path.h"
+#include "app/media_catalogue.h"
+#include "engine/audio_port.h"
+#include "engine/player.h"
+#include "list_navigator.h"
+#include "media_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+constexpr int Rate = 44100;
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+struct Output {
+    std::vector<int16_t> left, right;
+    size_t first = 0, last = 0; // audible span
+    bool audible = false;
+};
+
+Output ReadOutput(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    Output o;
+    const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size() / 4; ++i) {
+        o.left.push_back(s[2 * i]);
+        o.right.push_back(s[2 * i + 1]);
+        if (std::abs(s[2 * i]) > 300 || std::abs(s[2 * i + 1]) > 300) {
+            if (!o.audible)
+                o.first = size_t(i);
+            o.last = size_t(i);
+            o.audible = true;
+        }
+    }
+    return o;
+}
+
+double Rms(const std::vector<int16_t>& x, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(x[i]) * x[i];
+    return to > from ? std::sqrt(sum / double(to - from)) / 32768.0 : 0;
+}
+
+double Hz(const std::vector<int16_t>& x, size_t from, size_t to) {
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0 && x[i] >= 0)
+            ++crossings;
+    return crossings * double(Rate) / double(to - from);
+}
+
+class RealPlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("KESTRUNE_HOME", home.path().toUtf8());
+        ResetApplicationPath();
+        EnsureApp();
+        BuildCatalogue();
+        output = home.filePath("out.raw");
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", output.toUtf8());
+        ASSERT_EQ(player.InitEngine(), TPlayer::InitResult::Ok);
+        player.SetPlaylist(&list);
+    }
+    void TearDown() override {
+        player.Shutdown();
+        port.Free();
+    }
+    QString Sine(const QString& name, double seconds, int hz, int channels = 2) {
+        const QString path = home.filePath(name);
+        EXPECT_TRUE(MakeSine(path, seconds, channels, hz));
+        return path;
+    }
+    template <class F> bool Until(F done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+    // Plays one entry to its end without advancing, then stops the output.
+    Output PlayToEnd(TPlaylistEntry& entry) {
+        player.SetPlaylist(nullptr);
+        player.RenderMyItem(&entry);
+        EXPECT_NE(player.CurrentChannel(), 0u);
+        EXPECT_TRUE(Until(
+            [&] { return port.ChannelIsActive(player.CurrentChannel()) == ka::ACTIVE_STOPPED; },
+            10000));
+        QThread::msleep(300);
+        player.Shutdown();
+        port.Free();
+        return ReadOutput(output);
+    }
+
+    QTemporaryDir home;
+    QString output;
+    TKaAudioPort port;
+    ListNavigator list;
+    TPlayer player{port};
+};
+} // namespace
+
+TEST_F(RealPlayback, TracksAdvanceAtTheirEndAndTheListWraps) {
+    list.Add(Sine("a.wav", 0.4, 440), 1);
+    list.Add(Sine("b.wav", 0.4, 660), 1);
+    list.Add(Sine("c.wav", 0.4, 880), 1);
+    QStringList played;
+    QObject::connect(&player, &TPlayer::channelLabelChanged,
+                     [&] { played << player.CurrentEntry()->FileName.get().section('/', -1); });
+    player.PlayMedia();
+    ASSERT_TRUE(Until([&] { return played.size() >= 4; }, 15000)) << played.join(',').toStdString();
+    EXPECT_EQ(played.mid(0, 4), QStringList({"a.wav", "b.wav", "c.wav", "a.wav"}));
+}
+
+TEST_F(RealPlayback, RepeatReplaysTheSameChannel) {
+    list.Add(Sine("a.wav", 0.3, 440), 1);
+    list.Add(Sine("b.wav", 0.3, 660), 1);
+    player.SetRepeat(true);
+    player.PlayMedia();
+    const ka::Handle ch = player.CurrentChannel();
+    // Three lengths later the same channel still plays the first entry.
+    Until([] { return false; }, 900);
+    EXPECT_EQ(player.CurrentChannel(), ch);
+    EXPECT_EQ(port.ChannelIsActive(ch), ka::ACTIVE_PLAYING);
+    EXPECT_EQ(player.CurrentEntry(), list.EntryAt(0));
+}
+
+TEST_F(RealPlayback, VolumeAndBalanceAreHeardAsComputed) {
+    TPlaylistEntry& e = list.Add(Sine("a.wav", 1.0, 1000), 1);
+    player.SetVolume(50);
+    player.SetBalance(-100);
+    const Output out = PlayToEnd(e);
+    ASSERT_TRUE(out.audible);
+    const size_t from = out.first + Rate / 10, to = out.last - Rate / 10;
+    const double input = 0.5 / std::sqrt(2.0);
+    EXPECT_NEAR(20 * std::log10(Rms(out.left, from, to) / input), -6.02, 0.3);
+    EXPECT_LT(Rms(out.right, from, to), 0.001);
+    EXPECT_NEAR(Hz(out.left, from, to), 1000, 5);
+}
+
+TEST_F(RealPlayback, MuteIsSilent) {
+    TPlaylistEntry& e = list.Add(Sine("a.wav", 0.5, 1000), 1);
+    player.SetMute(true);
+    const Output out = PlayToEnd(e);
+    EXPECT_FALSE(out.audible);
+}
+
+TEST_F(RealPlayback, TempoShortensAndPitchRaises) {
+    TPlaylistEntry& e = list.Add(Sine("a.wav", 2.0, 500), 2);
+    player.SetTempo(-28); // thumb at the top: +28 %
+    player.SetPitch(-12); // +12 semitones
+    const Output out = PlayToEnd(e);
+    ASSERT_TRUE(out.audible);
+    const double seconds = double(out.last - out.first) / Rate;
+    EXPECT_NEAR(seconds, 2.0 / 1.28, 0.12);
+    const size_t mid = (out.first + out.last) / 2;
+    EXPECT_NEAR(Hz(out.left, mid - Rate / 4, mid + Rate / 4), 1000, 25);
+}
+
+TEST_F(RealPlayback, SampleRateSliderChangesSpeedAndPitch) {
+    TPlaylistEntry& e = list.Add(Sine("a.wav", 1.0, 1000), 1);
+    player.RenderMyItem(&e);
+    player.StopMedia();
+    player.SetPlaylist(nullptr);
+    player.RenderMyItem(&e);
+    player.SetSamplerate(57330); // 1.3 x the native rate
+    EXPECT_TRUE(
+        Until([&] { return port.ChannelIsActive(player.CurrentChannel()) == ka::ACTIVE_STOPPED; },
+              10000));
+    QThread::msleep(300);
+    player.Shutdown();
+    port.Free();
+    const Output out = ReadOutput(output);
+    ASSERT_TRUE(out.audible);
+    const size_t mid = out.last - Rate / 3;
+    EXPECT_NEAR(Hz(out.left, mid - Rate / 8, mid + Rate / 8), 1300, 30);
+}
+
+TEST_F(RealPlayback, FadeLowersTheLastPartOfTheTrack) {
+    TPlaylistEntry& e = list.Add(Sine("a.wav", 2.0, 1000), 2);
+    player.FadeTime = 1000;
+    const Output out = PlayToEnd(e);
+    ASSERT_TRUE(out.audible);
+    const size_t end = out.first + 2 * Rate;
+    const double early = Rms(out.left, out.first + Rate / 4, out.first + Rate / 2);
+    const double late = Rms(out.left, end - Rate / 4, end - Rate / 8);
+    const double mid = Rms(out.left, end - 6 * Rate / 10, end - 5 * Rate / 10);
+    EXPECT_LT(late, early * 0.35);
+    EXPECT_LT(mid, early * 0.75);
+    EXPECT_GT(mid, late);
+}
+
+TEST_F(RealPlayback, FailuresShowTheirTexts) {
+    list.Add(Sine("a.wav", 2.0, 440), 2);
+    player.PlayMedia();
+    const ka::Handle ch = player.CurrentChannel();
+    TPlaylistEntry& missing = list.Add(home.filePath("missing.mp3"));
+    player.RenderMyItem(&missing);
+    EXPECT_EQ(player.MarqueeText(), "File not found: " + home.filePath("missing.mp3"));
+    EXPECT_EQ(player.CurrentChannel(), ch);
+    EXPECT_NE(port.ChannelIsActive(ch), ka::ACTIVE_STOPPED);
+
+    const QString junk = home.filePath("junk.mp3");
+    QFile f(junk);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    TPlaylistEntry& bad = list.Add(junk);
+    player.RenderMyItem(&bad);
+    EXPECT_EQ(player.MarqueeText(), "Error loading file");
+    EXPECT_EQ(player.CurrentChannel(), 0u);
+}
