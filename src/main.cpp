@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSessionManager>
 
 #include <memory>
 
@@ -103,57 +104,77 @@ int main(int argc, char** argv) {
     LogTime("TSplashScreen", step);
 
     // 9. The windows, in their fixed order. Each window of the player is wired
-    // in with one step here as it becomes part of the program.
+    // in with one step here as it becomes part of the program, and takes over
+    // the hooks below that are its own.
     const bool debugSwitch = HasDebugSwitch(args);
-    std::unique_ptr<TMainPlaceholder> mainWindow;
-    // What a remote command does; the main window installs its own.
+    // Raised by a later start, closed by SIGTERM/SIGINT and the session manager.
+    QWidget* mainWidget = nullptr;
+    // The playlist's AddCommandLineItem: one name handed over by a later start.
+    std::function<void(const QString&)> processParam;
+    // The main window's answer to a remote command.
     TRemoteCommandHandler remoteHandler = [](const TRemoteCommand& c) {
         DebugLog(QStringLiteral("Remote command %1 (volume %2)").arg(int(c.action)).arg(c.volume));
     };
-    // Mini or normal mode at the end of start-up; the mini window replaces it.
-    std::function<void(bool mini, bool startup)> setMiniMode = [&](bool, bool) {
-        EnsureFormOnScreen(mainWindow.get());
-        mainWindow->show();
-    };
+    // The main window's SetMiniMode(mini, at start-up).
+    std::function<void(bool mini, bool startup)> setMiniMode;
 
+    std::unique_ptr<TMainPlaceholder> placeholder;
     TStartup startup;
     startup.Add({"SCreatePlayer", 10, "TMain & TMiniMain", [&] {
-                     mainWindow = std::make_unique<TMainPlaceholder>(debugSwitch);
-                     mainWindow->OnDebugButton = [&] { debugWindow->ToggleVisible(); };
-                     singleInst.OnProcessParam = [&](const QString& name) {
-                         RecordHandedOverName(name);
-                         mainWindow->AddCommandLineItem(name);
+                     placeholder = std::make_unique<TMainPlaceholder>(debugSwitch);
+                     placeholder->OnDebugButton = [&] { debugWindow->ToggleVisible(); };
+                     QObject::connect(placeholder.get(), &TMainPlaceholder::closed, &app, [&] {
+                         debugWindow->hide();
+                         QCoreApplication::quit();
+                     });
+                     mainWidget = placeholder.get();
+                     processParam = [&](const QString& name) {
+                         placeholder->AddCommandLineItem(name);
                      };
                      for (const QString& item : items)
-                         mainWindow->AddCommandLineItem(item);
+                         placeholder->AddCommandLineItem(item);
+                     setMiniMode = [&](bool, bool) {
+                         EnsureFormOnScreen(placeholder.get());
+                         placeholder->show();
+                     };
                  }});
     startup.Add({"SFinalizingLaunch", 90, QString(), {}});
     startup.Run(splash.get());
 
+    singleInst.OnProcessParam = [&](const QString& name) {
+        RecordHandedOverName(name);
+        if (processParam)
+            processParam(name);
+    };
     singleInst.OnRemoteCommand = [&](const QString& text) {
         HandleRemoteCommand(text, remoteHandler);
     };
-    singleInst.OnRestore = [&] { RaiseWindow(mainWindow.get()); };
+    singleInst.OnRestore = [&] { RaiseWindow(mainWidget); };
     if (!singleInst.Listen())
         DebugLog(QStringLiteral("Single instance: cannot listen for later starts"));
 
     // 10.
-    setMiniMode(TIniFile(ConfigFileName()).ReadBool("MiniGeneral", "MiniMode", false), true);
+    if (setMiniMode)
+        setMiniMode(TIniFile(ConfigFileName()).ReadBool("MiniGeneral", "MiniMode", false), true);
 
     // 11.
     splash.reset();
     LogTime("Total", total);
 
-    // 12. Closing the main window, SIGTERM and SIGINT all end the same way.
+    // 12. Closing the main window, SIGTERM, SIGINT and the end of the session
+    // all take the main window's close path.
     TUnixSignalWatcher signals;
-    QObject::connect(&signals, &TUnixSignalWatcher::terminationRequested, mainWindow.get(),
-                     &QWidget::close);
-    QObject::connect(mainWindow.get(), &TMainPlaceholder::closed, &app, [&] {
-        debugWindow->hide();
-        QCoreApplication::quit();
-    });
+    auto closeMain = [&] {
+        if (mainWidget)
+            mainWidget->close();
+        else
+            QCoreApplication::quit();
+    };
+    QObject::connect(&signals, &TUnixSignalWatcher::terminationRequested, &app, closeMain);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&](QSessionManager&) { closeMain(); });
     const int code = app.exec();
-    mainWindow.reset();
+    placeholder.reset();
     debugWindow.reset();
     return code;
 }
