@@ -316,13 +316,38 @@ template <class Work> void InBatch(TPlaylist& list, bool rerunSearch, Work&& wor
 // ------------------------------------------------------------ commands
 
 void TPlaylist::RemoveWhere(const std::function<bool(int)>& remove) {
-    for (int i = Count() - 1; i >= 0; --i) {
-        if (!remove(i))
-            continue;
-        if (i <= m_currentIndex)
-            SetCurrentIndex(std::max(-1, m_currentIndex - 1));
-        DeleteEntry(i);
+    // One compaction pass instead of one erase per entry, so removing half of
+    // a long list stays linear. The current entry moves up by one for every
+    // removed entry at or above it, as if they were deleted last to first.
+    const int n = Count();
+    std::vector<uint8_t> gone(size_t(n), 0);
+    int removedUpToCurrent = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        gone[size_t(i)] = remove(i) ? 1 : 0;
+        if (gone[size_t(i)] && i <= m_currentIndex)
+            ++removedUpToCurrent;
     }
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        if (gone[size_t(i)]) {
+            SubtractTotal(m_entries[size_t(i)]->Length);
+            m_entries[size_t(i)].reset();
+            continue;
+        }
+        m_entries[size_t(kept)] = std::move(m_entries[size_t(i)]);
+        m_selected[size_t(kept)] = m_selected[size_t(i)];
+        ++kept;
+    }
+    if (kept == n)
+        return;
+    m_entries.resize(size_t(kept));
+    m_selected.resize(size_t(kept));
+    if (m_currentIndex >= 0)
+        SetCurrentIndex(std::max(-1, m_currentIndex - removedUpToCurrent));
+    if (m_focusedIndex >= kept)
+        m_focusedIndex = kept - 1;
+    ++m_generation;
+    ListChanged();
 }
 
 void TPlaylist::RemoveSelected() {
@@ -335,8 +360,7 @@ void TPlaylist::ClearPlaylist() {
     if (m_busy)
         return;
     InBatch(*this, true, [&] {
-        for (int i = Count() - 1; i >= 0; --i)
-            DeleteEntry(i);
+        RemoveWhere([](int) { return true; });
         SetCurrentIndex(-1);
         m_focusedIndex = -1;
     });

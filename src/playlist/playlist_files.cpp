@@ -68,9 +68,9 @@ QHash<QString, QString> ReadPlsSection(const QByteArray& data) {
     return values;
 }
 
-// The highest n of any File/Title/Artist/Lenght n key.
-int HighestPlsIndex(const QHash<QString, QString>& values) {
-    int highest = 0;
+// The numbers n (1..limit) that carry any File/Title/Artist/Lenght n key, ascending.
+std::vector<int> PresentPlsIndices(const QHash<QString, QString>& values, int limit) {
+    std::vector<int> present;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         for (QLatin1String prefix : {QLatin1String("file"), QLatin1String("title"),
                                      QLatin1String("artist"), QLatin1String("lenght")}) {
@@ -78,11 +78,13 @@ int HighestPlsIndex(const QHash<QString, QString>& values) {
                 continue;
             bool ok = false;
             const int n = it.key().mid(prefix.size()).toInt(&ok);
-            if (ok && n > highest)
-                highest = n;
+            if (ok && n >= 1 && n <= limit)
+                present.push_back(n);
         }
     }
-    return highest;
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
+    return present;
 }
 
 std::unique_ptr<TPlaylistEntry> MakeEntry(const QString& artist, const QString& title,
@@ -101,10 +103,9 @@ TPlaylistParse ParsePls(const QByteArray& data, const QString& folder) {
     TPlaylistParse result;
     const QHash<QString, QString> values = ReadPlsSection(data);
     const int declared = values.value(QStringLiteral("numberofentries")).trimmed().toInt();
-    // NumberOfEntries is outside input: only numbers that carry keys are visited,
-    // so a huge count cannot make millions of empty entries.
-    const int n = std::min(declared, HighestPlsIndex(values));
-    for (int i = 1; i <= n; ++i) {
+    // NumberOfEntries is outside input: only numbers up to it that carry keys
+    // are visited, so a huge count cannot make millions of empty entries.
+    for (int i : PresentPlsIndices(values, declared)) {
         const QString num = QString::number(i);
         const QString name = ResolveRelativePath(folder, values.value(QLatin1String("file") + num));
         auto e = MakeEntry(values.value(QLatin1String("artist") + num),

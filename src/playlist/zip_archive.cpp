@@ -43,18 +43,17 @@ int32_t MemberDosDate(const zip_stat_t& st) {
 
 }  // namespace
 
-bool ListArchiveMembers(const QString& archive, std::vector<TArchiveMember>* out) {
-    ZipPtr z = OpenZip(archive);
-    if (!z)
-        return false;
-    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+namespace {
+
+void ListMembers(zip_t* zip, std::vector<TArchiveMember>* out) {
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             continue;
         const QString path = QString::fromUtf8(st.name);
-        if (path.isEmpty() || path.endsWith(u'/') || IsLinkMember(z.get(), zip_uint64_t(i)))
+        if (path.isEmpty() || path.endsWith(u'/') || IsLinkMember(zip, zip_uint64_t(i)))
             continue;
         TArchiveMember m;
         m.path = path;
@@ -62,6 +61,33 @@ bool ListArchiveMembers(const QString& archive, std::vector<TArchiveMember>* out
         m.date = MemberDosDate(st);
         out->push_back(std::move(m));
     }
+}
+
+}  // namespace
+
+bool ListArchiveMembers(const QString& archive, std::vector<TArchiveMember>* out) {
+    ZipPtr z = OpenZip(archive);
+    if (!z)
+        return false;
+    ListMembers(z.get(), out);
+    return true;
+}
+
+bool ListArchiveMembersInMemory(const QByteArray& bytes, std::vector<TArchiveMember>* out) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_error_fini(&error);
+    if (!src)
+        return false;
+    zip_error_init(&error);
+    ZipPtr z(zip_open_from_source(src, ZIP_RDONLY, &error));
+    zip_error_fini(&error);
+    if (!z) {
+        zip_source_free(src);
+        return false;
+    }
+    ListMembers(z.get(), out);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // are symbolic links are neither listed nor extracted.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct TArchiveMember {
 // Every file member (no folders, no links), in the archive's order; false when
 // the archive cannot be opened. A damaged archive lists what can be read.
 bool ListArchiveMembers(const QString& archive, std::vector<TArchiveMember>* out);
+
+// The same for an archive held in memory.
+bool ListArchiveMembersInMemory(const QByteArray& bytes, std::vector<TArchiveMember>* out);
 
 // Extracts `member` (matched without regard to case) to `destFile`, which is
 // written through a temporary sibling and renamed into place. false on any

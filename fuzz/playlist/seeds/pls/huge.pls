@@ -1,0 +1,3 @@
+[playlist]
+NumberOfEntries=2147483647
+File3=x.zip

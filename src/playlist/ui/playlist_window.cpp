@@ -1,0 +1,456 @@
+#include "playlist/ui/playlist_window.h"
+
+#include "app/media_catalogue.h"
+#include "app/settings.h"
+#include "app/ui/title_bar.h"
+#include "app/window_placement.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_messages.h"
+#include "playlist/ui/adding_box.h"
+#include "playlist/ui/playlist_list_view.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int MinWidth = 400;
+constexpr int MinHeight = 170;
+const QString Section = QStringLiteral("Playlist");
+}  // namespace
+
+TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& settingsFile,
+                                 QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsFile(settingsFile) {
+    setObjectName(QStringLiteral("Playlist"));
+    setWindowTitle(tr("Playlist"));
+    setMinimumSize(MinWidth, MinHeight);
+    m_list = new TPlaylist(applicationPath, this);
+    m_list->ProcessEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    m_title = new TTitleBar(this, tr("Playlist"), false);
+    // The title bar's button hides the window; closing belongs to the program.
+    disconnect(m_title->closeButton(), nullptr, this, nullptr);
+    connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
+    layout->addWidget(m_title);
+
+    m_view = new TPlaylistListView(m_list, this);
+    layout->addWidget(m_view, 1);
+    m_addingBox = new TAddingBox(m_view);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Panel"));
+    auto* bar = new QHBoxLayout(bottom);
+    bar->setContentsMargins(2, 2, 0, 0);
+    bar->setSpacing(2);
+    layout->addWidget(bottom);
+    BuildMenus();
+    for (QPushButton* b : m_menuButtons)
+        bar->addWidget(b);
+    bar->addStretch(1);
+    m_counter = new QLabel(QStringLiteral("00000 ") + MsgOf() + QStringLiteral(" 00000"), bottom);
+    m_counter->setObjectName(QStringLiteral("lblCounter"));
+    m_counter->setCursor(Qt::PointingHandCursor);
+    m_counter->installEventFilter(this);
+    bar->addWidget(m_counter);
+    bar->addWidget(new QSizeGrip(bottom), 0, Qt::AlignBottom | Qt::AlignRight);
+
+    connect(m_view, &TPlaylistListView::contextMenuAt, this, &TPlaylistWindow::ShowContextMenu);
+    connect(m_list, &TPlaylist::batchBegun, this, [this] { m_view->setUpdatesEnabled(false); });
+    connect(m_list, &TPlaylist::batchEnded, this, [this] {
+        m_view->setUpdatesEnabled(true);
+        m_view->viewport()->update();
+        PlaceSearchBar();
+    });
+    connect(m_list, &TPlaylist::scanStarted, this, [this](const QString& folder) {
+        m_addingBox->ShowFor(MsgAddingFiles(), folder);
+    });
+    connect(m_list, &TPlaylist::scanFolder, m_addingBox, &TAddingBox::SetFolder);
+    connect(m_list, &TPlaylist::scanEnded, m_addingBox, &QWidget::hide);
+    connect(m_addingBox, &TAddingBox::stopClicked, m_list, &TPlaylist::StopScan);
+    connect(m_list, &TPlaylist::errorMessage, this, [this](const QString& text) {
+        QMessageBox::warning(this, windowTitle(), text);
+    });
+    connect(&m_counterTimer, &QTimer::timeout, this, &TPlaylistWindow::UpdateCounter);
+    m_counterTimer.setInterval(200);
+
+    ReadSettings();
+    RefreshChecks();
+}
+
+TPlaylistWindow::~TPlaylistWindow() { m_list->StopScan(); }
+
+QPushButton* TPlaylistWindow::AddMenuButton(const QString& name, const QString& text, QMenu* menu) {
+    auto* b = new QPushButton(text, this);
+    m_menuButtons << b;
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QPushButton::clicked, this, [this, b, menu] {
+        // Each popup opens just above its button.
+        const QSize size = menu->sizeHint();
+        menu->exec(b->mapToGlobal(QPoint(0, -size.height())));
+    });
+    return b;
+}
+
+void TPlaylistWindow::BuildMenus() {
+    TPlaylist* l = m_list;
+    // Add
+    m_addMenu = new QMenu(this);
+    m_addUrl = m_addMenu->addAction(tr("Add Url"), this, [this] {
+        if (OnAddUrl)
+            OnAddUrl();
+    });
+    m_addMenu->addAction(tr("Add File"), this, &TPlaylistWindow::AddFileDialog);
+    m_addMenu->addAction(tr("Add Dir"), this, &TPlaylistWindow::AddDirDialog);
+    m_addSelectedToLib = m_addMenu->addAction(tr("Add Selected To Media Library"), this, [this] {
+        if (OnTransferToMediaLibrary)
+            OnTransferToMediaLibrary(false);
+    });
+    m_addAllToLib = m_addMenu->addAction(tr("Add All To Media Library"), this, [this] {
+        if (OnTransferToMediaLibrary)
+            OnTransferToMediaLibrary(true);
+    });
+    m_subFolders = m_addMenu->addAction(tr("Add Subdirectories"));
+    m_subFolders->setCheckable(true);
+    connect(m_subFolders, &QAction::toggled, this, [l](bool on) { l->AddSubFolders = on; });
+    AddMenuButton(QStringLiteral("btnAdd"), tr("Add"), m_addMenu);
+
+    // Remove
+    auto* remove = new QMenu(this);
+    remove->addAction(tr("Remove Bad Files"), l, &TPlaylist::RemoveBadFiles);
+    remove->addAction(tr("Remove Selected"), l, &TPlaylist::RemoveSelected);
+    remove->addAction(tr("Remove All"), l, &TPlaylist::ClearPlaylist);
+    AddMenuButton(QStringLiteral("btnRemove"), tr("Remove"), remove);
+
+    // Select
+    auto* select = new QMenu(this);
+    select->addAction(tr("Select All"), l, &TPlaylist::SelectAll);
+    select->addAction(tr("Select None"), l, &TPlaylist::SelectNone);
+    select->addAction(tr("Inverse"), l, &TPlaylist::InvertSelection);
+    AddMenuButton(QStringLiteral("btnSelect"), tr("Select"), select);
+
+    // Miscellaneous
+    auto* misc = new QMenu(this);
+    QMenu* display = misc->addMenu(tr("Display Options"));
+    m_numbering = display->addAction(tr("Show/Hide Counter"));
+    m_numbering->setCheckable(true);
+    connect(m_numbering, &QAction::toggled, this, [this](bool on) {
+        m_list->Numbering = on;
+        m_view->viewport()->update();
+    });
+    auto* formats = new QActionGroup(this);
+    const QString formatNames[3] = {tr("Show Full Paths"), tr("Show Filenames"),
+                                    tr("Show Artist + Title")};
+    for (int f = 0; f < 3; ++f) {
+        m_formats[f] = display->addAction(formatNames[f]);
+        m_formats[f]->setCheckable(true);
+        formats->addAction(m_formats[f]);
+        connect(m_formats[f], &QAction::triggered, this, [this, f] {
+            m_list->SetDisplayFormat(f);
+            m_view->viewport()->update();
+        });
+    }
+    m_sortMenu = misc->addMenu(tr("Sort Options"));
+    m_sortMenu->menuAction()->setVisible(false);  // shown once ordering commands are added
+    QMenu* play = misc->addMenu(tr("Play Options"));
+    m_repeat = play->addAction(tr("Repeat Play"));
+    m_random = play->addAction(tr("Random Play"));
+    m_reversed = play->addAction(tr("Reversed Play"));
+    for (QAction* a : {m_repeat, m_random, m_reversed})
+        a->setCheckable(true);
+    connect(m_repeat, &QAction::triggered, this, [this](bool on) {
+        m_list->RepeatPlay = on;
+        if (OnRepeatToggled)
+            OnRepeatToggled(on);
+    });
+    connect(m_random, &QAction::triggered, this, [this](bool on) {
+        m_list->RandomPlay = on;
+        if (OnRandomToggled)
+            OnRandomToggled(on);
+    });
+    connect(m_reversed, &QAction::triggered, this, [this](bool on) { m_list->ReversedPlay = on; });
+    m_search = misc->addAction(tr("Search Playlist"));
+    m_search->setCheckable(true);
+    connect(m_search, &QAction::triggered, this, [this](bool on) {
+        m_searchShown = on;
+        if (m_searchBar)
+            m_searchBar->setVisible(on), PlaceSearchBar();
+        if (OnToggleSearch)
+            OnToggleSearch(on);
+    });
+    m_tags = misc->addAction(tr("File IDTags"), this, [this] {
+        if (OnShowTagEditor)
+            OnShowTagEditor();
+    });
+    connect(misc, &QMenu::aboutToShow, this, &TPlaylistWindow::RefreshChecks);
+    AddMenuButton(QStringLiteral("btnMisc"), tr("Miscellaneous"), misc);
+
+    // List
+    auto* listMenu = new QMenu(this);
+    listMenu->addAction(tr("New Playlist"), l, &TPlaylist::ClearPlaylist);
+    listMenu->addAction(tr("Open Playlist"), this, &TPlaylistWindow::OpenPlaylistDialog);
+    listMenu->addAction(tr("Save Playlist"), this, &TPlaylistWindow::SavePlaylistDialog);
+    AddMenuButton(QStringLiteral("btnList"), tr("List"), listMenu);
+    connect(m_addMenu, &QMenu::aboutToShow, this, &TPlaylistWindow::RefreshChecks);
+
+    // Context menu of the list.
+    m_contextMenu = new QMenu(this);
+    QAction* tags = m_contextMenu->addAction(tr("File IDTags"), this, [this] {
+        if (OnShowTagEditor)
+            OnShowTagEditor();
+    });
+    m_contextMenu->addAction(tr("Copy File"), this, &TPlaylistWindow::CopyFilesToClipboard);
+    m_contextMenu->addAction(tr("Go to Folder"), this, &TPlaylistWindow::GoToFolder);
+    QAction* selToLib = m_contextMenu->addAction(tr("Add Selected to Lib"), this, [this] {
+        if (OnTransferToMediaLibrary)
+            OnTransferToMediaLibrary(false);
+    });
+    QAction* allToLib = m_contextMenu->addAction(tr("Add All to Lib"), this, [this] {
+        if (OnTransferToMediaLibrary)
+            OnTransferToMediaLibrary(true);
+    });
+    m_contextMenu->addAction(tr("Erase Selected"), l, &TPlaylist::RemoveSelected);
+    m_contextMenu->addAction(tr("Erase  All"), l, &TPlaylist::ClearPlaylist);
+    m_contextHooked = {tags, selToLib, allToLib};
+}
+
+void TPlaylistWindow::RefreshChecks() {
+    m_subFolders->setChecked(m_list->AddSubFolders);
+    m_numbering->setChecked(m_list->Numbering);
+    m_formats[m_list->DisplayFormat]->setChecked(true);
+    m_repeat->setChecked(m_list->RepeatPlay);
+    m_random->setChecked(m_list->RandomPlay);
+    m_reversed->setChecked(m_list->ReversedPlay);
+    m_search->setChecked(m_searchShown);
+    m_search->setVisible(m_searchBar || OnToggleSearch);
+    m_addUrl->setVisible(bool(OnAddUrl));
+    m_addSelectedToLib->setVisible(bool(OnTransferToMediaLibrary));
+    m_addAllToLib->setVisible(bool(OnTransferToMediaLibrary));
+    m_tags->setVisible(bool(OnShowTagEditor));
+    m_contextHooked[0]->setVisible(bool(OnShowTagEditor));
+    m_contextHooked[1]->setVisible(bool(OnTransferToMediaLibrary));
+    m_contextHooked[2]->setVisible(bool(OnTransferToMediaLibrary));
+    m_sortMenu->menuAction()->setVisible(!m_sortMenu->isEmpty());
+}
+
+void TPlaylistWindow::SetRepeatCheck(bool on) {
+    m_list->RepeatPlay = on;
+    m_repeat->setChecked(on);
+}
+
+void TPlaylistWindow::SetRandomCheck(bool on) {
+    m_list->RandomPlay = on;
+    m_random->setChecked(on);
+}
+
+void TPlaylistWindow::SetSearchBar(QWidget* bar) {
+    m_searchBar = bar;
+    if (!bar)
+        return;
+    bar->setParent(m_view);
+    bar->setVisible(m_searchShown);
+    PlaceSearchBar();
+}
+
+void TPlaylistWindow::PlaceSearchBar() {
+    // Bottom right corner of the list, left of a visible vertical scroll bar.
+    if (!m_searchBar)
+        return;
+    const QSize s = m_searchBar->sizeHint();
+    int left = m_view->width() - s.width();
+    if (m_view->verticalScrollBar()->isVisible())
+        left -= m_view->verticalScrollBar()->width() + 1;
+    m_searchBar->setGeometry(left, m_view->height() - s.height(), s.width(), s.height());
+    m_searchBar->raise();
+}
+
+void TPlaylistWindow::UpdateCounter() { m_counter->setText(m_list->CounterText()); }
+
+void TPlaylistWindow::LanguageChanged() {
+    UpdateCounter();
+    m_title->setCaption(tr("Playlist"));
+}
+
+bool TPlaylistWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_counter && e->type() == QEvent::MouseButtonRelease) {
+        m_list->SetCounterMode(m_list->CounterMode == 0 ? 1 : 0);
+        UpdateCounter();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TPlaylistWindow::ShowContextMenu(const QPoint& globalPos) {
+    RefreshChecks();
+    m_contextMenu->exec(globalPos);
+}
+
+void TPlaylistWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    m_addingBox->CenterOverParent();
+    PlaceSearchBar();
+}
+
+void TPlaylistWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!m_placed) {
+        m_placed = true;
+        EnsureFormOnScreen(this);
+    }
+    m_view->ScheduleTagPass();
+}
+
+void TPlaylistWindow::closeEvent(QCloseEvent* e) {
+    FormCloseQuery();
+    e->accept();
+}
+
+// ------------------------------------------------------------ start and close
+
+void TPlaylistWindow::ReadSettings() {
+    const TIniFile ini(m_settingsFile);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->geometry()
+                             : QRect(0, 0, 1024, 768);
+    const int w = qMax(MinWidth, ini.ReadInteger(Section, QStringLiteral("Width"), MinWidth));
+    const int h = qMax(MinHeight, ini.ReadInteger(Section, QStringLiteral("Height"), MinHeight));
+    const int top = ini.ReadInteger(Section, QStringLiteral("Top"), screen.height() / 2 - h + 170);
+    const int left = ini.ReadInteger(Section, QStringLiteral("Left"), screen.width() / 2 - w);
+    setGeometry(left, top, w, h);
+    m_list->AddSubFolders = ini.ReadBool(Section, QStringLiteral("Add SubFolder"), true);
+    m_list->RepeatPlay = ini.ReadBool(Section, QStringLiteral("Repeat"), false);
+    m_list->RandomPlay = ini.ReadBool(Section, QStringLiteral("Random"), false);
+    m_list->ReversedPlay = ini.ReadBool(Section, QStringLiteral("Reverse"), false);
+    m_list->Numbering = ini.ReadBool(Section, QStringLiteral("Counter"), true);
+    m_savedCurrent = ini.ReadInteger(Section, QStringLiteral("CurrentSong"), 0);
+    m_list->SetDisplayFormat(ini.ReadInteger(Section, QStringLiteral("Format"), 2));
+    m_searchShown = ini.ReadBool(Section, QStringLiteral("ShowSearchEngine"), false);
+    m_list->SetCounterMode(ini.ReadInteger(Section, QStringLiteral("TotalTimeSongs"), 0));
+}
+
+void TPlaylistWindow::WriteSettings() {
+    TIniFile ini(m_settingsFile);
+    ini.WriteInteger(Section, QStringLiteral("Width"), width());
+    ini.WriteInteger(Section, QStringLiteral("Height"), height());
+    ini.WriteInteger(Section, QStringLiteral("Top"), y());
+    ini.WriteInteger(Section, QStringLiteral("Left"), x());
+    ini.WriteBool(Section, QStringLiteral("Add SubFolder"), m_list->AddSubFolders);
+    ini.WriteBool(Section, QStringLiteral("Repeat"), m_list->RepeatPlay);
+    ini.WriteBool(Section, QStringLiteral("Random"), m_list->RandomPlay);
+    ini.WriteBool(Section, QStringLiteral("Reverse"), m_list->ReversedPlay);
+    ini.WriteBool(Section, QStringLiteral("Counter"), m_list->Numbering);
+    ini.WriteInteger(Section, QStringLiteral("CurrentSong"), m_list->CurrentIndex());
+    ini.WriteInteger(Section, QStringLiteral("Format"), m_list->DisplayFormat);
+    ini.WriteBool(Section, QStringLiteral("ShowSearchEngine"), m_searchShown);
+    ini.WriteInteger(Section, QStringLiteral("TotalTimeSongs"), m_list->CounterMode);
+}
+
+void TPlaylistWindow::Startup(const QStringList& arguments) {
+    m_list->LoadStartupPlaylist();
+    m_list->SetCurrentIndex(m_savedCurrent >= 0 && m_savedCurrent < m_list->Count() ? m_savedCurrent
+                                                                                     : -1);
+    m_list->SetFocusedIndex(m_list->CurrentIndex());
+    m_view->SyncSelectionFromList();
+    m_counterTimer.start();
+    for (const QString& name : arguments)
+        m_list->AddCommandLineItem(name);
+    UpdateCounter();
+}
+
+bool TPlaylistWindow::FormCloseQuery() {
+    if (m_closed)
+        return true;
+    m_closed = true;
+    m_counterTimer.stop();
+    m_list->StopScan();
+    m_list->BeginBatch();  // other commands now return at once
+    m_list->SaveOnClose();
+    WriteSettings();
+    return true;
+}
+
+// ------------------------------------------------------------ dialogs
+
+void TPlaylistWindow::AddFileDialog() {
+    const QStringList names = QFileDialog::getOpenFileNames(
+        this, tr("Open audio files"), QString(), ToQtFilter(PlayableFilter()));
+    if (!names.isEmpty())
+        m_list->AddFiles(names);
+}
+
+void TPlaylistWindow::AddDirDialog() {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Choose a folder with music."),
+                                                             QDir::homePath());
+    if (!folder.isEmpty())
+        m_list->AddFolderCommand(folder);
+}
+
+void TPlaylistWindow::OpenPlaylistDialog() {
+    const QString name = QFileDialog::getOpenFileName(
+        this, tr("Open playlist"), QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
+    if (!name.isEmpty())
+        m_list->OpenPlaylistCommand(name);
+}
+
+void TPlaylistWindow::SavePlaylistDialog() {
+    const QString filter = ToQtFilter(PlaylistFilter());
+    QString chosen;
+    const QString name = QFileDialog::getSaveFileName(this, tr("Save playlist"),
+                                                      QStringLiteral("MyPlaylist"), filter, &chosen,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (name.isEmpty())
+        return;
+    // The chosen filter's extension is appended to the name as typed.
+    const int entry = int(filter.split(QStringLiteral(";;")).indexOf(chosen));
+    static const char* const exts[] = {".kvl", ".pls", ".m3u"};
+    m_list->SavePlaylistFile(name + QLatin1String(exts[qBound(0, entry, 2)]));
+}
+
+void TPlaylistWindow::CopyFilesToClipboard() {
+    if (m_list->Count() == 0 || m_list->FocusedIndex() < 0)
+        return;
+    QList<QUrl> urls;
+    QByteArray gnome = "copy";
+    for (int i = m_list->Count() - 1; i >= 0; --i) {
+        if (!m_list->IsSelected(i))
+            continue;
+        const QUrl url = QUrl::fromLocalFile(m_list->EntryAt(i)->FileName.get());
+        urls << url;
+        gnome += '\n' + url.toEncoded();
+    }
+    if (urls.isEmpty())
+        return;
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    mime->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void TPlaylistWindow::GoToFolder() {
+    const TPlaylistEntry* e = m_list->EntryAt(m_list->FocusedIndex());
+    if (!e)
+        return;
+    const QFileInfo info(e->FileName.get());
+    if (!info.exists())
+        return;  // addresses and archive members have no folder to show
+    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}

@@ -1,0 +1,109 @@
+// TPlaylistWindow: the skinned playlist window over a TPlaylist model.
+//
+// Wiring for other parts of the program:
+//   list()                      — the model (engine: CurrentIndex, EntryAt, OnPlayEntry...)
+//   Startup(arguments)          — reads [Playlist], loads Playlist.kvl, adds the arguments
+//   FormCloseQuery()            — saves Playlist.kvl and [Playlist]; call once when closing
+//   SetRepeatCheck/SetRandomCheck and OnRepeatToggled/OnRandomToggled — the
+//                                 transport's flags shown as menu checks
+//   OnAddUrl, OnTransferToMediaLibrary, OnShowTagEditor, OnToggleSearch — commands
+//                                 whose windows live elsewhere; unset ones are hidden
+//   SortMenu(), SetSearchBar()  — places for ordering commands and the search bar
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TAddingBox;
+class TPlaylist;
+class TPlaylistListView;
+class TTitleBar;
+
+class TPlaylistWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `applicationPath` with trailing "/"; `settingsFile` is config.ini.
+    TPlaylistWindow(const QString& applicationPath, const QString& settingsFile,
+                    QWidget* parent = nullptr);
+    ~TPlaylistWindow() override;
+
+    TPlaylist* list() const { return m_list; }
+    TPlaylistListView* view() const { return m_view; }
+
+    void Startup(const QStringList& arguments);
+    bool FormCloseQuery();
+    void UpdateCounter();
+    void LanguageChanged();
+
+    void SetRepeatCheck(bool on);
+    void SetRandomCheck(bool on);
+    std::function<void(bool)> OnRepeatToggled;
+    std::function<void(bool)> OnRandomToggled;
+    std::function<void()> OnAddUrl;
+    std::function<void(bool all)> OnTransferToMediaLibrary;
+    std::function<void()> OnShowTagEditor;
+    std::function<void(bool show)> OnToggleSearch;
+
+    QMenu* SortMenu() const { return m_sortMenu; }
+    void SetSearchBar(QWidget* bar);
+    bool SearchBarShown() const { return m_searchShown; }
+
+    // Commands (also reached from the menus).
+    void AddFileDialog();
+    void AddDirDialog();
+    void OpenPlaylistDialog();
+    void SavePlaylistDialog();
+    void CopyFilesToClipboard();
+    void GoToFolder();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildMenus();
+    QPushButton* AddMenuButton(const QString& name, const QString& text, QMenu* menu);
+    void ShowContextMenu(const QPoint& globalPos);
+    void ReadSettings();
+    void WriteSettings();
+    void RefreshChecks();
+    void PlaceSearchBar();
+
+    QString m_settingsFile;
+    TPlaylist* m_list;
+    TTitleBar* m_title;
+    TPlaylistListView* m_view;
+    TAddingBox* m_addingBox;
+    QLabel* m_counter;
+    QTimer m_counterTimer;
+    QWidget* m_searchBar = nullptr;
+    bool m_searchShown = false;
+    bool m_closed = false;
+    bool m_placed = false;
+    int m_savedCurrent = 0;
+
+    QMenu* m_addMenu = nullptr;
+    QMenu* m_sortMenu = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    QAction* m_addUrl = nullptr;
+    QAction* m_addSelectedToLib = nullptr;
+    QAction* m_addAllToLib = nullptr;
+    QAction* m_subFolders = nullptr;
+    QAction* m_numbering = nullptr;
+    QAction* m_formats[3] = {};
+    QAction* m_repeat = nullptr;
+    QAction* m_random = nullptr;
+    QAction* m_reversed = nullptr;
+    QAction* m_search = nullptr;
+    QAction* m_tags = nullptr;
+    QList<QAction*> m_contextHooked;
+    QList<QPushButton*> m_menuButtons;
+};
