@@ -1,0 +1,166 @@
+// The tag reader: real files made with ffmpeg, probed through the audio
+// library off the GUI thread, results written on the GUI thread.
+#include "playlist/display_tag.h"
+#include "playlist/playlist.h"
+#include "playlist/tag_probe.h"
+#include "playlist_test_env.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <zip.h>
+
+#include <cstring>
+
+namespace {
+
+bool Ffmpeg(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+QString Sine(const TempTree& t, const QString& name, double seconds, const QStringList& meta = {}) {
+    const QString out = t.path(name);
+    QStringList args{"-f", "lavfi", "-i",
+                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
+    args << meta << out;
+    EXPECT_TRUE(Ffmpeg(args)) << name.toStdString();
+    return out;
+}
+
+// A four-channel ProTracker module with one empty pattern and its own name.
+QByteArray TinyModule(const char* title) {
+    QByteArray m(1084 + 1024, '\0');
+    std::memcpy(m.data(), title, std::strlen(title));
+    m[950] = 1;    // song length
+    m[951] = 127;  // restart byte
+    std::memcpy(m.data() + 1080, "M.K.", 4);
+    return m;
+}
+
+class TagReader : public ::testing::Test {
+protected:
+    TempTree tree;
+    TPlaylist list{tree.path(QStringLiteral("home/"))};
+
+    void ReadAll() {
+        list.RequestTagRead(0, list.Count() - 1, 0);
+        ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
+        QCoreApplication::processEvents();  // the hand-over to this thread
+    }
+};
+
+}  // namespace
+
+TEST_F(TagReader, FieldsFallbacksAndLengths) {
+    const QString tagged = Sine(tree, QStringLiteral("tagged.mp3"), 2.0,
+                                {"-metadata", "artist=Art", "-metadata", "title=Tit", "-metadata",
+                                 "album=Alb", "-metadata", "genre=Gen", "-metadata", "date=1999",
+                                 "-metadata", "track=3"});
+    const QString hyphen = Sine(tree, QStringLiteral("Some Band - Some Song.wav"), 1.5);
+    const QString plain = Sine(tree, QStringLiteral("NoHyphen.wav"), 0.5);
+    const QString module = tree.write(QStringLiteral("Mod Artist - Mod Title.mod"), TinyModule("ModName"));
+    // Known length from a playlist file: the total moves by the difference only.
+    list.AddEntry({}, {}, {}, {}, {}, {}, tagged, QStringLiteral(".mp3"), 100, 0, 0, false, false, false);
+    list.AddFile(hyphen, 0, 0, false);
+    list.AddFile(plain, 0, 0, false);
+    list.AddFile(module, 0, 0, false);
+    list.AddFile(tree.path(QStringLiteral("missing.mp3")), 0, 0, false);
+    EXPECT_EQ(list.TotalSeconds(), 100);
+    ReadAll();
+
+    const TPlaylistEntry& a = *list.EntryAt(0);
+    EXPECT_EQ(a.TagsRead, 1);
+    EXPECT_EQ(a.Artist.get(), QStringLiteral("Art"));
+    EXPECT_EQ(a.Title.get(), QStringLiteral("Tit"));
+    EXPECT_EQ(a.Album.get(), QStringLiteral("Alb"));
+    EXPECT_EQ(a.Genre.get(), QStringLiteral("Gen"));
+    EXPECT_EQ(a.Year.get(), QStringLiteral("1999"));
+    EXPECT_EQ(a.Track.get(), QStringLiteral("3"));
+    EXPECT_EQ(a.Length, 2);
+
+    const TPlaylistEntry& b = *list.EntryAt(1);
+    EXPECT_EQ(b.Artist.get(), QStringLiteral("Some Band "));
+    EXPECT_EQ(b.Title.get(), QStringLiteral(" Some Song"));
+    EXPECT_EQ(b.Length, 2);  // 1.5 s: halves go to the even number
+
+    const TPlaylistEntry& c = *list.EntryAt(2);
+    EXPECT_EQ(c.Artist.get(), QStringLiteral("Unknown Artist"));
+    EXPECT_EQ(c.Title.get(), QStringLiteral("NoHyphen"));
+    EXPECT_EQ(c.Length, 0);  // 0.5 s
+
+    const TPlaylistEntry& m = *list.EntryAt(3);
+    EXPECT_EQ(m.TagsRead, 1);
+    EXPECT_EQ(m.Title.get(), QStringLiteral("ModName"));  // the module's own name wins
+
+    EXPECT_EQ(list.EntryAt(4)->TagsRead, 0);  // missing: tried again later
+    int sum = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        sum += std::max(0, list.EntryAt(i)->Length);
+    EXPECT_EQ(list.TotalSeconds(), sum);
+}
+
+TEST_F(TagReader, ArchiveMembersAreReadFromATemporaryCopy) {
+    const QString song = Sine(tree, QStringLiteral("Zipped - Song.wav"), 1.0);
+    const QString zipPath = tree.path(QStringLiteral("a.zip"));
+    {
+        int err = 0;
+        zip_t* z = zip_open(zipPath.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(z, nullptr);
+        zip_file_add(z, "in/Zipped - Song.wav",
+                     zip_source_file(z, song.toUtf8().constData(), 0, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    list.AddFile(zipPath, 0, 0, false);
+    ASSERT_EQ(list.Count(), 1);
+    ReadAll();
+    EXPECT_EQ(list.EntryAt(0)->TagsRead, 1);
+    EXPECT_EQ(list.EntryAt(0)->Length, 1);
+    EXPECT_EQ(list.EntryAt(0)->Title.get(), QStringLiteral(" Song"));
+    EXPECT_TRUE(QDir(list.TempFolder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TagReader, ReadNowAndLayoutChanges) {
+    const QString one = Sine(tree, QStringLiteral("One - A.wav"), 1.0);
+    list.AddFile(one, 0, 0, false);
+    list.ReadNow(list.EntryAt(0));  // synchronous, on this thread
+    EXPECT_EQ(list.EntryAt(0)->TagsRead, 1);
+    EXPECT_EQ(list.TotalSeconds(), 1);
+    list.ReadNow(nullptr);
+
+    // A result for a row that was removed meanwhile is dropped.
+    list.AddFile(one, 0, 0, false);
+    list.RequestTagRead(1, 1, 0);
+    list.SelectNone();
+    list.SetSelected(1, true);
+    list.RemoveSelected();
+    ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.TotalSeconds(), 1);
+}
+
+TEST(AddressTags, StreamTitleAndHeaderLines) {
+    EnsureTestApplication();
+    TTagRequest r;
+    r.fileName = QStringLiteral("http://radio.example/live/stream.mp3");
+    TTagResult t = AddressTags(r, QStringLiteral("StreamTitle='Band - Tune';StreamUrl='';"),
+                               {QStringLiteral("icy-name:Radio X"), QStringLiteral("icy-genre:Jazz"),
+                                QStringLiteral("icy-url:http://x")});
+    EXPECT_EQ(t.title, QStringLiteral("Band - Tune"));
+    EXPECT_EQ(t.artist, QStringLiteral("Radio X"));
+    EXPECT_EQ(t.genre, QStringLiteral("Jazz"));
+    t = AddressTags(r, {}, {QStringLiteral("icy-url:http://x")});
+    EXPECT_EQ(t.title, QStringLiteral("http://x"));
+    EXPECT_EQ(t.artist, QStringLiteral("Unknown Artist"));
+    t = AddressTags(r, {}, {});
+    EXPECT_EQ(t.title, QStringLiteral("stream"));
+    TPlaylistEntry e;
+    ApplyTagResult(e, t);
+    EXPECT_EQ(e.TagsRead, 1);
+    EXPECT_EQ(RoundSeconds(2.5), 2);
+    EXPECT_EQ(RoundSeconds(3.5), 4);
+    EXPECT_EQ(RoundSeconds(-1), 0);
+}
