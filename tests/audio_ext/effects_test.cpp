@@ -250,6 +250,28 @@ TEST_P(EveryEffect, RecoversFromNonFiniteInput) {
         ASSERT_TRUE(std::isfinite(x[i])) << i;
 }
 
+// After a click and a long silence the feedback paths must not drift into
+// subnormal numbers (which cost a hundred times the normal speed).
+TEST_P(EveryEffect, LongSilenceAfterAClickStaysOutOfSubnormals) {
+    auto fx = MakeEffect(GetParam());
+    if (GetParam() == ka::FX_BFX_PEAKEQ) {
+        const auto b = Band(0, 30, 5);
+        fx->setParameters(&b);
+    } else if (GetParam() == ka::FX_DX8_REVERB) {
+        ka::ReverbParams r;
+        r.fReverbTime = 500;
+        fx->setParameters(&r);
+    }
+    std::vector<float> block(2 * 4096, 0.0f);
+    block[0] = block[1] = 1.0f;
+    for (int i = 0; i < 30 * kRate / 4096; ++i) {
+        fx->process(block.data(), 4096, 2, kRate);
+        for (float v : block)
+            ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << "block " << i;
+        std::fill(block.begin(), block.end(), 0.0f);
+    }
+}
+
 TEST_P(EveryEffect, HandlesOddChannelCountsAndTinyBlocks) {
     auto fx = MakeEffect(GetParam());
     for (int channels : {1, 6, 20}) {

@@ -67,6 +67,52 @@ inline std::vector<uint8_t> MakeMod(const std::string& songName, const std::stri
     return m;
 }
 
+// FastTracker 2 module with one empty 64-row pattern (7.68 s) and named
+// instruments without samples.
+inline std::vector<uint8_t> MakeXm(const std::string& songName,
+                                   const std::vector<std::string>& instruments) {
+    std::vector<uint8_t> m;
+    auto text = [&m](const std::string& s, size_t width) {
+        for (size_t i = 0; i < width; ++i)
+            m.push_back(i < s.size() ? uint8_t(s[i]) : 0);
+    };
+    auto le16 = [&m](int v) {
+        m.push_back(uint8_t(v));
+        m.push_back(uint8_t(v >> 8));
+    };
+    auto le32 = [&m](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            m.push_back(uint8_t(v >> (8 * i)));
+    };
+    text("Extended Module: ", 17);
+    text(songName, 20);
+    m.push_back(0x1a);
+    text("kestrune test", 20);
+    le16(0x0104);
+    le32(276); // header size, counted from here
+    le16(1);   // song length
+    le16(0);   // restart
+    le16(4);   // channels
+    le16(1);   // patterns
+    le16(static_cast<int>(instruments.size()));
+    le16(1);   // linear frequency table
+    le16(6);   // speed
+    le16(125); // BPM
+    for (int i = 0; i < 256; ++i)
+        m.push_back(0);
+    le32(9); // pattern header: length, packing, rows, packed size 0 = empty
+    m.push_back(0);
+    le16(64);
+    le16(0);
+    for (const std::string& name : instruments) {
+        le32(29);
+        text(name, 22);
+        m.push_back(0);
+        le16(0); // no samples
+    }
+    return m;
+}
+
 // Format-0 SMF, 480 ticks per quarter: piano notes one per quarter, four at
 // 100 BPM (0.6 s each), then a tempo change to 200 BPM and four more (0.3 s):
 // 3.6 seconds in all.

@@ -64,6 +64,21 @@ TEST_F(Module, TagsGiveNameAndSampleNames) {
     EXPECT_FALSE(d->tags(ka::TAG_ID3, &t));
 }
 
+TEST_F(Module, XmInstrumentTagsEndAtTheLastInstrument) {
+    kt::WriteFile(path_, kt::MakeXm("xm song", {"piano", "bass"}));
+    auto d = open(0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NEAR(d->lengthFrames() / 44100.0, 7.68, 0.05);
+    std::vector<std::string> t;
+    ASSERT_TRUE(d->tags(ka::TAG_MUSIC_NAME, &t));
+    EXPECT_EQ(t, std::vector<std::string>{"xm song"});
+    ASSERT_TRUE(d->tags(ka::TAG_MUSIC_INST + 0, &t));
+    EXPECT_EQ(t, std::vector<std::string>{"piano"});
+    ASSERT_TRUE(d->tags(ka::TAG_MUSIC_INST + 1, &t));
+    EXPECT_EQ(t, std::vector<std::string>{"bass"});
+    EXPECT_FALSE(d->tags(ka::TAG_MUSIC_INST + 2, &t));
+}
+
 TEST_F(Module, SeekLandsAtTheAskedTime) {
     auto d = open(kEngineFlags);
     ASSERT_NE(d, nullptr);

@@ -78,7 +78,10 @@ private:
         uint32_t pos = 0;
         float filter = 0; // damping low-pass memory (combs)
     };
+    static constexpr uint32_t kChunk = 256; // frames per pass of the tank
     void configure(uint32_t rate);
+    void runCombs(int side, const float* input, float* out, uint32_t n);
+    void runAllPasses(int side, float* io, uint32_t n);
 
     ParamSlot<ReverbParams> slot_;
     ReverbParams active_;

@@ -18,6 +18,7 @@ constexpr double kTuningRate = 44100.0;
 constexpr float kTankInput = 0.015f; // eight combs add up; keep the tank in range
 constexpr float kWetScale = 3.0f;
 constexpr float kSilentMixDb = -96.0f;
+constexpr float kAntiDenormal = 1e-18f;
 
 uint32_t scaled(uint32_t length, uint32_t rate) {
     return std::max<uint32_t>(1, static_cast<uint32_t>(length * (rate / kTuningRate)));
@@ -125,47 +126,94 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
                 samples[i] = sanitize(samples[i]) * inGain_;
         return;
     }
+    const float tankScale = kTankInput / static_cast<float>(chans);
+    float input[kChunk];
+    float wet[2][kChunk];
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t n = std::min(kChunk, frames - done);
+        float* block = samples + static_cast<size_t>(done) * channels;
+        for (uint32_t i = 0; i < n; ++i) {
+            float* frame = block + static_cast<size_t>(i) * channels;
+            float sum = 0;
+            for (uint32_t ch = 0; ch < chans; ++ch) {
+                frame[ch] = sanitize(frame[ch]) * inGain_;
+                sum += frame[ch];
+            }
+            // A constant far below hearing keeps the tank out of the
+            // denormal range when the input falls silent.
+            input[i] = sum * tankScale + kAntiDenormal;
+        }
+        bool healthy = true;
+        for (int side = 0; side < 2; ++side) {
+            std::fill_n(wet[side], n, 0.0f);
+            runCombs(side, input, wet[side], n);
+            runAllPasses(side, wet[side], n);
+            healthy = healthy && std::isfinite(wet[side][n - 1]);
+        }
+        if (!healthy) {
+            reset();
+            return;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            float* frame = block + static_cast<size_t>(i) * channels;
+            for (uint32_t ch = 0; ch < chans; ++ch)
+                frame[ch] += wet[ch & 1u][i] * wetGain_;
+        }
+        done += n;
+    }
+}
+
+// Four combs side by side: each comb's damping filter is a serial chain, and
+// four independent chains keep the CPU busy.
+void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
     const float damp = damping_;
     const float undamp = 1.0f - damp;
-    const float tankScale = kTankInput / static_cast<float>(chans);
-    bool healthy = true;
-    for (uint32_t i = 0; i < frames; ++i) {
-        float* frame = samples + static_cast<size_t>(i) * channels;
-        float sum = 0;
-        for (uint32_t ch = 0; ch < chans; ++ch) {
-            frame[ch] = sanitize(frame[ch]) * inGain_;
-            sum += frame[ch];
+    for (int first = 0; first < kCombs; first += 4) {
+        float* buf[4];
+        uint32_t pos[4], len[4];
+        float filter[4], feedback[4];
+        for (int k = 0; k < 4; ++k) {
+            Line& l = combs_[side][first + k];
+            buf[k] = l.buffer.data();
+            pos[k] = l.pos;
+            len[k] = l.length;
+            filter[k] = l.filter;
+            feedback[k] = feedback_[first + k];
         }
-        const float input = sum * tankScale;
-        float out[2];
-        for (int side = 0; side < 2; ++side) {
+        for (uint32_t i = 0; i < n; ++i) {
             float acc = 0;
-            for (int c = 0; c < kCombs; ++c) {
-                Line& l = combs_[side][c];
-                const float y = l.buffer[l.pos];
-                l.filter = flushTiny(y * undamp + l.filter * damp);
-                l.buffer[l.pos] = flushTiny(input + l.filter * feedback_[c]);
-                if (++l.pos >= l.length)
-                    l.pos = 0;
+            for (int k = 0; k < 4; ++k) {
+                const float y = buf[k][pos[k]];
+                filter[k] = y * undamp + filter[k] * damp;
+                buf[k][pos[k]] = input[i] + filter[k] * feedback[k];
+                pos[k] = pos[k] + 1 == len[k] ? 0 : pos[k] + 1;
                 acc += y;
             }
-            for (int a = 0; a < kAllPasses; ++a) {
-                Line& l = allPasses_[side][a];
-                const float buffered = l.buffer[l.pos];
-                const float y = buffered - acc;
-                l.buffer[l.pos] = flushTiny(acc + buffered * 0.5f);
-                if (++l.pos >= l.length)
-                    l.pos = 0;
-                acc = y;
-            }
-            out[side] = acc * wetGain_;
+            out[i] += acc;
         }
-        healthy = healthy && std::isfinite(out[0]) && std::isfinite(out[1]);
-        for (uint32_t ch = 0; ch < chans; ++ch)
-            frame[ch] += out[ch & 1u];
+        for (int k = 0; k < 4; ++k) {
+            Line& l = combs_[side][first + k];
+            l.pos = pos[k];
+            l.filter = flushTiny(filter[k]);
+        }
     }
-    if (!healthy)
-        reset();
+}
+
+void Reverb::runAllPasses(int side, float* io, uint32_t n) {
+    for (int a = 0; a < kAllPasses; ++a) {
+        Line& l = allPasses_[side][a];
+        float* buf = l.buffer.data();
+        uint32_t pos = l.pos;
+        const uint32_t len = l.length;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float buffered = buf[pos];
+            const float x = io[i];
+            buf[pos] = x + buffered * 0.5f;
+            io[i] = buffered - x;
+            pos = pos + 1 == len ? 0 : pos + 1;
+        }
+        l.pos = pos;
+    }
 }
 
 } // namespace ka::dsp
