@@ -1,0 +1,207 @@
+#include "tags/ui/edit_tags.h"
+
+#include "app/ui/title_bar.h"
+#include "playlist/playlist_entry.h"
+#include "tags/ui/id3_pages.h"
+#include "tags/ui/info_pages.h"
+#include "tags/ui/media_pages.h"
+#include "tags/ui/tag_messages.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TEditTags::TEditTags(TTagEditorNavigation navigation, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), nav_(std::move(navigation)) {
+    setObjectName("EditTags");
+    setMinimumSize(444, 460);
+    ShowMessage = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text);
+    };
+    moduleReader_ = &ReadModuleInfo;
+    setWindowTitle(QStringLiteral("Tags Editor"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* title = new TTitleBar(this, QStringLiteral("Tags Editor"), false);
+    layout->addWidget(title);
+    QObject::disconnect(title->closeButton(), nullptr, nullptr, nullptr);
+    connect(title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("pcTags");
+    id3v1Page_ = new TId3v1Page(id3v1_, pages_);
+    id3v2Page_ = new TId3v2Page(id3v2_, pages_);
+    wmaPage_ = new TWmaPage(wma_, wmaMetadata_, pages_);
+    oggPage_ = new TOggPage(ogg_, pages_);
+    modulePage_ = new TModulePage([this](const QString& f) { return moduleReader_(f); }, pages_);
+    wavPage_ = new TWavPage(wav_, pages_);
+    pages_->addTab(id3v1Page_, QStringLiteral("ID3TagV1"));
+    pages_->addTab(id3v2Page_, QStringLiteral("ID3TagV2"));
+    pages_->addTab(wmaPage_, QStringLiteral("WMA File"));
+    pages_->addTab(oggPage_, QStringLiteral("OGGVorbis"));
+    pages_->addTab(modulePage_, QStringLiteral("Music File"));
+    pages_->addTab(wavPage_, QStringLiteral("WAV Header"));
+    layout->addWidget(pages_);
+    for (TTagPage* page : {static_cast<TTagPage*>(id3v1Page_), static_cast<TTagPage*>(id3v2Page_),
+                           static_cast<TTagPage*>(wmaPage_), static_cast<TTagPage*>(oggPage_),
+                           static_cast<TTagPage*>(modulePage_), static_cast<TTagPage*>(wavPage_)})
+        Connect(page);
+}
+
+TEditTags::~TEditTags() = default;
+
+void TEditTags::SetModuleReader(std::function<TModuleInfo(const QString&)> reader) {
+    moduleReader_ = std::move(reader);
+}
+
+TTagPage* TEditTags::PageAt(Page page) const {
+    return static_cast<TTagPage*>(pages_->widget(int(page)));
+}
+
+void TEditTags::Connect(TTagPage* page) {
+    connect(page->btnPrevious, &QPushButton::clicked, this, &TEditTags::PreviousClick);
+    connect(page->btnNext, &QPushButton::clicked, this, &TEditTags::NextClick);
+    if (page->btnSave)
+        connect(page->btnSave, &QPushButton::clicked, this, [this, page] { Save(page); });
+    if (page->btnRemove)
+        connect(page->btnRemove, &QPushButton::clicked, this, [this, page] { Remove(page); });
+}
+
+void TEditTags::ShowEditor() {
+    index_ = nav_.FocusedIndex ? nav_.FocusedIndex() : -1;
+    ShowEntry();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TEditTags::EnableEditing(std::initializer_list<TTagPage*> on) {
+    for (TTagPage* page : {static_cast<TTagPage*>(id3v1Page_), static_cast<TTagPage*>(id3v2Page_),
+                           static_cast<TTagPage*>(wmaPage_), static_cast<TTagPage*>(oggPage_)})
+        page->SetEditButtonsEnabled(std::find(on.begin(), on.end(), page) != on.end());
+}
+
+void TEditTags::ReadPage(TTagPage* page) {
+    if (!page->Read(fileName_))
+        ShowMessage(TagMessage("SCantReadFileTag", fileName_));
+}
+
+void TEditTags::ShowEntry() {
+    for (int i = 0; i < pages_->count(); ++i)
+        PageAt(Page(i))->Clear();
+    entry_ = nav_.EntryAt && index_ >= 0 ? nav_.EntryAt(index_) : nullptr;
+    fileName_.clear();
+    if (!entry_)
+        return;
+    const QString name = entry_->FileName.get();
+    if (name.isEmpty() || name.startsWith(QLatin1String("http://")))
+        return;
+    fileName_ = name;
+    if (entry_->InArchive && nav_.ExtractArchiveMember) {
+        const QString copy = nav_.ExtractArchiveMember(*entry_);
+        if (!copy.isEmpty())
+            fileName_ = copy;
+    }
+    // A missing file leaves the pages empty; buttons and page follow the type.
+    const bool exists = QFileInfo(fileName_).isFile();
+    if (!exists)
+        ShowMessage(TagMessage("SFileDoesNotExist", fileName_));
+    auto read = [&](TTagPage* page) {
+        if (exists)
+            ReadPage(page);
+    };
+
+    const QString ext = entry_->Ext.get().toLower();
+    if (ext == ".mp1" || ext == ".mp2" || ext == ".mp3") {
+        read(id3v1Page_);
+        read(id3v2Page_);
+        EnableEditing({id3v1Page_, id3v2Page_});
+        pages_->setCurrentIndex(pgId3v2);
+    } else if (ext == ".wav") {
+        read(wavPage_);
+        EnableEditing({});
+        pages_->setCurrentIndex(pgWav);
+    } else if (ext == ".ogg") {
+        read(oggPage_);
+        read(id3v2Page_);
+        EnableEditing({id3v2Page_, oggPage_});
+        pages_->setCurrentIndex(pgOgg);
+    } else if (ext == ".wma") {
+        read(wmaPage_);
+        EnableEditing({wmaPage_});
+        pages_->setCurrentIndex(pgWma);
+    } else if (ext == ".xm" || ext == ".it" || ext == ".mod" || ext == ".s3m" || ext == ".mo3" ||
+               ext == ".umx") {
+        read(modulePage_);
+        EnableEditing({});
+        pages_->setCurrentIndex(pgModule);
+    }
+    // MIDI files and every other type: nothing is read, buttons and page stay.
+}
+
+void TEditTags::PreviousClick() {
+    const int count = nav_.Count ? nav_.Count() : 0;
+    if (count < 2)
+        return;
+    index_ = index_ <= 0 ? count - 1 : index_ - 1;
+    ShowEntry();
+}
+
+void TEditTags::NextClick() {
+    const int count = nav_.Count ? nav_.Count() : 0;
+    if (count < 2)
+        return;
+    index_ = index_ >= count - 1 || index_ < 0 ? 0 : index_ + 1;
+    ShowEntry();
+}
+
+void TEditTags::Save(TTagPage* page) {
+    if (!entry_ || fileName_.isEmpty())
+        return;
+    const bool exists = QFileInfo(fileName_).isFile();
+    auto tagsChanged = [this] {
+        entry_->setFlag(&TPlaylistEntry::TagsRead, false);
+        if (nav_.TagsChanged)
+            nav_.TagsChanged(index_);
+    };
+    if (page == wmaPage_) {
+        // The metadata writer reports its own failure; no success message.
+        const bool ok = exists && page->Save(fileName_);
+        tagsChanged();
+        if (!ok)
+            ShowMessage(QStringLiteral("Sorry ,Could not save the WMA-Tag"));
+        return;
+    }
+    if (!exists || !page->Save(fileName_)) {
+        ShowMessage(TagMessage("SCantSaveFileTag", fileName_));
+        return;
+    }
+    tagsChanged();
+    ShowMessage(TagMessage("SFileTagSaved"));
+    if (page == id3v1Page_ || page == id3v2Page_) {
+        page->Clear();
+        ReadPage(page);
+    }
+}
+
+void TEditTags::Remove(TTagPage* page) {
+    if (!entry_ || fileName_.isEmpty())
+        return;
+    const bool exists = QFileInfo(fileName_).isFile();
+    if (!exists || !page->Remove(fileName_)) {
+        ShowMessage(TagMessage("SCantRemoveFileTag", fileName_));
+        return;
+    }
+    page->Clear();
+    ShowMessage(TagMessage("SFileTagRemoved"));
+    ReadPage(page);
+}

@@ -1,0 +1,356 @@
+// The tag editor window driven through its navigation interface: which pages
+// are read and enabled per file type, Previous/Next, saving and removing.
+#include "playlist/playlist_entry.h"
+#include "tag_test_util.h"
+#include "tags/id3v1.h"
+#include "tags/id3v2.h"
+#include "tags/ogg_vorbis.h"
+#include "tags/read_file_tags.h"
+#include "tags/ui/edit_tags.h"
+#include "tags/ui/tag_messages.h"
+#include "tags/ui/tag_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <memory>
+#include <vector>
+
+using namespace tagtest;
+
+namespace {
+// A stand-in list of entries: the editor sees it only through the navigation.
+struct TTestList {
+    std::vector<std::unique_ptr<TPlaylistEntry>> entries;
+    int focused = -1;
+    QList<int> changed;
+    TTagEditorNavigation Navigation() {
+        TTagEditorNavigation nav;
+        nav.Count = [this] { return int(entries.size()); };
+        nav.EntryAt = [this](int i) {
+            return i >= 0 && i < int(entries.size()) ? entries[size_t(i)].get() : nullptr;
+        };
+        nav.FocusedIndex = [this] { return focused; };
+        nav.TagsChanged = [this](int i) { changed.append(i); };
+        return nav;
+    }
+    TPlaylistEntry& Add(const QString& fileName) {
+        entries.push_back(TPlaylistEntry::FromFileName(fileName));
+        entries.back()->setFlag(&TPlaylistEntry::TagsRead, true);
+        return *entries.back();
+    }
+};
+
+class Editor : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TTestList list;
+    std::unique_ptr<TEditTags> editor;
+    QStringList messages;
+
+    void Make() {
+        editor = std::make_unique<TEditTags>(list.Navigation());
+        editor->ShowMessage = [this](const QString& m) { messages.append(m); };
+    }
+    template <class W> W* Field(const char* name) {
+        W* w = editor->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString Text(const char* name) { return Field<QLineEdit>(name)->text(); }
+    QString Info(const char* name) { return Field<QLabel>(name)->text(); }
+    TTagPage* Page(TEditTags::Page p) { return editor->PageAt(p); }
+    bool SaveEnabled(TEditTags::Page p) { return Page(p)->btnSave->isEnabled(); }
+};
+}  // namespace
+
+TEST_F(Editor, NoFocusedEntryShowsEmptyPages) {
+    list.Add(dir.filePath("a.mp3"));
+    Make();
+    editor->ShowEditor();
+    EXPECT_EQ(editor->Index(), -1);
+    EXPECT_EQ(Info("lblV2Exists"), TTagPage::Unfilled);
+    EXPECT_EQ(Info("lblWavDuration"), TTagPage::Unfilled);
+    EXPECT_TRUE(messages.isEmpty());
+    editor->hide();
+}
+
+TEST_F(Editor, PreviousAndNextWrapAroundWithoutMovingTheSelection) {
+    for (int i = 0; i < 5; ++i)
+        WriteAll(list.Add(dir.filePath(QString("f%1.flac").arg(i))).FileName.get(), "x");
+    list.focused = 0;
+    Make();
+    editor->ShowEditor();
+    EXPECT_EQ(editor->FileName(), dir.filePath("f0.flac"));
+    Page(TEditTags::pgWav)->btnPrevious->click();
+    EXPECT_EQ(editor->Index(), 4);
+    EXPECT_EQ(editor->FileName(), dir.filePath("f4.flac"));
+    Page(TEditTags::pgOgg)->btnNext->click();
+    EXPECT_EQ(editor->Index(), 0);
+    EXPECT_EQ(list.focused, 0);
+    editor->hide();
+
+    // Fewer than two entries: nothing moves.
+    TTestList one;
+    one.Add(dir.filePath("f0.flac"));
+    one.focused = 0;
+    TEditTags single(one.Navigation());
+    single.ShowEntry();
+    single.SetIndex(0);
+    single.NextClick();
+    EXPECT_EQ(single.Index(), 0);
+}
+
+TEST_F(Editor, PagesAndButtonsFollowTheFileType) {
+    const QString mp3 = MakeMp3(dir.path(), "a.mp3");
+    const QString wav = MakeWav(dir.path(), "b.wav");
+    WriteAll(dir.filePath("c.flac"), "x");
+    ASSERT_FALSE(mp3.isEmpty());
+    list.Add(mp3);
+    list.Add(wav);
+    list.Add(dir.filePath("c.flac"));
+    list.Add("http://radio.example/stream.mp3");
+    list.focused = 0;
+    Make();
+    editor->ShowEditor();
+    EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgId3v2);
+    EXPECT_TRUE(SaveEnabled(TEditTags::pgId3v1));
+    EXPECT_TRUE(SaveEnabled(TEditTags::pgId3v2));
+    EXPECT_FALSE(SaveEnabled(TEditTags::pgOgg));
+    EXPECT_EQ(Info("lblV2Exists"), "No");
+    EXPECT_EQ(Info("lblV1Exists"), "No");
+
+    editor->NextClick();  // WAV: its page, no editing
+    EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgWav);
+    EXPECT_FALSE(SaveEnabled(TEditTags::pgId3v2));
+    EXPECT_EQ(Info("lblWavValid"), "Yes");
+    EXPECT_EQ(Info("lblWavFormat"), "Windows PCM");
+    EXPECT_EQ(Info("lblWavChannelMode"), "Stereo");
+    EXPECT_EQ(Info("lblWavSampleRate"), "44100 hz");
+    EXPECT_EQ(Info("lblWavBps"), "176400 bytes");
+    EXPECT_EQ(Info("lblWavDuration"), "00:01");
+
+    editor->Pages()->setCurrentIndex(TEditTags::pgId3v1);
+    Page(TEditTags::pgId3v1)->SetEditButtonsEnabled(true);
+    editor->NextClick();  // .flac: neither page nor buttons change
+    EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgId3v1);
+    EXPECT_TRUE(SaveEnabled(TEditTags::pgId3v1));
+    EXPECT_EQ(Info("lblWavValid"), TTagPage::Unfilled) << "pages were cleared";
+
+    editor->NextClick();  // http://: nothing shown, nothing changed
+    EXPECT_EQ(editor->FileName(), "");
+    EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgId3v1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    editor->hide();
+}
+
+TEST_F(Editor, AMissingFileIsReported) {
+    list.Add(dir.filePath("gone.mp3"));
+    list.focused = 0;
+    Make();
+    editor->ShowEntry();
+    editor->SetIndex(0);
+    editor->ShowEntry();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "The file does not exist: " + dir.filePath("gone.mp3"));
+    EXPECT_TRUE(SaveEnabled(TEditTags::pgId3v2));
+    Page(TEditTags::pgId3v2)->btnSave->click();
+    // The wording comes from the language catalogue; the file name is what matters.
+    EXPECT_EQ(messages.last(), TagMessage("SCantSaveFileTag", dir.filePath("gone.mp3")));
+    Page(TEditTags::pgId3v1)->btnRemove->click();
+    EXPECT_EQ(messages.last(), TagMessage("SCantRemoveFileTag", dir.filePath("gone.mp3")));
+}
+
+TEST_F(Editor, SavingId3TagsClearsTagsReadAndKeepsTheAudio) {
+    const QString mp3 = MakeMp3(dir.path(), "Old Artist - Old Title.mp3");
+    ASSERT_FALSE(mp3.isEmpty());
+    const QByteArray pcm = DecodePcm(mp3);
+    const QByteArray original = ReadAll(mp3);
+    TPlaylistEntry& entry = list.Add(mp3);
+    list.focused = 0;
+    Make();
+    editor->SetIndex(0);
+    editor->ShowEntry();
+
+    Field<QLineEdit>("edV2Title")->setText("New Title");
+    Field<QLineEdit>("edV2Artist")->setText("  New Artist ");
+    Field<QLineEdit>("edV2Track")->setText("4");
+    Page(TEditTags::pgId3v2)->btnSave->click();
+    EXPECT_EQ(messages.last(), "Tag succesfully saved!");
+    EXPECT_EQ(entry.TagsRead, 0);
+    EXPECT_EQ(list.changed, QList<int>{0});
+    EXPECT_EQ(Info("lblV2Exists"), "Yes");
+    EXPECT_EQ(Info("lblV2Version"), "2.3");
+    EXPECT_EQ(Info("lblV2Size"), "4096 bytes");
+    EXPECT_EQ(Text("edV2Artist"), "New Artist");
+
+    // What the playlist shows once it reads the entry again.
+    ReadFileTags(mp3, entry);
+    EXPECT_EQ(entry.Artist.get(), "New Artist");
+    EXPECT_EQ(entry.Title.get(), "New Title");
+    EXPECT_EQ(entry.Track.get(), "4");
+
+    // ID3v1: a track that is no number writes 0 (version 1.0); the empty genre 255.
+    Field<QLineEdit>("edV1Title")->setText("V1 title");
+    Field<QLineEdit>("edV1Track")->setText("abc");
+    Field<QComboBox>("cbV1Genre")->setCurrentIndex(0);
+    Page(TEditTags::pgId3v1)->btnSave->click();
+    EXPECT_EQ(messages.last(), "Tag succesfully saved!");
+    TID3v1 v1;
+    ASSERT_TRUE(v1.ReadTag(mp3));
+    EXPECT_EQ(v1.Track, 0);
+    EXPECT_EQ(v1.VersionID, 1);
+    EXPECT_EQ(v1.GenreID, 255);
+    EXPECT_EQ(Info("lblV1Version"), "1.0");
+    EXPECT_EQ(Text("edV1Track"), "0");
+
+    Field<QComboBox>("cbV1Genre")->setCurrentIndex(18);
+    Page(TEditTags::pgId3v1)->btnSave->click();
+    ASSERT_TRUE(v1.ReadTag(mp3));
+    EXPECT_EQ(v1.Genre(), "Rock");
+    EXPECT_EQ(DecodePcm(mp3), pcm);
+
+    // Removing does not touch TagsRead.
+    entry.setFlag(&TPlaylistEntry::TagsRead, true);
+    Page(TEditTags::pgId3v2)->btnRemove->click();
+    EXPECT_EQ(messages.last(), "Tag succesfully removed!");
+    EXPECT_EQ(Info("lblV2Exists"), "No");
+    EXPECT_EQ(entry.TagsRead, 1);
+    Page(TEditTags::pgId3v1)->btnRemove->click();
+    EXPECT_EQ(DecodePcm(mp3), pcm);
+    EXPECT_EQ(ReadAll(mp3), original) << "both tags removed: exactly the old file";
+}
+
+TEST_F(Editor, OggPageShowsFactsAndSaves) {
+    const QString ogg = MakeOgg(dir.path(), "a.ogg");
+    ASSERT_FALSE(ogg.isEmpty());
+    const QByteArray pcm = DecodePcm(ogg);
+    list.Add(ogg);
+    list.focused = 0;
+    Make();
+    editor->SetIndex(0);
+    editor->ShowEntry();
+    EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgOgg);
+    EXPECT_TRUE(SaveEnabled(TEditTags::pgOgg));
+    EXPECT_TRUE(SaveEnabled(TEditTags::pgId3v2));
+    EXPECT_FALSE(SaveEnabled(TEditTags::pgId3v1));
+    EXPECT_EQ(Info("lblOggLength"), "0:01");
+    EXPECT_EQ(Info("lblOggChannels"), "2");
+    EXPECT_EQ(Info("lblOggSampleRate"), "44100 Hz");
+    EXPECT_TRUE(Info("lblOggVendor1").startsWith("Xiph.Org"));
+    EXPECT_EQ(Text("edOggTrack"), "0");
+
+    Field<QLineEdit>("edOggTitle")->setText("Ogg title");
+    Field<QLineEdit>("edOggTrack")->setText("12");
+    Field<QPlainTextEdit>("mmOggComment")->setPlainText("Two\nlines");
+    Page(TEditTags::pgOgg)->btnSave->click();
+    EXPECT_EQ(messages.last(), "Tag succesfully saved!");
+    TOggVorbis v;
+    ASSERT_TRUE(v.ReadTag(ogg));
+    EXPECT_EQ(v.Title, "Ogg title");
+    EXPECT_EQ(v.Track, 12);
+    EXPECT_EQ(v.Comment, "Two\nlines");
+    EXPECT_EQ(DecodePcm(ogg), pcm);
+}
+
+TEST_F(Editor, WmaPageReadsAndSaves) {
+    const QString wma = MakeWma(dir.path(), "a.wma");
+    ASSERT_FALSE(wma.isEmpty());
+    const QByteArray pcm = DecodePcm(wma);
+    TPlaylistEntry& entry = list.Add(wma);
+    list.focused = 0;
+    Make();
+    editor->SetIndex(0);
+    editor->ShowEntry();
+    EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgWma);
+    EXPECT_EQ(Info("lblWmaSampleRate"), "44100 Hz");
+    EXPECT_EQ(Info("lblWmaChannels"), "2");
+    EXPECT_TRUE(Info("lblWmaLength").endsWith(" sec"));
+    Field<QLineEdit>("edWmaArtist")->setText("Wma artist");
+    Field<QLineEdit>("edWmaTitle")->setText("Wma title");
+    Field<QPlainTextEdit>("mmWmaLyrics")->setPlainText("Words");
+    Page(TEditTags::pgWma)->btnSave->click();
+    EXPECT_TRUE(messages.isEmpty()) << "no success message for WMA";
+    EXPECT_EQ(entry.TagsRead, 0);
+    ReadFileTags(wma, entry);
+    EXPECT_EQ(entry.Artist.get(), "Wma artist");
+    EXPECT_EQ(entry.Title.get(), "Wma title");
+    editor->ShowEntry();
+    EXPECT_EQ(Field<QPlainTextEdit>("mmWmaLyrics")->toPlainText(), "Words");
+
+    Page(TEditTags::pgWma)->btnRemove->click();
+    EXPECT_EQ(messages.last(), "Tag succesfully removed!");
+    EXPECT_EQ(Text("edWmaArtist"), "");
+    EXPECT_EQ(DecodePcm(wma), pcm);
+}
+
+TEST_F(Editor, ModulePageListsWhatTheModuleReaderGives) {
+    WriteAll(dir.filePath("song.xm"), "x");
+    list.Add(dir.filePath("song.xm"));
+    Make();
+    editor->SetModuleReader([](const QString&) {
+        TModuleInfo info;
+        info.Loaded = true;
+        info.Name = "Song";
+        info.Message = "Hello";
+        info.Instruments = {"1 Bass", "2 Lead"};
+        info.Samples = {"1 kick"};
+        return info;
+    });
+    editor->SetIndex(0);
+    editor->ShowEntry();
+    EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgModule);
+    EXPECT_EQ(Info("lblModName"), "Song");
+    EXPECT_EQ(Field<QListWidget>("lbModInstruments")->count(), 2);
+    EXPECT_EQ(Page(TEditTags::pgModule)->btnSave, nullptr);
+    EXPECT_FALSE(SaveEnabled(TEditTags::pgId3v2));
+}
+
+TEST(ReadFileTagsTest, FillsTheEntryFromWhateverTagTheFileHas) {
+    QTemporaryDir dir;
+    const QString mp3 = MakeMp3(dir.path(), "x.mp3");
+    ASSERT_FALSE(mp3.isEmpty());
+    TID3v1 v1;
+    v1.SetTitle("V1 title");
+    v1.SetArtist("V1 artist");
+    v1.GenreID = 17;
+    v1.Track = 2;
+    ASSERT_TRUE(v1.WriteTag(mp3));
+    TPlaylistEntry entry;
+    entry.Album.set("stale");
+    ReadFileTags(mp3, entry);
+    EXPECT_EQ(entry.Title.get(), "V1 title");
+    EXPECT_EQ(entry.Genre.get(), "Rock");
+    EXPECT_EQ(entry.Track.get(), "2");
+    EXPECT_EQ(entry.Album.get(), "");
+
+    TID3v2 v2;
+    v2.SetTitle(QString(100, u'é'));  // longer than the entry holds
+    ASSERT_TRUE(v2.WriteTag(mp3));
+    ReadFileTags(mp3, entry);
+    EXPECT_EQ(entry.Title.get(), QString(40, u'é')) << "cut to 80 bytes, whole characters";
+    EXPECT_EQ(entry.Genre.get(), "");
+
+    const QString other = dir.filePath("The Band-The Song.flac");
+    WriteAll(other, "x");
+    ReadFileTags(other, entry);
+    EXPECT_EQ(entry.Artist.get(), "The Band");
+    EXPECT_EQ(entry.Title.get(), "The Song");
+    ReadFileTags(dir.filePath("nodash.flac"), entry);
+    EXPECT_EQ(entry.Artist.get(), "Unknown Artist");
+    EXPECT_EQ(entry.Title.get(), "nodash");
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
