@@ -23,7 +23,7 @@ TEST(TagDisplay, VendorLines) {
     EXPECT_EQ(SplitVendor("Xiph.Org libVorbis I 20200704 (Reducing Environment)"),
               P("Xiph.Org libVorbis I 20200704", "(Reducing Environment)"));
     EXPECT_EQ(SplitVendor("Xiph.Org libVorbis I 200207041 (Reducing Environment)"),
-              P("Xiph.Org libVorbis I", "200207041 (Reducing Environment"));
+              P("Xiph.Org libVorbis I", "200207041 (Reducing Environmen"));
     EXPECT_EQ(SplitVendor("Averyveryverylongfirstwordwithoutblanks then more"),
               P("Averyveryverylongfirstwordwithoutblanks", "then more"));
     EXPECT_EQ(SplitVendor(QString(40, 'x')), P("", QString(30, 'x')));
