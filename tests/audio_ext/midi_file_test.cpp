@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
+#include <random>
 
 namespace {
 
@@ -91,6 +93,44 @@ TEST(MidiFile, StructureErrorsAreRefused) {
     cut.pop_back(); // the chunk promises one byte more than there is
     EXPECT_FALSE(parse(cut));
     EXPECT_TRUE(parse(Smf(0, 96, {Track({0x00, 0xf0, 0x02, 0x7e, 0xf7, 0x00, 0xff, 0x2f, 0x00})})));
+}
+
+} // namespace
+
+namespace {
+
+// Random damage to a valid file (flipped bytes, cuts, inserted bytes): the
+// reader answers yes or no and never reads outside its buffer (run under
+// AddressSanitizer in CI), and what it accepts has a finite length.
+TEST(MidiFile, SurvivesRandomDamage) {
+    const Bytes good =
+        Smf(1, 96,
+            {Track({0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x2f, 0x00}),
+             Track({0x00, 0x90, 60, 100, 0x60, 60, 0, 0x00, 0xc0, 5, 0x00, 0xf0, 0x01, 0xf7, 0x10,
+                    0xff, 0x2f, 0x00})});
+    std::mt19937 rng(42);
+    ka::MidiFile f;
+    for (int round = 0; round < 20000; ++round) {
+        Bytes b = good;
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % b.size();
+            switch (rng() % 3) {
+            case 0:
+                b[at] = uint8_t(rng());
+                break;
+            case 1:
+                b.resize(at + 1);
+                break;
+            default:
+                b.insert(b.begin() + long(at), uint8_t(rng()));
+                break;
+            }
+        }
+        if (f.parse(std::vector<char>(b.begin(), b.end()))) {
+            ASSERT_TRUE(std::isfinite(f.seconds()));
+        }
+    }
 }
 
 } // namespace
