@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -62,6 +63,20 @@ TEST_F(CdImage, CdTextLinesNameDiscAndTracks) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     for (const auto& l : lines)
         EXPECT_EQ(l.find("TITLE2="), std::string::npos);
+}
+
+TEST_F(CdImage, DiscTitleLineComesFirstEvenWhenMissing) {
+    const std::string cue = "PERFORMER \"Band\"\nFILE \"disc.bin\" BINARY\n"
+                            "  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n";
+    // libcdio reads the image named like the cue sheet, whatever its FILE line says.
+    std::filesystem::copy_file(dir_.file("disc.bin"), dir_.file("untitled.bin"));
+    const std::string path = dir_.file("untitled.cue");
+    kt::WriteFile(path, std::vector<uint8_t>(cue.begin(), cue.end()));
+    const auto lines = ka::CdTextLines(path);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "TITLE0=");
+    EXPECT_EQ(lines[1], "PERFORMER0=Band");
+    EXPECT_EQ(lines[2], "TITLE1=First");
 }
 
 TEST_F(CdImage, TrackDecoderGivesTheExactSamples) {

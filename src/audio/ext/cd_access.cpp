@@ -83,6 +83,10 @@ std::vector<std::string> CdTextLines(const std::string& device) {
                                 value);
         }
     }
+    // Readers take the first line as the disc title ("TITLE0="): keep it
+    // first even when the disc has no title of its own.
+    if (!lines.empty() && lines.front().rfind("TITLE0=", 0) != 0)
+        lines.insert(lines.begin(), "TITLE0=");
     return lines;
 }
 
