@@ -12,26 +12,34 @@ namespace {
 // replaces the whole file.
 std::recursive_mutex g_fileMutex;
 
+struct Loaded {
+    TIniDocument doc;
+    QByteArray raw; // the file's bytes as read
+};
+
 // nullopt when the file exists but cannot be read: then nothing may be
 // written over it.
-std::optional<TIniDocument> Load(const QString& fileName) {
+std::optional<Loaded> Load(const QString& fileName) {
     QFile f(fileName);
     if (!f.exists())
-        return TIniDocument{};
+        return Loaded{};
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return TIniDocument::Parse(f.readAll());
+    Loaded l;
+    l.raw = f.readAll();
+    l.doc = TIniDocument::Parse(l.raw);
+    return l;
 }
 
 TIniDocument LoadForReading(const QString& fileName) {
-    return Load(fileName).value_or(TIniDocument{});
+    std::optional<Loaded> l = Load(fileName);
+    return l ? std::move(l->doc) : TIniDocument{};
 }
 
-bool Store(const QString& fileName, const TIniDocument& doc) {
+bool Store(const QString& fileName, const QByteArray& data) {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray data = doc.Serialize();
     if (f.write(data) != data.size()) {
         f.cancelWriting();
         return false;
@@ -41,12 +49,17 @@ bool Store(const QString& fileName, const TIniDocument& doc) {
 
 template <typename Change> bool Modify(const QString& fileName, Change change) {
     std::lock_guard lock(g_fileMutex);
-    std::optional<TIniDocument> doc = Load(fileName);
-    if (!doc)
+    std::optional<Loaded> l = Load(fileName);
+    if (!l)
         return false;
-    if (!change(*doc))
+    if (!change(l->doc))
         return true;
-    return Store(fileName, *doc);
+    const QByteArray data = l->doc.Serialize();
+    // Windows write their whole section when they close; most values are
+    // unchanged, and an unchanged file is not replaced.
+    if (data == l->raw && QFile::exists(fileName))
+        return true;
+    return Store(fileName, data);
 }
 
 std::optional<int> ParseInt(const QString& text) {

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +123,22 @@ TEST_F(IniFileTest, UnreadableFileIsNotOverwritten) {
     EXPECT_FALSE(ini.WriteInteger("Playback", "Volume", 50));
     QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=10\n");
+}
+
+TEST_F(IniFileTest, WritesReplaceTheFileWholeAndOnlyWhenSomethingChanged) {
+    auto inode = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(name).constData(), &st);
+        return st.st_ino;
+    };
+    TIniFile ini(name);
+    ASSERT_TRUE(ini.WriteInteger("Playback", "Volume", 40));
+    const auto first = inode();
+    ASSERT_TRUE(ini.WriteInteger("playback", "volume", 40));
+    EXPECT_EQ(inode(), first) << "an unchanged value must not rewrite the file";
+    ASSERT_TRUE(ini.WriteInteger("Playback", "Volume", 41));
+    EXPECT_NE(inode(), first) << "a change goes to a new file renamed over the old";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
 }
 
 TEST_F(IniFileTest, WriteIntoMissingFolderFailsQuietly) {
