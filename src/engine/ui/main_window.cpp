@@ -4,6 +4,7 @@
 #include "app/common_proc.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "app/ui/skin.h"
 #include "app/window_placement.h"
 #include "engine/display_texts.h"
 #include "engine/main_settings.h"
@@ -63,6 +64,12 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
     ConnectPlayer();
     ReadSettings();
     InitEngine();
+
+    connect(&TSkinEvents::Instance(), &TSkinEvents::skinChanged, this, [this] {
+        m_time->update();
+        m_marquee->update();
+        m_visual->update();
+    });
 
     m_marqueeTimer = new QTimer(this);
     m_marqueeTimer->setInterval(33);

@@ -1,5 +1,7 @@
 #include "engine/ui/marquee_box.h"
 
+#include "app/ui/skin.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -32,7 +34,8 @@ void TMarqueeBox::Tick() {
 void TMarqueeBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setClipRect(rect());
-    p.setPen(palette().color(QPalette::WindowText));
+    p.setPen(TSkin::Current().Colour(QStringLiteral("DisplayText"),
+                                     palette().color(QPalette::WindowText)));
     const QFontMetrics fm(font());
     p.drawText(m_marquee.X(), m_marquee.Y() + fm.ascent(), m_text);
 }

@@ -1,5 +1,7 @@
 #include "engine/ui/visual_box.h"
 
+#include "app/ui/skin.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,13 +24,14 @@ void TVisualBox::SetMediumActive(bool playingOrPaused, bool paused) {
 
 void TVisualBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Base));
+    const TSkin& skin = TSkin::Current();
+    p.fillRect(rect(), skin.Colour(QStringLiteral("Display"), palette().color(QPalette::Base)));
     if (!m_active && m_style != 1)
         return;
     if (Renderer && Renderer(p, rect(), m_style, m_paused))
         return;
     if (m_style == 1) { // oscilloscope of silence
-        p.setPen(palette().color(QPalette::Highlight));
+        p.setPen(skin.Colour(QStringLiteral("DisplayText"), palette().color(QPalette::Highlight)));
         p.drawLine(0, height() / 2, width(), height() / 2);
     }
 }
