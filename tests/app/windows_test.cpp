@@ -48,7 +48,13 @@ TEST_F(Windows, BuiltInSkinsLoadWithEveryPlaceholderFilled) {
         ASSERT_TRUE(s) << name.toStdString();
         EXPECT_FALSE(s->styleSheet().isEmpty());
         EXPECT_FALSE(s->styleSheet().contains('@')) << name.toStdString();
-        EXPECT_TRUE(s->accent1().isValid());
+        for (const char* role :
+             {"Window",      "WindowText",  "Base",       "AlternateBase", "Text",
+              "Button",      "ButtonHover", "ButtonText", "Highlight",     "HighlightedText",
+              "Current",     "CurrentText", "Accent1",    "Accent2",       "Font",
+              "Dim",         "Border",      "Title",      "Display",       "DisplayEdge",
+              "DisplayText", "Groove"})
+            EXPECT_TRUE(s->Colour(role).isValid()) << name.toStdString() << " " << role;
         EXPECT_EQ(s->iconTint(), IconTint(s->fontColour(), s->accent1(), s->accent2()));
     }
     // The dark skin has a light font: its tint is white blended with accent 1.
