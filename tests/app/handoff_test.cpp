@@ -113,4 +113,25 @@ TEST_F(HandOff, SecondStartHandsOverItsNamesAndEnds) {
     ASSERT_TRUE(again.waitForFinished(30000));
     EXPECT_EQ(again.exitCode(), 0);
 }
+TEST_F(HandOff, AStartAfterACrashRuns) {
+    QProcess crashed;
+    Start(crashed, {});
+    QByteArray err;
+    ASSERT_TRUE(WaitForStartUp(crashed, err)) << err.toStdString();
+    crashed.kill(); // leaves its lock and socket files behind
+    ASSERT_TRUE(crashed.waitForFinished(10000));
+
+    QProcess next;
+    Start(next, {"after.mp3"});
+    QByteArray err2;
+    ASSERT_TRUE(WaitForStartUp(next, err2)) << err2.toStdString();
+    QProcess later;
+    Start(later, {"later.mp3"});
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(Received(), "later.mp3\n");
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(30000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
 } // namespace
