@@ -30,11 +30,11 @@ TVisTransportPanel::TVisTransportPanel(const TVisualizerHooks& hooks, QWidget* p
         });
         row->addWidget(b);
     };
-    add("btnPrevious", QString::fromUtf8("\u23EE"), hooks.previous);
-    add("btnStop", QString::fromUtf8("\u23F9"), hooks.stop);
+    add("btnPrevious", QString::fromUtf8("|\u25C0"), hooks.previous);
+    add("btnStop", QString::fromUtf8("\u25A0"), hooks.stop);
     add("btnPlay", QString::fromUtf8("\u25B6"), hooks.play);
-    add("btnPause", QString::fromUtf8("\u23F8"), hooks.pause);
-    add("btnNext", QString::fromUtf8("\u23ED"), hooks.next);
+    add("btnPause", QStringLiteral("||"), hooks.pause);
+    add("btnNext", QString::fromUtf8("\u25B6|"), hooks.next);
     row->addStretch();
     column->addLayout(row);
     m_gauge->onPress = hooks.seekPress;

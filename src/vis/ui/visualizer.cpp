@@ -67,7 +67,7 @@ void TVisualizer::BuildUi() {
     m_caption = new TTitleBar(this, QStringLiteral("Visualizer"), false);
     m_caption->closeButton()->hide(); // this window hides, it never closes by hand
     m_btnFullscreen = m_caption->AddButton(QStringLiteral("btnFullscreen"),
-                                           QString::fromUtf8("\u26F6"), QString());
+                                           QString::fromUtf8("\u25A1"), QString());
     m_btnHide =
         m_caption->AddButton(QStringLiteral("btnHide"), QString::fromUtf8("\u2715"), QString());
     connect(m_btnFullscreen, &QPushButton::clicked, this, [this] { SetFullScreen(true); });
