@@ -3,7 +3,9 @@
 #include "app/messages_table.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -75,5 +77,27 @@ TEST_F(Messages, LanguageIndexOutOfRangeFallsBackToTheFirst) {
     EXPECT_EQ(LanguageIndexInRange(3, 3), 0);
     // A listed file that vanished leaves English in place.
     EXPECT_EQ(SwitchLanguage({{"English", ""}, {"Gone", "/no/such.lng"}}, 1), 0);
+}
+// A name used in code but missing from the table would show as the bare name.
+TEST_F(Messages, EveryNameUsedInTheSourcesHasAnEnglishDefault) {
+    const QRegularExpression use(QStringLiteral("\\bMsgF?\\(\\s*\"(S[A-Za-z0-9]+)\""));
+    QStringList missing;
+    int uses = 0;
+    QDirIterator it(QStringLiteral(KESTRUNE_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = use.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            ++uses;
+            if (!MessageDefault(name.toLatin1().constData()))
+                missing << QFileInfo(f.fileName()).fileName() + ": " + name;
+        }
+    }
+    EXPECT_GT(uses, 5);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 } // namespace
