@@ -24,10 +24,13 @@ protected:
         env.insert("KESTRUNE_HOME", home.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KESTRUNE_TEST_PARAM_LOG", paramLog);
+        env.insert("SDL_AUDIODRIVER", "disk");
+        env.insert("SDL_DISKAUDIOFILE", home.path() + "/sdlaudio.raw");
         return env;
     }
     void Start(QProcess& p, const QStringList& args) {
         p.setProcessEnvironment(Env());
+        p.setWorkingDirectory(home.path());
         p.start(KESTRUNE_BINARY, args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
