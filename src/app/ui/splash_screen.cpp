@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -12,8 +13,11 @@
 TSplashScreen::TSplashScreen(const QString& versionText)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("TSplashScreen");
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(380, 150);
+    // Rounded corners without relying on a compositor.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), 10, 10);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 
     auto* panel = new QFrame(this);
     panel->setObjectName("SplashPanel");
