@@ -300,6 +300,13 @@ uint32_t Channel::activity() const {
 // ------------------------------------------------------------------ position
 
 int64_t Channel::positionFrames() const {
+    if (source_) {
+        // A tempo stream counts in its source's frames, like its length and
+        // seeks: what the source has given, less what still waits in the ring.
+        const int64_t buffered = ring_ ? int64_t(ring_->readable() / size_t(format_.channels)) : 0;
+        return std::max<int64_t>(0, source_->positionFrames() -
+                                        int64_t(double(buffered) * speed_.load()));
+    }
     return seekBase_.load() + (isDecodingChannel() ? pulled_.load() : consumed_.load());
 }
 
@@ -376,6 +383,12 @@ bool Channel::setAttribute(uint32_t attrib, float value) {
         std::lock_guard lock(attribMutex_);
         pendingAttribs_[attrib] = value;
         decoderAttribs_[attrib] = value;
+        const auto tempo = decoderAttribs_.find(ATTRIB_TEMPO);
+        const auto rate = decoderAttribs_.find(ATTRIB_TEMPO_FREQ);
+        double speed = tempo != decoderAttribs_.end() ? 1.0 + tempo->second / 100.0 : 1.0;
+        if (rate != decoderAttribs_.end() && rate->second > 0 && format_.rate > 0)
+            speed *= rate->second / double(format_.rate);
+        speed_.store(std::clamp(speed, 0.01, 100.0));
         return true;
     }
     default:
@@ -651,7 +664,7 @@ void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
     if (step == 1.0 && loaded_ == 0) {
         const size_t got =
             ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
-        float fr[kMaxChannels];
+        float fr[kMaxChannels] = {};
         for (size_t i = 0; i < got; ++i) {
             const int16_t* raw = mixScratch_.data() + i * size_t(chans);
             historyAppend(raw);
@@ -665,6 +678,7 @@ void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
         return;
     }
     // Linear interpolation between frameA_ (at the integer position) and frameB_.
+    float fr[kMaxChannels] = {};
     for (uint32_t i = 0; i < frames; ++i) {
         while (loaded_ < 2 || frac_ >= 1.0) {
             if (loaded_ == 2) {
@@ -677,7 +691,6 @@ void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
                 return; // underrun: the rest of the block stays silent
             ++loaded_;
         }
-        float fr[kMaxChannels];
         const float t = float(frac_);
         for (int c = 0; c < chans; ++c)
             fr[c] = frameA_[c] + (frameB_[c] - frameA_[c]) * t;

@@ -176,6 +176,8 @@ private:
     std::atomic<float> volume_{1.f};
     std::atomic<float> pan_{0.f};
     std::atomic<float> freq_{0.f}; // 0 = native rate
+    // Source frames per output frame of a tempo stream (tempo and rate).
+    std::atomic<double> speed_{1.0};
     std::unique_ptr<SampleRing> ring_;
 
     // Mixer-only resampling state.

@@ -59,6 +59,8 @@ TEST_F(ChannelTest, SeekingAndReadingAreSampleExact) {
     ASSERT_EQ(part.size(), 2000u);
     EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + kRate));
     EXPECT_EQ(ka::ChannelGetPosition(h), half + 4000);
+    EXPECT_EQ(ka::StreamGetFilePosition(h, ka::FILEPOS_END), int64_t(kt::ReadBytes(sine_).size()));
+    EXPECT_GT(ka::StreamGetFilePosition(h, ka::FILEPOS_CURRENT), 0);
     EXPECT_FALSE(ka::ChannelSetPosition(h, ka::ChannelGetLength(h) + 4000));
     EXPECT_EQ(ka::ErrorGetCode(), ka::ERROR_POSITION);
 }
@@ -192,6 +194,21 @@ TEST_F(ChannelTest, TempoStreamFreesItsSourceAndKnowsItsAttributes) {
     EXPECT_EQ(ka::ErrorGetCode(), ka::ERROR_HANDLE);
 }
 
+TEST_F(ChannelTest, FasterTempoShortensTheOutputButPositionsFollowTheSource) {
+    const ka::Handle src = OpenDecoding();
+    const ka::Handle tempo = ka::TempoCreate(src, ka::FX_FREESOURCE | ka::STREAM_DECODE);
+    ASSERT_NE(tempo, 0u);
+    ASSERT_TRUE(ka::ChannelSetAttribute(tempo, ka::ATTRIB_TEMPO, 20));
+    std::vector<int16_t> buf(8192);
+    int64_t out = 0;
+    for (int32_t n; (n = ka::ChannelGetData(tempo, buf.data(), uint32_t(buf.size() * 2))) > 0;)
+        out += n;
+    EXPECT_NEAR(ka::ChannelBytes2Seconds(tempo, out), 1.0 / 1.2, 0.05);
+    EXPECT_NEAR(ka::ChannelBytes2Seconds(tempo, ka::ChannelGetPosition(tempo)),
+                ka::ChannelBytes2Seconds(tempo, ka::ChannelGetLength(tempo)), 0.01);
+    EXPECT_TRUE(ka::StreamFree(tempo));
+}
+
 TEST_F(ChannelTest, PlayPauseStopOnTheSilentDevice) {
     const ka::Handle h = ka::StreamCreateFile(sine_, 0, 0, 0);
     ASSERT_NE(h, 0u);
@@ -213,6 +230,16 @@ TEST_F(ChannelTest, PlayPauseStopOnTheSilentDevice) {
     ASSERT_TRUE(ka::ChannelPlay(h, false));
     ASSERT_TRUE(
         kt::WaitFor([&] { return ka::ChannelGetPosition(h) > at; }, std::chrono::seconds(2)));
+    // Stopping the output holds every channel where it is.
+    ASSERT_TRUE(ka::Stop());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int64_t held = ka::ChannelGetPosition(h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ka::ChannelGetPosition(h), held);
+    ASSERT_TRUE(ka::Start());
+    ASSERT_TRUE(
+        kt::WaitFor([&] { return ka::ChannelGetPosition(h) > held; }, std::chrono::seconds(2)));
+    EXPECT_GE(ka::GetCPU(), 0.f);
     ASSERT_TRUE(ka::ChannelStop(h));
     EXPECT_EQ(ka::ChannelIsActive(h), ka::ACTIVE_STOPPED);
     // Restart begins again from the start.

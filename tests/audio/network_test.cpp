@@ -39,6 +39,9 @@ protected:
         pls.body = "[playlist]\nNumberOfEntries=2\nFile1=" + server_.url("/gone.mp3") +
                    "\nFile2=" + server_.url("/radio.mp3") + "\n";
         server_.route("/list.pls", pls);
+        // Through a proxy the request line carries the whole address.
+        server_.route("http://radio.invalid/live.mp3", radio);
+        server_.route("http://radio.invalid:80/live.mp3", radio);
     }
     void TearDown() override { ka::Free(); }
 
@@ -108,6 +111,16 @@ TEST_F(NetworkTest, PlaylistAddressIsFollowedToItsStation) {
     // Without the setting the playlist text is not a stream.
     ASSERT_TRUE(ka::SetConfig(ka::CONFIG_NET_PLAYLIST, 0));
     EXPECT_EQ(ka::StreamCreateURL(server_.url("/list.pls"), 0, ka::STREAM_DECODE), 0u);
+}
+
+TEST_F(NetworkTest, ProxySettingIsHonoured) {
+    ASSERT_TRUE(
+        ka::SetConfigPtr(ka::CONFIG_NET_PROXY, "127.0.0.1:" + std::to_string(server_.port())));
+    const ka::Handle h = ka::StreamCreateURL("http://radio.invalid/live.mp3", 0, ka::STREAM_DECODE);
+    EXPECT_NE(h, 0u) << ka::ErrorGetCode();
+    ka::StreamFree(h);
+    ASSERT_TRUE(ka::SetConfigPtr(ka::CONFIG_NET_PROXY, ""));
+    EXPECT_EQ(ka::GetConfigPtr(ka::CONFIG_NET_PROXY), "");
 }
 
 TEST_F(NetworkTest, TempoStreamOverAnAddressPlays) {
