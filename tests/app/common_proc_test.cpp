@@ -84,6 +84,20 @@ TEST_F(CommonProc, Texts) {
     EXPECT_TRUE(QRegularExpression("^pl_[0-9A-F]{32}$").match(a).hasMatch()) << a.toStdString();
 }
 
+TEST_F(CommonProc, FileVersionFromTheSharedObjectName) {
+    QTemporaryDir dir;
+    for (const char* name : {"libdsp.so.1.2.3", "plain.so", "libodd.so.x"}) {
+        QFile f(dir.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::link(dir.path() + "/libdsp.so.1.2.3", dir.path() + "/libdsp.so");
+    EXPECT_EQ(GetFileVersionText(dir.path() + "/libdsp.so.1.2.3"), "1.2.3");
+    EXPECT_EQ(GetFileVersionText(dir.path() + "/libdsp.so"), "1.2.3");
+    EXPECT_EQ(GetFileVersionText(dir.path() + "/plain.so"), "0.0.0");
+    EXPECT_EQ(GetFileVersionText(dir.path() + "/libodd.so.x"), "0.0.0");
+    EXPECT_EQ(GetFileVersionText(dir.path() + "/missing.so"), "0.0.0");
+}
+
 TEST_F(CommonProc, DebugSwitch) {
     const std::pair<const char*, bool> cases[] = {{"-hm", true}, {"/HM", true},   {"-Hm", true},
                                                   {"hm", false}, {"--hm", false}, {"-hmx", false}};
