@@ -1,7 +1,9 @@
 // The main window's visual box: style cycling and what each channel state shows.
 #include "audio/kaudio.h"
 #include "vis/block_source.h"
+#include "vis/dual_osc_vis.h"
 #include "vis/main_visual.h"
+#include "vis/vis_appearance.h"
 #include "vis_signals.h"
 
 #include <QGuiApplication>
@@ -130,6 +132,37 @@ TEST(MainVisual, ResizeFollowsTheBox) {
     EXPECT_EQ(visual.Circle().Bitmap().size(), QSize(200, 60));
     EXPECT_EQ(visual.Spectrogram().Bitmap().size(), QSize(200, 60));
     EXPECT_EQ(visual.Oscilloscope().Amplitude, 60);
+}
+
+TEST(VisAppearance, ModeButtonsAndColoursReachEveryRenderer) {
+    struct Case {
+        bool line, fill, dot;
+        int style;
+    };
+    const Case cases[] = {{true, false, false, 0}, {false, true, false, 1},
+                          {false, false, true, 2}, {false, false, false, 0},
+                          {true, true, true, 0},   {false, true, true, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TVisAppearance::StyleFromModes(c.line, c.fill, c.dot), c.style);
+
+    TMainVisual visual(100, 50);
+    TDualOscilloscope dual(100, 50);
+    TVisAppearance look;
+    look.drawStyle = 1;
+    look.Apply(&visual, &dual);
+    EXPECT_EQ(visual.Spectrum().TraceColor, 0x8A827Fu);
+    EXPECT_EQ(visual.Spectrum().PeakColor, 0x4CA2E9u);
+    EXPECT_EQ(visual.Circle().TraceColor, 0xC87319u);
+    EXPECT_EQ(visual.Oscilloscope().TraceColor, 0xF8AC57u);
+    EXPECT_EQ(dual.TraceColor, 0xF8AC57u);
+    for (int style : {visual.Spectrum().DrawStyle, visual.Circle().DrawStyle,
+                      visual.Oscilloscope().DrawStyle, dual.DrawStyle})
+        EXPECT_EQ(style, 1);
+
+    TVisAppearance::ApplyBackground(0x0000FF, &visual, &dual);
+    EXPECT_EQ(visual.Spectrogram().Bitmap().color(0), qRgb(255, 0, 0));
+    EXPECT_EQ(visual.Circle().BackgroundColor, 0x0000FFu);
+    EXPECT_EQ(dual.BackgroundColor, 0x0000FFu);
 }
 
 int main(int argc, char** argv) {

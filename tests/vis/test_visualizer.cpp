@@ -83,6 +83,8 @@ TEST_F(VisualizerTest, KeysAreReadClampedAndWrittenBack) {
 }
 
 TEST_F(VisualizerTest, FullScreenAndBackRestoresTheGeometry) {
+    std::vector<bool> snapping;
+    m_hooks.snapping = [&](bool on) { snapping.push_back(on); };
     auto vis = Make();
     vis->setGeometry(120, 80, 520, 260);
     vis->show();
@@ -105,6 +107,7 @@ TEST_F(VisualizerTest, FullScreenAndBackRestoresTheGeometry) {
     EXPECT_FALSE(vis->IsFullScreen());
     EXPECT_TRUE(caption->isVisible());
     EXPECT_EQ(vis->geometry(), before);
+    EXPECT_EQ(snapping, std::vector<bool>({false, true}));
 
     // The video area's double-click toggles, but only while the main window shows.
     bool mainVisible = false;

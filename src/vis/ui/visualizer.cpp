@@ -241,6 +241,8 @@ void TVisualizer::SetFullScreen(bool on) {
     m_grip->setVisible(!on);
     if (on) {
         m_normalGeometry = geometry();
+        if (m_hooks.snapping)
+            m_hooks.snapping(false);
         qApp->installEventFilter(this);
         m_idleTimer.start();
         setWindowState(windowState() | Qt::WindowFullScreen);
@@ -252,6 +254,8 @@ void TVisualizer::SetFullScreen(bool on) {
         setWindowState(windowState() & ~Qt::WindowFullScreen);
         setGeometry(m_normalGeometry);
         PlaceGrip();
+        if (m_hooks.snapping)
+            m_hooks.snapping(true);
     }
 }
 

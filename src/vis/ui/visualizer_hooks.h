@@ -27,4 +27,7 @@ struct TVisualizerHooks {
     std::function<void(int x, int width)> seekRelease;
     // The main window's time display text (may carry paragraph markup).
     std::function<QString()> timeText;
+    // The window's snapping to the others: off in full screen, on (and
+    // snapped again) when it ends.
+    std::function<void(bool on)> snapping;
 };
