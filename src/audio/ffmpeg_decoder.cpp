@@ -33,6 +33,29 @@ void QuietFfmpeg() {
     (void)once;
 }
 
+// Every demuxer except the ones that make one input out of others it names
+// (playlists, concatenation) and the module players (modules belong to the
+// module decoder). Refusing them before their header is read also keeps
+// their error paths out of the picture.
+const char* AllowedDemuxers() {
+    static const std::string list = [] {
+        std::string out;
+        void* it = nullptr;
+        while (const AVInputFormat* f = av_demuxer_iterate(&it)) {
+            const std::string name = f->name;
+            if (name == "hls" || name == "concat" || name == "ffmetadata" ||
+                name.find("openmpt") != std::string::npos ||
+                name.find("modplug") != std::string::npos)
+                continue;
+            if (!out.empty())
+                out += ',';
+            out += name;
+        }
+        return out;
+    }();
+    return list.c_str();
+}
+
 bool Contains(const char* haystack, const char* needle) {
     return haystack != nullptr && std::strstr(haystack, needle) != nullptr;
 }
@@ -172,6 +195,7 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenFile(const std::string& path, 
     // reaching out to the network).
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    av_dict_set(&opts, "format_whitelist", AllowedDemuxers(), 0);
     const int opened = avformat_open_input(&d->fmt_, path.c_str(), nullptr, &opts);
     av_dict_free(&opts);
     if (opened < 0) {
@@ -201,6 +225,7 @@ FfmpegDecoder::OpenUrl(const std::string& url, const FfmpegOpenOptions& options,
     av_dict_set(&opts, "icy", "1", 0);
     // Redirects and nested opens stay on the web protocols.
     av_dict_set(&opts, "protocol_whitelist", "http,https,tcp,tls,crypto", 0);
+    av_dict_set(&opts, "format_whitelist", AllowedDemuxers(), 0);
     av_dict_set_int(&opts, "rw_timeout", int64_t(std::max(100, options.timeoutMs)) * 1000, 0);
     if (!options.proxy.empty())
         av_dict_set(&opts, "http_proxy", ("http://" + options.proxy).c_str(), 0);
@@ -296,6 +321,9 @@ int FfmpegDecoder::openCommon(const FfmpegOpenOptions& options) {
         return ERROR_FILEFORM;
     // Modules go to the module decoder, which plays them with the player's options.
     if (Contains(formatName_.c_str(), "libopenmpt") || Contains(formatName_.c_str(), "modplug"))
+        return ERROR_FILEFORM;
+    // Playlist-like inputs would make one "file" out of others it names.
+    if (formatName_ == "hls" || formatName_ == "concat" || formatName_ == "ffmetadata")
         return ERROR_FILEFORM;
     fmt_->probesize = 2 * 1024 * 1024;
     if (avformat_find_stream_info(fmt_, nullptr) < 0)

@@ -88,6 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                                               'W', 'A', 'V', 'E', 'f',  'm',  't',  ' '};
                     return v;
                 }},
+        // A playlist naming a real file beside it must not play as that file.
+        BadCase{"m3u_as_mp3", "list.mp3",
+                [](const auto&) {
+                    const std::string t = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1,\ngood.mp3\n"
+                                          "#EXT-X-ENDLIST\n";
+                    return std::vector<uint8_t>(t.begin(), t.end());
+                }},
         BadCase{"text_as_mp3", "text.mp3",
                 [](const auto&) {
                     const std::string t = "[playlist]\nFile1=http://example.invalid/\n";

@@ -23,8 +23,8 @@ TEST(PlaylistAddresses, M3uSkipsCommentsAndOtherSchemes) {
 
 TEST(PlaylistAddresses, GarbageGivesNothing) {
     EXPECT_TRUE(ParsePlaylistAddresses("").empty());
-    EXPECT_TRUE(
-        ParsePlaylistAddresses(std::string("\0\xff[playlist]\nFileX=http://a/", 30)).empty());
+    const char binary[] = "\0\xff[playlist]\nFileX=http://a/";
+    EXPECT_TRUE(ParsePlaylistAddresses(std::string(binary, sizeof binary - 1)).empty());
     EXPECT_TRUE(ParsePlaylistAddresses("[playlist]\nFile1=ftp://a/\n").empty());
 }
 
