@@ -214,6 +214,12 @@ void Channel::decodeLoop() {
             }
             if (state_.load() == Playing) {
                 checkPositionSyncs(positionFrames());
+                // Stall signal: 0 when the output runs dry mid-stream, 1 when it resumes.
+                const bool dry = ring_->readable() == 0 && !eof_.load();
+                if (dry != stalled_) {
+                    stalled_ = dry;
+                    fireSyncs(SYNC_STALL, dry ? 0 : 1);
+                }
                 if (eof_.load() && ring_->readable() == 0 && !endFired_.load())
                     finishPlayback();
             }
@@ -242,23 +248,23 @@ void Channel::finishPlayback() {
 bool Channel::play(bool restart) {
     if (isDecodingChannel())
         return Fail(ERROR_DECODE, false);
-    {
+    // The decoder lock is only needed to go back to the start: a plain play
+    // must not wait for a decode step that may be waiting on the network.
+    const bool ended = endFired_.load() || (eof_.load() && ring_->readable() == 0);
+    if (restart || ended) {
         std::lock_guard lock(decoderMutex_);
-        const bool ended = endFired_.load() || (eof_.load() && ring_->readable() == 0);
-        if (restart || ended) {
-            blocked_.store(true);
-            mixer_.waitIdle();
-            const bool ok = seekLocked(0);
-            blocked_.store(false);
-            if (!ok && restart && length_.load() >= 0)
-                return Fail(ERROR_POSITION, false);
-        }
-        endFired_.store(false);
-        state_.store(Playing);
-        if (!mixer_.add(this)) {
-            state_.store(Stopped);
-            return Fail(ERROR_NOCHAN, false);
-        }
+        blocked_.store(true);
+        mixer_.waitIdle();
+        const bool ok = seekLocked(0);
+        blocked_.store(false);
+        if (!ok && restart && length_.load() >= 0)
+            return Fail(ERROR_POSITION, false);
+    }
+    endFired_.store(false);
+    state_.store(Playing);
+    if (!mixer_.add(this)) {
+        state_.store(Stopped);
+        return Fail(ERROR_NOCHAN, false);
     }
     wake_.notify_all();
     return true;

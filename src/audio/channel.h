@@ -192,6 +192,7 @@ private:
     size_t historyFrames_ = 0;
     std::atomic<uint64_t> historyWritten_{0};
 
+    bool stalled_ = false; // decoding thread only
     std::thread thread_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;
