@@ -38,11 +38,11 @@ inline double ResidentMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-#define PLAYLIST_BENCH_MAIN()                                                                     \
-    int main(int argc, char** argv) {                                                             \
-        PlaylistBenchSetUp();                                                                     \
-        benchmark::Initialize(&argc, argv);                                                       \
-        benchmark::RunSpecifiedBenchmarks();                                                      \
-        benchmark::Shutdown();                                                                    \
-        return 0;                                                                                 \
+#define PLAYLIST_BENCH_MAIN()                                                                      \
+    int main(int argc, char** argv) {                                                              \
+        PlaylistBenchSetUp();                                                                      \
+        benchmark::Initialize(&argc, argv);                                                        \
+        benchmark::RunSpecifiedBenchmarks();                                                       \
+        benchmark::Shutdown();                                                                     \
+        return 0;                                                                                  \
     }

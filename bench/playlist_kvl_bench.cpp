@@ -13,7 +13,10 @@ QString BigKvl() {
         TPlaylist::Entries entries;
         for (int i = 0; i < 100000; ++i) {
             auto e = TPlaylistEntry::FromFileName(
-                QStringLiteral("/srv/music/Artist %1/Album %2/%3 - Title.mp3").arg(i % 500).arg(i % 40).arg(i));
+                QStringLiteral("/srv/music/Artist %1/Album %2/%3 - Title.mp3")
+                    .arg(i % 500)
+                    .arg(i % 40)
+                    .arg(i));
             e->Artist.set(QStringLiteral("Artist %1").arg(i % 500));
             e->Title.set(QStringLiteral("Title %1").arg(i));
             e->Length = 180 + i % 200;
@@ -41,7 +44,7 @@ void BM_LoadKvl100k(benchmark::State& state) {
             state.SkipWithError("wrong count");
         loaded = ResidentMegabytes();
         state.PauseTiming();
-        list.MutableEntries().clear();  // freeing is not part of loading
+        list.MutableEntries().clear(); // freeing is not part of loading
         state.ResumeTiming();
     }
     state.counters["rss_growth_MB"] = loaded - before;
@@ -58,6 +61,6 @@ void BM_SaveKvl100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveKvl100k)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 PLAYLIST_BENCH_MAIN()

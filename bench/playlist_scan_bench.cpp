@@ -54,6 +54,6 @@ void BM_AddFolder10k(benchmark::State& state) {
 }
 BENCHMARK(BM_AddFolder10k)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 PLAYLIST_BENCH_MAIN()

@@ -3,7 +3,6 @@
 #include "fuzz_common.h"
 #include "playlist/zip_archive.h"
 
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>

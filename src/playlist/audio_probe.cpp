@@ -11,7 +11,7 @@
 namespace {
 // Flags of the module opener: decode, prescan, stop on backward jumps.
 constexpr uint32_t ModuleProbeFlags = ka::MUSIC_DECODE | ka::MUSIC_PRESCAN | ka::MUSIC_STOPBACK;
-}  // namespace
+} // namespace
 
 TAudioProbe::TAudioProbe(const QString& name) {
     const std::string path = QFile::encodeName(name).toStdString();

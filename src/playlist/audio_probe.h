@@ -12,9 +12,9 @@ public:
     TAudioProbe& operator=(const TAudioProbe&) = delete;
 
     bool IsOpen() const { return m_handle != 0; }
-    double Seconds() const;                  // < 0 when unknown
-    QString Tag(const char* format) const;   // "%ARTI", "%TITL"...; empty when absent
-    QString ModuleName() const;              // a tracker module's own name
+    double Seconds() const;                // < 0 when unknown
+    QString Tag(const char* format) const; // "%ARTI", "%TITL"...; empty when absent
+    QString ModuleName() const;            // a tracker module's own name
 
 private:
     unsigned m_handle = 0;

@@ -4,6 +4,12 @@
 
 TAudioProbe::TAudioProbe(const QString&) {}
 TAudioProbe::~TAudioProbe() = default;
-double TAudioProbe::Seconds() const { return -1; }
-QString TAudioProbe::Tag(const char*) const { return {}; }
-QString TAudioProbe::ModuleName() const { return {}; }
+double TAudioProbe::Seconds() const {
+    return -1;
+}
+QString TAudioProbe::Tag(const char*) const {
+    return {};
+}
+QString TAudioProbe::ModuleName() const {
+    return {};
+}

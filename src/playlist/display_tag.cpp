@@ -70,7 +70,7 @@ private:
     void RunPass(const Pass& pass) {
         for (const TTagJob& job : pass.jobs) {
             if (*stop || *suspended || topRow->load() != pass.topRow)
-                return;  // stopped, a batch began, or the user scrolled away
+                return; // stopped, a batch began, or the user scrolled away
             try {
                 const TTagResult result = ProbeEntryTags(job.request, tempFolder, stop.get());
                 deliver(job, result);
@@ -141,10 +141,16 @@ void TDisplayTag::ReadRows(std::vector<TTagJob> jobs, int topRow) {
     m_worker->Post({std::move(jobs), topRow});
 }
 
-void TDisplayTag::Suspend() { m_suspended->store(true); }
-void TDisplayTag::Resume() { m_suspended->store(false); }
+void TDisplayTag::Suspend() {
+    m_suspended->store(true);
+}
+void TDisplayTag::Resume() {
+    m_suspended->store(false);
+}
 
-bool TDisplayTag::WaitIdle(int timeoutMs) { return m_worker->WaitIdle(timeoutMs); }
+bool TDisplayTag::WaitIdle(int timeoutMs) {
+    return m_worker->WaitIdle(timeoutMs);
+}
 
 void TDisplayTag::ReadNow(TPlaylistEntry* entry) {
     if (!entry || entry->TagsRead)
@@ -164,7 +170,7 @@ void TDisplayTag::Apply(TPlaylistEntry* entry, uint64_t generation, const TTagRe
     if (EntryStillValid && !EntryStillValid(entry, generation))
         return;
     if (entry->TagsRead)
-        return;  // read meanwhile (ReadNow)
+        return; // read meanwhile (ReadNow)
     const int32_t oldLength = entry->Length;
     ApplyTagResult(*entry, result);
     if (OnEntryRead)

@@ -25,8 +25,8 @@
 class QThread;
 
 struct TTagJob {
-    TPlaylistEntry* entry = nullptr;  // only compared on the GUI thread
-    uint64_t generation = 0;          // the list's layout generation when asked
+    TPlaylistEntry* entry = nullptr; // only compared on the GUI thread
+    uint64_t generation = 0;         // the list's layout generation when asked
     TTagRequest request;
 };
 

@@ -6,7 +6,7 @@ int32_t DosDateTimeFromUnix(time_t seconds) {
         return 0;
     const int year = t.tm_year + 1900;
     if (year < 1980)
-        return (1 << 5 | 1) << 16;  // the earliest DOS date, 1980-01-01
+        return (1 << 5 | 1) << 16; // the earliest DOS date, 1980-01-01
     if (year > 2107)
         return 0;
     const uint32_t date = uint32_t((year - 1980) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);

@@ -32,7 +32,7 @@ struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
 
-}  // namespace
+} // namespace
 
 void TFileFinder::Search() {
     m_stopped = false;
@@ -92,7 +92,7 @@ void TFileFinder::ScanFolder(const QString& folder, bool topLevel) {
                 TFoundFile found;
                 found.name = name;
                 found.size = int64_t(st.st_size);
-                found.attributes = 32;  // archive bit, as for a plain file
+                found.attributes = 32; // archive bit, as for a plain file
                 found.date = DosDateTimeFromUnix(st.st_mtime);
                 if (OnFileFound)
                     OnFileFound(folder, found, stop);

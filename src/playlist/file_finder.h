@@ -14,30 +14,30 @@
 #include <functional>
 
 struct TFoundFile {
-    QString name;     // file name without folder
+    QString name; // file name without folder
     int64_t size = 0;
-    uint32_t attributes = 0;  // 16 = folder
-    int32_t date = 0;         // packed DOS date and time
+    uint32_t attributes = 0; // 16 = folder
+    int32_t date = 0;        // packed DOS date and time
 };
 
 class TFileFinder {
 public:
     static constexpr uint32_t AttrDirectory = 16;
 
-    int FileAttr = 63;  // kept for callers; every entry is enumerated here
-    QString Root;       // folder to scan, with a trailing "/"
+    int FileAttr = 63; // kept for callers; every entry is enumerated here
+    QString Root;      // folder to scan, with a trailing "/"
     bool SubFolders = true;
     bool ProcessMessages = true;
-    QString Filename;  // name or mask a file must match; empty reports nothing
+    QString Filename; // name or mask a file must match; empty reports nothing
     bool FuzzySearch = false;
     bool IgnoreCase = true;
 
     // (folder with trailing "/", entry, stop): set stop to end the scan.
     std::function<void(const QString& folder, const TFoundFile& file, bool& stop)> OnFileFound;
-    std::function<void()> OnStop;                           // the scan of Root ended
-    std::function<void()> OnEnd;                            // the whole scan ended
-    std::function<void(const QString& folder)> OnStatus;    // the folder being scanned
-    std::function<void()> ProcessEvents;                    // pumps the GUI's queue
+    std::function<void()> OnStop;                        // the scan of Root ended
+    std::function<void()> OnEnd;                         // the whole scan ended
+    std::function<void(const QString& folder)> OnStatus; // the folder being scanned
+    std::function<void()> ProcessEvents;                 // pumps the GUI's queue
 
     void Search();
     void Stop() { m_stopped = true; }

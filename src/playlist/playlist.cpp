@@ -24,8 +24,8 @@ TPlaylist::TPlaylist(QString applicationPath, QObject* parent)
     };
     m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t oldLength) {
         // The total stays the sum of the known (positive) lengths.
-        m_totalSeconds = std::max(0, m_totalSeconds + std::max(0, entry->Length) -
-                                         std::max(0, oldLength));
+        m_totalSeconds =
+            std::max(0, m_totalSeconds + std::max(0, entry->Length) - std::max(0, oldLength));
         const int index = IndexOf(entry);
         if (index >= 0)
             Q_EMIT entryChanged(index);
@@ -34,7 +34,7 @@ TPlaylist::TPlaylist(QString applicationPath, QObject* parent)
 
 TPlaylist::~TPlaylist() {
     StopScan();
-    delete m_tagReader;  // before the entries it may still report on
+    delete m_tagReader; // before the entries it may still report on
     m_tagReader = nullptr;
 }
 
@@ -62,8 +62,8 @@ int TPlaylist::IndexOf(const TPlaylistEntry* entry) const {
 
 void TPlaylist::AddEntry(const QString& artist, const QString& title, const QString& album,
                          const QString& genre, const QString& year, const QString& track,
-                         const QString& fileName, const QString& ext, int32_t length,
-                         int32_t size, int32_t date, bool inArchive, bool tagsRead, bool played) {
+                         const QString& fileName, const QString& ext, int32_t length, int32_t size,
+                         int32_t date, bool inArchive, bool tagsRead, bool played) {
     auto e = std::make_unique<TPlaylistEntry>();
     e->Artist.set(artist);
     e->Title.set(title);
@@ -142,8 +142,12 @@ void TPlaylist::SetFocusedIndex(int index) {
     m_focusedIndex = (index >= 0 && index < Count()) ? index : -1;
 }
 
-void TPlaylist::SetDisplayFormat(int format) { DisplayFormat = (format >= 0 && format <= 2) ? format : 2; }
-void TPlaylist::SetCounterMode(int mode) { CounterMode = (mode == 0 || mode == 1) ? mode : 0; }
+void TPlaylist::SetDisplayFormat(int format) {
+    DisplayFormat = (format >= 0 && format <= 2) ? format : 2;
+}
+void TPlaylist::SetCounterMode(int mode) {
+    CounterMode = (mode == 0 || mode == 1) ? mode : 0;
+}
 
 QString TPlaylist::CounterText() const {
     return ::CounterText(CounterMode, m_focusedIndex, Count(), m_totalSeconds);
@@ -214,7 +218,7 @@ int TPlaylist::PickRandomEntry() {
         std::any_of(m_entries.begin(), m_entries.end(), [](const auto& e) { return !e->Played; });
     if (!anyUnplayed)
         for (auto& e : m_entries)
-            e->Played = 0;  // a new round
+            e->Played = 0; // a new round
     std::uniform_int_distribution<int> pick(0, Count() - 1);
     for (;;) {
         const int i = pick(m_random);
@@ -267,7 +271,9 @@ void TPlaylist::RequestTagRead(int first, int last, int topRow) {
 
 // ------------------------------------------------------------ batches
 
-void TPlaylist::BeginUpdate() { ++m_updateDepth; }
+void TPlaylist::BeginUpdate() {
+    ++m_updateDepth;
+}
 
 void TPlaylist::EndUpdate() {
     if (m_updateDepth > 0 && --m_updateDepth == 0 && m_changedInUpdate) {
@@ -311,7 +317,7 @@ template <class Work> void InBatch(TPlaylist& list, bool rerunSearch, Work&& wor
     }
     list.EndBatch(rerunSearch);
 }
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------ commands
 
@@ -373,7 +379,8 @@ void TPlaylist::RemoveBadFiles() {
         RemoveWhere([this](int i) {
             const TPlaylistEntry& e = *m_entries[size_t(i)];
             const QString name = e.FileName.get();
-            return !e.InArchive && !name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+            return !e.InArchive &&
+                   !name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
                    !QFileInfo(name).isFile();
         });
     });
@@ -397,7 +404,7 @@ void TPlaylist::MoveSelected(int delta) {
             if (!m_selected[size_t(i)])
                 continue;
             if (i + delta < 0)
-                break;  // the first selected entry has reached the top
+                break; // the first selected entry has reached the top
             moveOne(i, i + delta);
         }
     } else {

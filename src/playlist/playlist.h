@@ -44,9 +44,9 @@ public:
 
     // ------------------------------------------------------------ entries
     int Count() const { return int(m_entries.size()); }
-    TPlaylistEntry* EntryAt(int index) const;  // nullptr when out of range
+    TPlaylistEntry* EntryAt(int index) const; // nullptr when out of range
     const Entries& AllEntries() const { return m_entries; }
-    int IndexOf(const TPlaylistEntry* entry) const;  // -1 when absent
+    int IndexOf(const TPlaylistEntry* entry) const; // -1 when absent
 
     // Appends a record made of these fields (texts cut to capacity). Size and
     // Date come from the file system when one of them is 0 and the file exists.
@@ -59,7 +59,7 @@ public:
 
     // ------------------------------------------------------------ state
     int CurrentIndex() const { return m_currentIndex; }
-    void SetCurrentIndex(int index);  // -1 or a valid index
+    void SetCurrentIndex(int index); // -1 or a valid index
     TPlaylistEntry* CurrentEntry() const { return EntryAt(m_currentIndex); }
     int FocusedIndex() const { return m_focusedIndex; }
     void SetFocusedIndex(int index);
@@ -67,15 +67,15 @@ public:
     bool Busy() const { return m_busy; }
     uint64_t Generation() const { return m_generation; }
 
-    int DisplayFormat = 2;  // 0 full path, 1 file name, 2 artist and title
-    int CounterMode = 0;    // 0 position, 1 total time
-    bool Numbering = true;  // "Show/Hide Counter"
+    int DisplayFormat = 2; // 0 full path, 1 file name, 2 artist and title
+    int CounterMode = 0;   // 0 position, 1 total time
+    bool Numbering = true; // "Show/Hide Counter"
     bool AddSubFolders = true;
-    bool RepeatPlay = false;  // menu checks; the transport owns repeat and random
+    bool RepeatPlay = false; // menu checks; the transport owns repeat and random
     bool RandomPlay = false;
     bool ReversedPlay = false;
-    void SetDisplayFormat(int format);  // outside 0..2 → 2
-    void SetCounterMode(int mode);      // outside 0..1 → 0
+    void SetDisplayFormat(int format); // outside 0..2 → 2
+    void SetCounterMode(int mode);     // outside 0..1 → 0
     QString CounterText() const;
     QString RowText(int index, const std::function<bool(const QString&)>& fits = {}) const;
 
@@ -89,8 +89,8 @@ public:
     std::vector<int> SelectedIndices() const;
 
     // ------------------------------------------------------------ transport
-    int NextIndex() const;      // -1 for an empty list
-    int PreviousIndex() const;  // -1 for an empty list
+    int NextIndex() const;     // -1 for an empty list
+    int PreviousIndex() const; // -1 for an empty list
     int PickRandomEntry();
     int IndexAfterTrackEnd(bool repeat, bool shuffle);
     // Makes the entry current and focused and hands it to OnPlayEntry
@@ -111,10 +111,10 @@ public:
     void RemoveSelected();
     void ClearPlaylist();
     void RemoveBadFiles();
-    void MoveSelected(int delta);  // also used by right-button dragging
+    void MoveSelected(int delta);                   // also used by right-button dragging
     void AddFiles(const QStringList& names);        // "Add File" dialog
     void AddFolderCommand(const QString& folder);   // "Add Dir"
-    void AddDroppedNames(const QStringList& names);  // desktop drops
+    void AddDroppedNames(const QStringList& names); // desktop drops
     void AddCommandLineItem(const QString& name);   // arguments, second instance
     void OpenPlaylistCommand(const QString& path);  // "Open Playlist"
 
@@ -133,8 +133,8 @@ public:
     void LoadPlaylistFile(const QString& path);
     bool SavePlaylistFile(const QString& path);
     QString DefaultPlaylistPath() const { return m_appPath + QStringLiteral("Playlist.kvl"); }
-    void LoadStartupPlaylist();  // Playlist.kvl when it exists
-    bool SaveOnClose();          // Playlist.kvl
+    void LoadStartupPlaylist(); // Playlist.kvl when it exists
+    bool SaveOnClose();         // Playlist.kvl
     QString TempFolder() const { return m_appPath + QStringLiteral("Temp/"); }
 
     // For ordering jobs: the records in play order. Call EntriesReordered()
@@ -144,9 +144,9 @@ public:
 
 Q_SIGNALS:
     void listReset();             // rows added, removed or moved
-    void entryChanged(int index);  // one row's texts changed (tags read)
+    void entryChanged(int index); // one row's texts changed (tags read)
     void currentChanged(int index);
-    void selectionReset();        // the selection flags changed wholesale
+    void selectionReset(); // the selection flags changed wholesale
     void batchBegun();
     void batchEnded();
     void searchRefreshRequested();
@@ -158,7 +158,7 @@ Q_SIGNALS:
 private:
     void BeginUpdate();
     void EndUpdate();
-    void ListChanged();  // notify now, or at the end of the update bracket
+    void ListChanged(); // notify now, or at the end of the update bracket
     void AddTotal(int32_t length);
     void SubtractTotal(int32_t length);
     void RemoveWhere(const std::function<bool(int)>& remove);

@@ -2,8 +2,8 @@
 #include "playlist/playlist.h"
 
 #include "app/media_catalogue.h"
-#include "playlist/playlist_messages.h"
 #include "playlist/file_finder.h"
+#include "playlist/playlist_messages.h"
 #include "playlist/shortcut.h"
 #include "playlist/zip_archive.h"
 
@@ -15,7 +15,7 @@ namespace {
 bool IsPlayableName(const QString& name) {
     return IsAudioFile(name) || IsVideoFile(name) || IsArchiveFile(name);
 }
-}  // namespace
+} // namespace
 
 void TPlaylist::AddFile(const QString& name, int32_t size, int32_t date, bool inArchive) {
     if (IsArchiveFile(name)) {

@@ -5,8 +5,10 @@
 #include <cstring>
 
 namespace {
-bool IsLittleEndianHost() { return QSysInfo::ByteOrder == QSysInfo::LittleEndian; }
-}  // namespace
+bool IsLittleEndianHost() {
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+}
+} // namespace
 
 QString TPlaylistEntry::ExtOf(const QString& fileName) {
     const qsizetype sep = qMax(fileName.lastIndexOf('/'), fileName.lastIndexOf('\\'));

@@ -21,9 +21,9 @@ struct TPlaylistEntry {
     ShortText<255> FileName;
     ShortText<4> Ext;
     uint8_t Pad1 = 0;
-    int32_t Length = 0;  // seconds; 0 = not known yet, negative = stream
-    int32_t Size = 0;    // bytes
-    int32_t Date = 0;    // packed DOS date (high 16 bits) and time (low 16 bits)
+    int32_t Length = 0; // seconds; 0 = not known yet, negative = stream
+    int32_t Size = 0;   // bytes
+    int32_t Date = 0;   // packed DOS date (high 16 bits) and time (low 16 bits)
     uint8_t InArchive = 0;
     uint8_t TagsRead = 0;
     uint8_t Played = 0;
@@ -36,7 +36,7 @@ struct TPlaylistEntry {
     // "." + extension of the name's file part, lower case, cut to 4 bytes.
     static QString ExtOf(const QString& fileName);
 
-    void setFileName(const QString& name);  // also derives Ext
+    void setFileName(const QString& name); // also derives Ext
     void setFlag(uint8_t TPlaylistEntry::*flag, bool on) { this->*flag = on ? 1 : 0; }
 
     QByteArray toBytes() const;

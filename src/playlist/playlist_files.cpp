@@ -97,7 +97,7 @@ std::unique_ptr<TPlaylistEntry> MakeEntry(const QString& artist, const QString& 
     return e;
 }
 
-}  // namespace
+} // namespace
 
 TPlaylistParse ParsePls(const QByteArray& data, const QString& folder) {
     TPlaylistParse result;
@@ -147,7 +147,7 @@ QList<QByteArrayView> SplitLines(const QByteArray& data) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder) {
     TPlaylistParse result;
@@ -159,8 +159,8 @@ TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder) {
             bool ok = false;
             const int length = comma >= 8 ? line.mid(8, comma - 8).toInt(&ok) : 0;
             if (!ok) {
-                result.readError = QStringLiteral("'%1' is not a valid #EXTINF line")
-                                       .arg(line.left(80));
+                result.readError =
+                    QStringLiteral("'%1' is not a valid #EXTINF line").arg(line.left(80));
                 return result;
             }
             const QString display = line.mid(comma + 1);
@@ -173,7 +173,8 @@ TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder) {
             const QString next = i + 1 < lines.size() ? QString::fromUtf8(lines[++i]) : QString();
             result.items.push_back(
                 {MakeEntry(artist, title, ResolveRelativePath(folder, next), length), {}});
-        } else if (!line.isEmpty() && !line.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)) {
+        } else if (!line.isEmpty() &&
+                   !line.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)) {
             result.items.push_back({nullptr, line});
         }
     }

@@ -17,20 +17,20 @@
 #include <vector>
 
 struct TPlaylistItem {
-    std::unique_ptr<TPlaylistEntry> entry;  // add as it is (AddEntry)
-    QString fileName;                       // when no entry: add by name (AddFile)
+    std::unique_ptr<TPlaylistEntry> entry; // add as it is (AddEntry)
+    QString fileName;                      // when no entry: add by name (AddFile)
 };
 
 struct TPlaylistParse {
     std::vector<TPlaylistItem> items;
-    bool wrongFormat = false;  // kvl header mismatch: nothing was added
-    QString readError;         // M3U read error: items before it stay
+    bool wrongFormat = false; // kvl header mismatch: nothing was added
+    QString readError;        // M3U read error: items before it stay
 };
 
 enum class TPlaylistFormat { None, Kvl, Pls, M3u };
-TPlaylistFormat PlaylistFormatOf(const QString& path);  // by the lower-cased extension
+TPlaylistFormat PlaylistFormatOf(const QString& path); // by the lower-cased extension
 
-extern const QByteArray KvlHeader;  // "\x04kvl1"
+extern const QByteArray KvlHeader; // "\x04kvl1"
 
 // `folder` (with trailing "/") resolves relative names (ResolveRelativePath).
 TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder);

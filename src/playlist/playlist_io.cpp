@@ -24,7 +24,7 @@ void TPlaylist::LoadPlaylistFile(const QString& path) {
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return;  // an unreadable file adds nothing
+        return; // an unreadable file adds nothing
     const QByteArray data = file.readAll();
     QString folder = QFileInfo(path).absolutePath();
     if (!folder.endsWith(u'/'))

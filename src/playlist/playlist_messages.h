@@ -11,15 +11,27 @@ inline QString PlaylistMsg(const char* name, const char* english) {
     return text == QLatin1String(name) ? QString::fromUtf8(english) : text;
 }
 
-inline QString MsgUnknownArtist() { return PlaylistMsg("SUnknownArtist", "Unknown Artist"); }
-inline QString MsgOf() { return PlaylistMsg("SOf", "of"); }
-inline QString MsgTime() { return PlaylistMsg("STime", "Time"); }
-inline QString MsgDays() { return PlaylistMsg("SDays", "day(s)"); }
+inline QString MsgUnknownArtist() {
+    return PlaylistMsg("SUnknownArtist", "Unknown Artist");
+}
+inline QString MsgOf() {
+    return PlaylistMsg("SOf", "of");
+}
+inline QString MsgTime() {
+    return PlaylistMsg("STime", "Time");
+}
+inline QString MsgDays() {
+    return PlaylistMsg("SDays", "day(s)");
+}
 inline QString MsgErrorLoadingPlaylist() {
     return PlaylistMsg("SErrorLoadingPlaylist", "Wrong playlist format. Cannot load.");
 }
 inline QString MsgErrorSavingPlaylist() {
     return PlaylistMsg("sErrorSavingPlaylist", "An error occured while saving the playlist.");
 }
-inline QString MsgAddingFiles() { return PlaylistMsg("SAddingFiles", "Adding files..."); }
-inline QString MsgSavingPlaylist() { return PlaylistMsg("SSavingPlaylist", "Saving Playlist..."); }
+inline QString MsgAddingFiles() {
+    return PlaylistMsg("SAddingFiles", "Adding files...");
+}
+inline QString MsgSavingPlaylist() {
+    return PlaylistMsg("SSavingPlaylist", "Saving Playlist...");
+}

@@ -5,9 +5,13 @@
 #include <QStringList>
 
 namespace {
-QString Two(int v) { return QString::number(v).rightJustified(2, u'0'); }
-QString Five(int v) { return QString::number(v).rightJustified(5, u'0'); }
-}  // namespace
+QString Two(int v) {
+    return QString::number(v).rightJustified(2, u'0');
+}
+QString Five(int v) {
+    return QString::number(v).rightJustified(5, u'0');
+}
+} // namespace
 
 QString FormatEntryLength(int32_t seconds) {
     if (seconds < 0)
@@ -22,9 +26,9 @@ QString CounterText(int mode, int focusedIndex, int count, int totalSeconds) {
     if (mode == 1) {
         const int s = qMax(0, totalSeconds);
         const QString clock = Two(s / 3600 % 24) + u':' + Two(s / 60 % 60) + u':' + Two(s % 60);
-        const QString body = s < 86400 ? u'[' + clock + u']'
-                                       : u'[' + Two(s / 86400) + u' ' + MsgDays() + u' ' +
-                                             clock + u']';
+        const QString body = s < 86400
+                                 ? u'[' + clock + u']'
+                                 : u'[' + Two(s / 86400) + u' ' + MsgDays() + u' ' + clock + u']';
         return MsgTime() + u' ' + body;
     }
     if (count <= 0)
@@ -36,7 +40,7 @@ QString ShortenPath(const QString& path, const std::function<bool(const QString&
     if (!fits || fits(path))
         return path;
     QStringList parts = path.split(u'/');
-    const QString root = parts.first();  // empty for an absolute path
+    const QString root = parts.first(); // empty for an absolute path
     const QString file = parts.last();
     // Drop folders after the root one at a time from the left.
     for (qsizetype drop = 1; drop < parts.size() - 1; ++drop) {

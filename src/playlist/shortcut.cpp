@@ -36,16 +36,17 @@ QString DesktopLinkTarget(const QString& path) {
     return url;
 }
 
-}  // namespace
+} // namespace
 
 bool IsShortcutFile(const QString& path) {
-    return QFileInfo(path).isSymLink() || path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+    return QFileInfo(path).isSymLink() ||
+           path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
 }
 
 QString ResolveShortcut(const QString& path) {
     const QFileInfo info(path);
     if (info.isSymLink())
-        return info.canonicalFilePath();  // empty for a dangling link
+        return info.canonicalFilePath(); // empty for a dangling link
     if (path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
         return DesktopLinkTarget(path);
     return {};

@@ -1,8 +1,8 @@
 #include "playlist/tag_probe.h"
 
 #include "app/media_catalogue.h"
-#include "playlist/playlist_messages.h"
 #include "playlist/audio_probe.h"
+#include "playlist/playlist_messages.h"
 #include "playlist/zip_archive.h"
 
 #include <QFile>
@@ -11,6 +11,10 @@
 #include <cmath>
 
 namespace {
+
+QString UnknownArtist(const TTagRequest& request) {
+    return request.unknownArtist.isEmpty() ? MsgUnknownArtist() : request.unknownArtist;
+}
 
 TTagResult FileTags(const TTagRequest& request, const QString& name,
                     const std::atomic<bool>* stop) {
@@ -23,7 +27,7 @@ TTagResult FileTags(const TTagRequest& request, const QString& name,
     if (r.artist.isEmpty())
         r.artist = ArtistFromFileName(name);
     if (r.artist.isEmpty())
-        r.artist = MsgUnknownArtist();
+        r.artist = UnknownArtist(request);
     r.title = channel.Tag("%TITL");
     if (r.title.isEmpty())
         r.title = TitleFromFileName(name);
@@ -46,12 +50,12 @@ TTagResult FileTags(const TTagRequest& request, const QString& name,
     return r;
 }
 
-}  // namespace
+} // namespace
 
 int32_t RoundSeconds(double seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds))
         return 0;
-    const double r = std::nearbyint(seconds);  // the default rounding: half to even
+    const double r = std::nearbyint(seconds); // the default rounding: half to even
     return r > 2147483647.0 ? 2147483647 : int32_t(r);
 }
 
@@ -64,7 +68,7 @@ TTagResult AddressTags(const TTagRequest& request, const QString& metadata,
     r.genre = request.genre;
     const qsizetype at = metadata.indexOf(QLatin1String("StreamTitle="));
     if (at >= 0) {
-        const qsizetype start = at + 13;  // after the opening quote
+        const qsizetype start = at + 13; // after the opening quote
         const qsizetype semicolon = metadata.indexOf(u';');
         if (semicolon >= 0 && semicolon - 1 > start)
             r.title = metadata.mid(start, semicolon - 1 - start);
@@ -72,13 +76,14 @@ TTagResult AddressTags(const TTagRequest& request, const QString& metadata,
     for (const QString& line : headerLines) {
         if (line.startsWith(QLatin1String("icy-name:"), Qt::CaseInsensitive))
             r.artist = line.mid(9);
-        else if (line.startsWith(QLatin1String("icy-url:"), Qt::CaseInsensitive) && r.title.isEmpty())
+        else if (line.startsWith(QLatin1String("icy-url:"), Qt::CaseInsensitive) &&
+                 r.title.isEmpty())
             r.title = line.mid(8);
         else if (line.startsWith(QLatin1String("icy-genre:"), Qt::CaseInsensitive))
             r.genre = line.mid(10);
     }
     if (r.artist.isEmpty())
-        r.artist = MsgUnknownArtist();
+        r.artist = UnknownArtist(request);
     if (r.title.isEmpty()) {
         QString last = request.fileName.mid(request.fileName.lastIndexOf(u'/') + 1);
         const qsizetype dot = last.lastIndexOf(u'.');
@@ -139,5 +144,6 @@ TTagRequest TagRequestFor(const TPlaylistEntry& e) {
     r.artist = e.Artist.get();
     r.title = e.Title.get();
     r.genre = e.Genre.get();
+    r.unknownArtist = MsgUnknownArtist();
     return r;
 }

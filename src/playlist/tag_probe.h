@@ -18,11 +18,13 @@ struct TTagRequest {
     bool inArchive = false;
     // For an address: what the entry holds now (the fallbacks keep it).
     QString artist, title, genre;
+    // The "Unknown Artist" text, taken on the GUI thread (the language may change).
+    QString unknownArtist;
 };
 
 struct TTagResult {
     enum Kind { Nothing, File, Address } kind = Nothing;
-    int32_t length = 0;  // File only
+    int32_t length = 0; // File only
     QString artist, title, album, genre, year, track;
 };
 

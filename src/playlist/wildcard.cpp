@@ -14,7 +14,7 @@ bool PartMatchesAt(const QString& part, const QString& name, qsizetype pos) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool WildcardMatch(const QString& maskIn, const QString& nameIn, bool ignoreCase) {
     QString mask = ignoreCase ? maskIn.toUpper() : maskIn;

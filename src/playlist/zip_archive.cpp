@@ -41,7 +41,7 @@ int32_t MemberDosDate(const zip_stat_t& st) {
     return (st.valid & ZIP_STAT_MTIME) ? DosDateTimeFromUnix(st.mtime) : 0;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -63,7 +63,7 @@ void ListMembers(zip_t* zip, std::vector<TArchiveMember>* out) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool ListArchiveMembers(const QString& archive, std::vector<TArchiveMember>* out) {
     ZipPtr z = OpenZip(archive);
@@ -76,7 +76,8 @@ bool ListArchiveMembers(const QString& archive, std::vector<TArchiveMember>* out
 bool ListArchiveMembersInMemory(const QByteArray& bytes, std::vector<TArchiveMember>* out) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_source_t* src =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     zip_error_fini(&error);
     if (!src)
         return false;

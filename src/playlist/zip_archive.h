@@ -13,9 +13,9 @@
 #include <vector>
 
 struct TArchiveMember {
-    QString path;      // stored folder and name, "/"-separated
-    int64_t size = 0;  // uncompressed
-    int32_t date = 0;  // packed DOS date and time
+    QString path;     // stored folder and name, "/"-separated
+    int64_t size = 0; // uncompressed
+    int32_t date = 0; // packed DOS date and time
 };
 
 // Every file member (no folders, no links), in the archive's order; false when

@@ -20,7 +20,7 @@ TEST(PlaylistEntry, RecordLayoutIsTheFileLayout) {
     EXPECT_EQ(b[1], 'A');
     EXPECT_EQ(uint8_t(b[302]), 8);
     EXPECT_EQ(b.mid(303, 8), QByteArray("/m/x.mp3"));
-    EXPECT_EQ(b.mid(564, 4), QByteArray("\x04\x03\x02\x01", 4));  // little-endian
+    EXPECT_EQ(b.mid(564, 4), QByteArray("\x04\x03\x02\x01", 4)); // little-endian
     EXPECT_EQ(b.mid(568, 4), QByteArray("\xfe\xff\xff\xff", 4));
     EXPECT_EQ(b[576], 1);
     EXPECT_EQ(b[577], 0);
@@ -56,7 +56,7 @@ TEST(PlaylistEntry, ExtensionRules) {
     struct Case {
         const char* name;
         const char* ext;
-    } cases[] = {{"/m/a.flac", ".fla"}, {"/m/A.MP3", ".mp3"}, {"/m/noext", ""},
+    } cases[] = {{"/m/a.flac", ".fla"}, {"/m/A.MP3", ".mp3"},   {"/m/noext", ""},
                  {"/m.d/noext", ""},    {"/m/x.tar.gz", ".gz"}, {"http://h/s.ogg", ".ogg"}};
     for (const Case& c : cases) {
         auto e = TPlaylistEntry::FromFileName(QString::fromUtf8(c.name));
@@ -89,8 +89,8 @@ TEST(PlaylistEntry, BytesRoundTripFieldForField) {
 TEST(PlaylistEntry, ForeignRecordsAreTamed) {
     // Length bytes beyond capacity and flag bytes other than 0/1 from a damaged file.
     QByteArray b(580, '\0');
-    b[0] = char(200);  // Artist length > 80
-    b[558] = char(9);  // Ext length > 4
+    b[0] = char(200); // Artist length > 80
+    b[558] = char(9); // Ext length > 4
     b[577] = char(7);
     TPlaylistEntry e;
     ASSERT_TRUE(e.fromBytes(b.constData(), b.size()));

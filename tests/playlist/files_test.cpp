@@ -35,13 +35,14 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PlaylistFiles, EmptyListWritesBareFiles) {
     EXPECT_TRUE(list.SavePlaylistFile(tree.path(QStringLiteral("e.kvl"))));
     EXPECT_EQ(tree.read(QStringLiteral("e.kvl")), QByteArray("\x04kvl1", 5));
     EXPECT_TRUE(list.SavePlaylistFile(tree.path(QStringLiteral("e.pls"))));
-    EXPECT_EQ(tree.read(QStringLiteral("e.pls")), QByteArray("[Playlist]\r\nNumberOfEntries=0\r\n"));
+    EXPECT_EQ(tree.read(QStringLiteral("e.pls")),
+              QByteArray("[Playlist]\r\nNumberOfEntries=0\r\n"));
     EXPECT_TRUE(list.SavePlaylistFile(tree.path(QStringLiteral("e.m3u"))));
     EXPECT_EQ(tree.read(QStringLiteral("e.m3u")), QByteArray("#EXTM3U\r\n"));
     list.LoadPlaylistFile(tree.path(QStringLiteral("e.kvl")));
@@ -59,7 +60,7 @@ TEST_F(PlaylistFiles, BadKvlFiles) {
         {"zero.kvl", QByteArray(), 0, true},
         {"header.kvl", QByteArray("\x05kvl1", 5) + KvlOf(1).mid(5), 0, true},
         {"text.kvl", QByteArray("#EXTM3U\r\n/a.mp3\r\n"), 0, true},
-        {"partial.kvl", KvlOf(2, 100), 2, false},  // a trailing partial record is dropped
+        {"partial.kvl", KvlOf(2, 100), 2, false}, // a trailing partial record is dropped
         {"headeronly-partial.kvl", KvlOf(0, 579), 0, false},
     };
     for (const Case& c : cases) {
@@ -77,7 +78,8 @@ TEST_F(PlaylistFiles, BadKvlFiles) {
 }
 
 TEST_F(PlaylistFiles, KvlRoundTripKeepsEveryField) {
-    auto e = Entry(QStringLiteral("/nowhere/Ä - b.flac"), QStringLiteral("Ä"), QString(100, u't'), 61);
+    auto e =
+        Entry(QStringLiteral("/nowhere/Ä - b.flac"), QStringLiteral("Ä"), QString(100, u't'), 61);
     e->Album.set(QStringLiteral("Al"));
     e->Genre.set(QStringLiteral("Ge"));
     e->Year.set(QStringLiteral("2001"));
@@ -99,7 +101,7 @@ TEST_F(PlaylistFiles, KvlRoundTripKeepsEveryField) {
     EXPECT_EQ(*other.EntryAt(0), copy);
     EXPECT_EQ(other.EntryAt(0)->Title.len, 80);
     EXPECT_EQ(other.EntryAt(1)->Length, -1);
-    EXPECT_EQ(other.TotalSeconds(), 61);  // stored lengths count, negative ones do not
+    EXPECT_EQ(other.TotalSeconds(), 61); // stored lengths count, negative ones do not
 }
 
 TEST_F(PlaylistFiles, RelativeNamesResolveAgainstThePlaylistFolder) {
@@ -115,7 +117,8 @@ TEST_F(PlaylistFiles, RelativeNamesResolveAgainstThePlaylistFolder) {
 }
 
 TEST_F(PlaylistFiles, PlsAndM3uAreWrittenExactly) {
-    list.AddEntry(Entry(QStringLiteral("/m/ü.mp3"), QStringLiteral("Art "), QStringLiteral(" Tï"), 215));
+    list.AddEntry(
+        Entry(QStringLiteral("/m/ü.mp3"), QStringLiteral("Art "), QStringLiteral(" Tï"), 215));
     ASSERT_TRUE(list.SavePlaylistFile(tree.path(QStringLiteral("o.pls"))));
     EXPECT_EQ(QString::fromUtf8(tree.read(QStringLiteral("o.pls"))),
               QStringLiteral("[Playlist]\r\nFile1=/m/ü.mp3\r\nTitle1= Tï\r\nArtist1=Art \r\n"
@@ -144,12 +147,13 @@ TEST_F(PlaylistFiles, PlsRoundTripAndHostileCounts) {
     EXPECT_EQ(first.Artist.get(), QStringLiteral("Ar"));
     EXPECT_EQ(first.Length, 12);
     EXPECT_EQ(first.Ext.get(), QStringLiteral(".mp3"));
-    EXPECT_EQ(first.Size, 1);  // taken from the file system
+    EXPECT_EQ(first.Size, 1); // taken from the file system
     EXPECT_EQ(list.EntryAt(1)->InArchive, 1);
     EXPECT_EQ(list.EntryAt(2)->TagsRead, 0);
 
     // Fewer declared than present: only the declared ones; none declared: nothing.
-    tree.write(QStringLiteral("pl/b.pls"), "[Playlist]\nFile1=/a.mp3\nFile2=/b.mp3\nNumberOfEntries=1\n");
+    tree.write(QStringLiteral("pl/b.pls"),
+               "[Playlist]\nFile1=/a.mp3\nFile2=/b.mp3\nNumberOfEntries=1\n");
     tree.write(QStringLiteral("pl/c.pls"), "[Playlist]\nFile1=/a.mp3\n");
     tree.write(QStringLiteral("pl/d.pls"), "[Playlist]\nFile1=/a.mp3\nNumberOfEntries=-5\n");
     list.ClearPlaylist();
@@ -162,14 +166,13 @@ TEST_F(PlaylistFiles, PlsRoundTripAndHostileCounts) {
 
 TEST_F(PlaylistFiles, M3uEntries) {
     tree.write(QStringLiteral("m/rel.mp3"));
-    tree.write(QStringLiteral("m/a.m3u"),
-               "#EXTM3U\r\n"
-               "#EXTINF:215,Some Artist - Some Title\r\n"
-               "rel.mp3\r\n"
-               "  #extinf:-1,Radio\r\n"
-               "http://radio.example/live\r\n"
-               "\r\n"
-               "/plain/Band - Song.ogg\r\n");
+    tree.write(QStringLiteral("m/a.m3u"), "#EXTM3U\r\n"
+                                          "#EXTINF:215,Some Artist - Some Title\r\n"
+                                          "rel.mp3\r\n"
+                                          "  #extinf:-1,Radio\r\n"
+                                          "http://radio.example/live\r\n"
+                                          "\r\n"
+                                          "/plain/Band - Song.ogg\r\n");
     list.LoadPlaylistFile(tree.path(QStringLiteral("m/a.m3u")));
     ASSERT_EQ(list.Count(), 3);
     const TPlaylistEntry& a = *list.EntryAt(0);
@@ -182,7 +185,7 @@ TEST_F(PlaylistFiles, M3uEntries) {
     EXPECT_EQ(radio.Artist.get(), QStringLiteral("Unknown Artist"));
     EXPECT_EQ(radio.Title.get(), QStringLiteral("Radio"));
     EXPECT_EQ(list.TotalSeconds(), 215);
-    const TPlaylistEntry& plain = *list.EntryAt(2);  // through AddFile, not resolved
+    const TPlaylistEntry& plain = *list.EntryAt(2); // through AddFile, not resolved
     EXPECT_EQ(plain.FileName.get(), QStringLiteral("/plain/Band - Song.ogg"));
     EXPECT_EQ(plain.Artist.get(), QStringLiteral("Band "));
     EXPECT_EQ(plain.Title.get(), QStringLiteral(" Song"));
@@ -196,14 +199,15 @@ TEST_F(PlaylistFiles, M3uBrokenExtinfEndsTheRead) {
         tree.write(QStringLiteral("b.m3u"), QByteArray("#EXTINF:5,A - B\n/one.mp3\n/two.mp3\n") +
                                                 broken + "\n/three.mp3\n/four.mp3\n");
         list.LoadPlaylistFile(tree.path(QStringLiteral("b.m3u")));
-        EXPECT_EQ(list.Count(), 2) << broken;  // entries before the bad line stay
+        EXPECT_EQ(list.Count(), 2) << broken; // entries before the bad line stay
         EXPECT_EQ(errors.size(), 1) << broken;
     }
 }
 
 TEST_F(PlaylistFiles, M3uWithAMegabyteLine) {
     const QByteArray huge(1 << 20, 'a');
-    tree.write(QStringLiteral("h.m3u"), "#EXTINF:1," + huge + "\n/" + huge + ".mp3\n/" + huge + "\n");
+    tree.write(QStringLiteral("h.m3u"),
+               "#EXTINF:1," + huge + "\n/" + huge + ".mp3\n/" + huge + "\n");
     list.LoadPlaylistFile(tree.path(QStringLiteral("h.m3u")));
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.EntryAt(0)->Title.len, 80);
@@ -218,8 +222,8 @@ TEST_F(PlaylistFiles, FailedSaveKeepsTheOldFileAndReports) {
     QFile::setPermissions(tree.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     list.AddEntry(Entry(QStringLiteral("/b.mp3"), {}, {}, 1));
     const bool saved = list.SavePlaylistFile(tree.path(QStringLiteral("keep.kvl")));
-    QFile::setPermissions(tree.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    QFile::setPermissions(tree.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (saved)
         GTEST_SKIP() << "running with permissions that ignore the folder mode";
     EXPECT_EQ(tree.read(QStringLiteral("keep.kvl")), before);

@@ -11,12 +11,12 @@ TEST(Wildcard, Table) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "a.mp3", true},        {"*.*", "noext", false},     {"*.*", ".hidden", true},
-        {"*", "anything", true},       {"**", "x", true},           {"*.MP3", "song.mp3", true},
-        {"a?c", "abc", true},          {"a?c", "ac", false},        {"a*c", "ac", true},
-        {"a*b*c", "aXbYc", true},      {"a*b*c", "acb", false},     {"*ab", "abab", true},
-        {"ab*ab", "ab", false},        {"ab*ab", "abab", true},     {"exact", "EXACT", true},
-        {"*.mp?", "x.mp3", true},      {"*.mp?", "x.mp", false},    {"a**b", "aXXb", true},
+        {"*.*", "a.mp3", true},   {"*.*", "noext", false},  {"*.*", ".hidden", true},
+        {"*", "anything", true},  {"**", "x", true},        {"*.MP3", "song.mp3", true},
+        {"a?c", "abc", true},     {"a?c", "ac", false},     {"a*c", "ac", true},
+        {"a*b*c", "aXbYc", true}, {"a*b*c", "acb", false},  {"*ab", "abab", true},
+        {"ab*ab", "ab", false},   {"ab*ab", "abab", true},  {"exact", "EXACT", true},
+        {"*.mp?", "x.mp3", true}, {"*.mp?", "x.mp", false}, {"a**b", "aXXb", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)), c.match)
@@ -45,12 +45,12 @@ QStringList Scan(const QString& root, bool subFolders, int stopAfter = -1) {
     EXPECT_EQ(ends, 1);
     return found;
 }
-}  // namespace
+} // namespace
 
 TEST(FileFinder, FilesOfAFolderComeBeforeItsSubFolders) {
     TempTree t;
-    for (const char* p : {"a.mp3", "b.ogg", "sub1/c.mp3", "sub1/deep/d.mp3", "sub2/e.wav",
-                          "noext", "sub2/plain", ".hidden/h.mp3", ".dot.mp3"})
+    for (const char* p : {"a.mp3", "b.ogg", "sub1/c.mp3", "sub1/deep/d.mp3", "sub2/e.wav", "noext",
+                          "sub2/plain", ".hidden/h.mp3", ".dot.mp3"})
         t.write(QString::fromUtf8(p));
     const QStringList found = Scan(t.path(), true);
     ASSERT_EQ(found.size(), 5) << found.join(u',').toStdString();
@@ -60,7 +60,7 @@ TEST(FileFinder, FilesOfAFolderComeBeforeItsSubFolders) {
     const qsizetype s1 = found.indexOf(QStringLiteral("sub1/c.mp3"));
     const qsizetype deep = found.indexOf(QStringLiteral("sub1/deep/d.mp3"));
     const qsizetype s2 = found.indexOf(QStringLiteral("sub2/e.wav"));
-    EXPECT_EQ(deep, s1 + 1);                 // sub1 is finished before sub2 starts
+    EXPECT_EQ(deep, s1 + 1); // sub1 is finished before sub2 starts
     EXPECT_TRUE(s2 == 2 || s2 == 4);
     EXPECT_EQ(Scan(t.path(), false).size(), 2);
 }
@@ -79,7 +79,7 @@ TEST(FileFinder, StopEndsTheScanAtOnce) {
     int seen = 0;
     f.OnFileFound = [&](const QString&, const TFoundFile&, bool&) {
         if (++seen == 2)
-            f.Stop();  // what the "&Stop" button does while the queue is pumped
+            f.Stop(); // what the "&Stop" button does while the queue is pumped
     };
     f.Search();
     EXPECT_EQ(seen, 2);
@@ -97,7 +97,7 @@ TEST(FileFinder, ExactNamesAndLinkLoops) {
     int n = 0;
     f.OnFileFound = [&](const QString&, const TFoundFile&, bool&) { ++n; };
     f.Search();
-    EXPECT_EQ(n, 2);  // the link back to the root is not followed
+    EXPECT_EQ(n, 2); // the link back to the root is not followed
     f.IgnoreCase = false;
     n = 0;
     f.Search();

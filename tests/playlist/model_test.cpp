@@ -14,9 +14,9 @@ protected:
 
     void Fill(int n, int length = 0) {
         for (int i = 0; i < n; ++i)
-            list.AddEntry(QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), {}, {}, {}, {},
-                          QStringLiteral("/nowhere/%1.mp3").arg(i), QStringLiteral(".mp3"), length,
-                          0, 0, false, false, false);
+            list.AddEntry(QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i), {}, {}, {},
+                          {}, QStringLiteral("/nowhere/%1.mp3").arg(i), QStringLiteral(".mp3"),
+                          length, 0, 0, false, false, false);
     }
     QStringList Titles() const {
         QStringList t;
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PlaylistModel, EntryAtAndTotals) {
     Fill(3, 100);
@@ -40,7 +40,7 @@ TEST_F(PlaylistModel, EntryAtAndTotals) {
     EXPECT_NE(list.EntryAt(2), nullptr);
     EXPECT_EQ(list.TotalSeconds(), 300);
     list.DeleteEntry(1);
-    list.DeleteEntry(7);  // out of range: nothing
+    list.DeleteEntry(7); // out of range: nothing
     EXPECT_EQ(list.TotalSeconds(), 200);
     EXPECT_EQ(list.Count(), 2);
 }
@@ -82,7 +82,7 @@ TEST_F(PlaylistModel, RemovingKeepsTheCurrentEntryConsistent) {
     Select({1, 3});
     list.RemoveSelected();
     EXPECT_EQ(Titles(), (QStringList{"T0", "T2", "T4"}));
-    EXPECT_EQ(list.CurrentIndex(), 1);  // removing the current one moves to the one before
+    EXPECT_EQ(list.CurrentIndex(), 1); // removing the current one moves to the one before
     list.SetCurrentIndex(0);
     Select({0});
     list.RemoveSelected();
@@ -108,7 +108,7 @@ TEST_F(PlaylistModel, RemoveBadFilesKeepsAddressesAndArchiveMembers) {
 
 TEST_F(PlaylistModel, MoveSelectedFollowsTheCurrentEntry) {
     Fill(6);
-    list.SetCurrentIndex(2);  // T2
+    list.SetCurrentIndex(2); // T2
     Select({3, 4});
     list.MoveSelected(-2);
     EXPECT_EQ(Titles(), (QStringList{"T0", "T3", "T4", "T1", "T2", "T5"}));
@@ -121,7 +121,7 @@ TEST_F(PlaylistModel, MoveSelectedFollowsTheCurrentEntry) {
     list.MoveSelected(-1);
     EXPECT_EQ(Titles(), (QStringList{"T3", "T4", "T0", "T1", "T2", "T5"}));
     Select({4});
-    list.MoveSelected(3);  // past the end: nothing
+    list.MoveSelected(3); // past the end: nothing
     list.MoveSelected(1);
     EXPECT_EQ(Titles(), (QStringList{"T3", "T4", "T0", "T1", "T5", "T2"}));
     EXPECT_EQ(list.CurrentIndex(), 5);
@@ -140,7 +140,7 @@ TEST_F(PlaylistModel, BusyListIgnoresCommands) {
     QObject::connect(&list, &TPlaylist::listReset, [&] { ++resets; });
     list.AddEntry(std::make_unique<TPlaylistEntry>());
     list.AddEntry(std::make_unique<TPlaylistEntry>());
-    EXPECT_EQ(resets, 0);  // one notification at the end of the batch
+    EXPECT_EQ(resets, 0); // one notification at the end of the batch
     list.EndBatch(false);
     EXPECT_EQ(resets, 1);
     EXPECT_FALSE(list.Busy());
@@ -206,8 +206,9 @@ TEST_F(PlaylistModel, AddFileToPlaylistByKind) {
     QFile::link(tree.path(QStringLiteral("in")), tree.path(QStringLiteral("dirlink.mp3")));
     tree.write(QStringLiteral("song.desktop"),
                "[Desktop Entry]\nType=Link\nName=x\nURL=file://" + song.toUtf8() + "\n");
-    tree.write(QStringLiteral("folder.desktop"),
-               "[Desktop Entry]\nType=Link\nURL=file://" + tree.path(QStringLiteral("in")).toUtf8() + "\n");
+    tree.write(QStringLiteral("folder.desktop"), "[Desktop Entry]\nType=Link\nURL=file://" +
+                                                     tree.path(QStringLiteral("in")).toUtf8() +
+                                                     "\n");
 
     list.AddFileToPlaylist(song);
     EXPECT_EQ(list.Count(), 1);
@@ -219,9 +220,10 @@ TEST_F(PlaylistModel, AddFileToPlaylistByKind) {
     list.AddFileToPlaylist(tree.path(QStringLiteral("link.mp3")));
     list.AddFileToPlaylist(tree.path(QStringLiteral("song.desktop")));
     ASSERT_EQ(list.Count(), 3);
-    EXPECT_EQ(list.EntryAt(1)->FileName.get(), song);  // the shortcut's target
+    EXPECT_EQ(list.EntryAt(1)->FileName.get(), song); // the shortcut's target
     EXPECT_EQ(list.EntryAt(2)->FileName.get(), song);
-    list.AddFileToPlaylist(tree.path(QStringLiteral("folder.desktop")));  // a link to a folder: nothing
+    list.AddFileToPlaylist(
+        tree.path(QStringLiteral("folder.desktop"))); // a link to a folder: nothing
     EXPECT_EQ(list.Count(), 3);
     list.AddFileToPlaylist(tree.path(QStringLiteral("pl.m3u")));
     EXPECT_EQ(list.Count(), 4);
@@ -254,7 +256,7 @@ TEST_F(PlaylistModel, StopDuringAScanKeepsWhatWasAdded) {
     int pumps = 0;
     list.ProcessEvents = [&] {
         if (++pumps == 1)
-            list.StopScan();  // a click on "&Stop" arriving while the queue is pumped
+            list.StopScan(); // a click on "&Stop" arriving while the queue is pumped
     };
     QObject::connect(&list, &TPlaylist::scanFolder, &list, [&] {
         if (list.Count() == 10)

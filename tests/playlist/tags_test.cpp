@@ -23,8 +23,9 @@ bool Ffmpeg(const QStringList& args) {
 
 QString Sine(const TempTree& t, const QString& name, double seconds, const QStringList& meta = {}) {
     const QString out = t.path(name);
-    QStringList args{"-f", "lavfi", "-i",
-                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
+    QStringList args{
+        "-f", "lavfi", "-i",
+        QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
     args << meta << out;
     EXPECT_TRUE(Ffmpeg(args)) << name.toStdString();
     return out;
@@ -34,8 +35,8 @@ QString Sine(const TempTree& t, const QString& name, double seconds, const QStri
 QByteArray TinyModule(const char* title) {
     QByteArray m(1084 + 1024, '\0');
     std::memcpy(m.data(), title, std::strlen(title));
-    m[950] = 1;    // song length
-    m[951] = 127;  // restart byte
+    m[950] = 1;   // song length
+    m[951] = 127; // restart byte
     std::memcpy(m.data() + 1080, "M.K.", 4);
     return m;
 }
@@ -48,22 +49,24 @@ protected:
     void ReadAll() {
         list.RequestTagRead(0, list.Count() - 1, 0);
         ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
-        QCoreApplication::processEvents();  // the hand-over to this thread
+        QCoreApplication::processEvents(); // the hand-over to this thread
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TagReader, FieldsFallbacksAndLengths) {
-    const QString tagged = Sine(tree, QStringLiteral("tagged.mp3"), 2.0,
-                                {"-metadata", "artist=Art", "-metadata", "title=Tit", "-metadata",
-                                 "album=Alb", "-metadata", "genre=Gen", "-metadata", "date=1999",
-                                 "-metadata", "track=3"});
+    const QString tagged =
+        Sine(tree, QStringLiteral("tagged.mp3"), 2.0,
+             {"-metadata", "artist=Art", "-metadata", "title=Tit", "-metadata", "album=Alb",
+              "-metadata", "genre=Gen", "-metadata", "date=1999", "-metadata", "track=3"});
     const QString hyphen = Sine(tree, QStringLiteral("Some Band - Some Song.wav"), 1.5);
     const QString plain = Sine(tree, QStringLiteral("NoHyphen.wav"), 0.5);
-    const QString module = tree.write(QStringLiteral("Mod Artist - Mod Title.mod"), TinyModule("ModName"));
+    const QString module =
+        tree.write(QStringLiteral("Mod Artist - Mod Title.mod"), TinyModule("ModName"));
     // Known length from a playlist file: the total moves by the difference only.
-    list.AddEntry({}, {}, {}, {}, {}, {}, tagged, QStringLiteral(".mp3"), 100, 0, 0, false, false, false);
+    list.AddEntry({}, {}, {}, {}, {}, {}, tagged, QStringLiteral(".mp3"), 100, 0, 0, false, false,
+                  false);
     list.AddFile(hyphen, 0, 0, false);
     list.AddFile(plain, 0, 0, false);
     list.AddFile(module, 0, 0, false);
@@ -84,18 +87,18 @@ TEST_F(TagReader, FieldsFallbacksAndLengths) {
     const TPlaylistEntry& b = *list.EntryAt(1);
     EXPECT_EQ(b.Artist.get(), QStringLiteral("Some Band "));
     EXPECT_EQ(b.Title.get(), QStringLiteral(" Some Song"));
-    EXPECT_EQ(b.Length, 2);  // 1.5 s: halves go to the even number
+    EXPECT_EQ(b.Length, 2); // 1.5 s: halves go to the even number
 
     const TPlaylistEntry& c = *list.EntryAt(2);
     EXPECT_EQ(c.Artist.get(), QStringLiteral("Unknown Artist"));
     EXPECT_EQ(c.Title.get(), QStringLiteral("NoHyphen"));
-    EXPECT_EQ(c.Length, 0);  // 0.5 s
+    EXPECT_EQ(c.Length, 0); // 0.5 s
 
     const TPlaylistEntry& m = *list.EntryAt(3);
     EXPECT_EQ(m.TagsRead, 1);
-    EXPECT_EQ(m.Title.get(), QStringLiteral("ModName"));  // the module's own name wins
+    EXPECT_EQ(m.Title.get(), QStringLiteral("ModName")); // the module's own name wins
 
-    EXPECT_EQ(list.EntryAt(4)->TagsRead, 0);  // missing: tried again later
+    EXPECT_EQ(list.EntryAt(4)->TagsRead, 0); // missing: tried again later
     int sum = 0;
     for (int i = 0; i < list.Count(); ++i)
         sum += std::max(0, list.EntryAt(i)->Length);
@@ -109,8 +112,8 @@ TEST_F(TagReader, ArchiveMembersAreReadFromATemporaryCopy) {
         int err = 0;
         zip_t* z = zip_open(zipPath.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         ASSERT_NE(z, nullptr);
-        zip_file_add(z, "in/Zipped - Song.wav",
-                     zip_source_file(z, song.toUtf8().constData(), 0, 0), 0);
+        zip_file_add(z, "in/Zipped - Song.wav", zip_source_file(z, song.toUtf8().constData(), 0, 0),
+                     0);
         ASSERT_EQ(zip_close(z), 0);
     }
     list.AddFile(zipPath, 0, 0, false);
@@ -125,7 +128,7 @@ TEST_F(TagReader, ArchiveMembersAreReadFromATemporaryCopy) {
 TEST_F(TagReader, ReadNowAndLayoutChanges) {
     const QString one = Sine(tree, QStringLiteral("One - A.wav"), 1.0);
     list.AddFile(one, 0, 0, false);
-    list.ReadNow(list.EntryAt(0));  // synchronous, on this thread
+    list.ReadNow(list.EntryAt(0)); // synchronous, on this thread
     EXPECT_EQ(list.EntryAt(0)->TagsRead, 1);
     EXPECT_EQ(list.TotalSeconds(), 1);
     list.ReadNow(nullptr);
@@ -146,9 +149,10 @@ TEST(AddressTags, StreamTitleAndHeaderLines) {
     EnsureTestApplication();
     TTagRequest r;
     r.fileName = QStringLiteral("http://radio.example/live/stream.mp3");
-    TTagResult t = AddressTags(r, QStringLiteral("StreamTitle='Band - Tune';StreamUrl='';"),
-                               {QStringLiteral("icy-name:Radio X"), QStringLiteral("icy-genre:Jazz"),
-                                QStringLiteral("icy-url:http://x")});
+    TTagResult t =
+        AddressTags(r, QStringLiteral("StreamTitle='Band - Tune';StreamUrl='';"),
+                    {QStringLiteral("icy-name:Radio X"), QStringLiteral("icy-genre:Jazz"),
+                     QStringLiteral("icy-url:http://x")});
     EXPECT_EQ(t.title, QStringLiteral("Band - Tune"));
     EXPECT_EQ(t.artist, QStringLiteral("Radio X"));
     EXPECT_EQ(t.genre, QStringLiteral("Jazz"));
@@ -163,4 +167,28 @@ TEST(AddressTags, StreamTitleAndHeaderLines) {
     EXPECT_EQ(RoundSeconds(2.5), 2);
     EXPECT_EQ(RoundSeconds(3.5), 4);
     EXPECT_EQ(RoundSeconds(-1), 0);
+}
+
+TEST_F(TagReader, ScrollingAwayEndsAPass) {
+    const QString song = Sine(tree, QStringLiteral("S - T.wav"), 1.0);
+    for (int i = 0; i < 30; ++i)
+        list.AddFile(song, 0, 0, false);
+    list.RequestTagRead(0, 29, 0);
+    list.TagReader()->SetTopRow(25);  // the user scrolled: the pass ends after the file at hand
+    ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
+    QCoreApplication::processEvents();
+    int read = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        read += list.EntryAt(i)->TagsRead;
+    EXPECT_LE(read, 3);
+    // A batch suspends the reader: no pass starts until it ends.
+    list.BeginBatch();
+    list.RequestTagRead(0, 29, 0);
+    list.EndBatch(false);
+    ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
+    QCoreApplication::processEvents();
+    int after = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        after += list.EntryAt(i)->TagsRead;
+    EXPECT_EQ(after, read);
 }

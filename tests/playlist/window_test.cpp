@@ -53,7 +53,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PlaylistWindow, StartupAddsArgumentsAndCloseSavesEverything) {
     for (int i = 0; i < 12; ++i)
@@ -78,7 +78,8 @@ TEST_F(PlaylistWindow, StartupAddsArgumentsAndCloseSavesEverything) {
     }
     EXPECT_EQ(QFile(appPath + QStringLiteral("Playlist.kvl")).size(), 5 + 12 * 580);
     TIniFile settings(ini);
-    EXPECT_EQ(settings.ReadInteger(QStringLiteral("Playlist"), QStringLiteral("CurrentSong"), -9), 4);
+    EXPECT_EQ(settings.ReadInteger(QStringLiteral("Playlist"), QStringLiteral("CurrentSong"), -9),
+              4);
     EXPECT_EQ(settings.ReadInteger(QStringLiteral("Playlist"), QStringLiteral("Format"), -9), 1);
 
     TPlaylistWindow again(appPath, ini);

@@ -24,7 +24,8 @@ void MakeZip(const QString& path, const std::vector<Member>& members) {
     zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
     for (const Member& m : members) {
-        zip_source_t* src = zip_source_buffer(z, m.data.constData(), zip_uint64_t(m.data.size()), 0);
+        zip_source_t* src =
+            zip_source_buffer(z, m.data.constData(), zip_uint64_t(m.data.size()), 0);
         const zip_int64_t i = zip_file_add(z, m.name, src, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(i, 0) << m.name;
         if (m.link)
@@ -48,12 +49,16 @@ protected:
     TPlaylist list{tree.path(QStringLiteral("home/"))};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ZipArchives, MembersBecomeEntriesGroupedByExtension) {
     const QString zip = tree.path(QStringLiteral("music.zip"));
-    MakeZip(zip, {{"x/b.ogg", "oggdata"}, {"x/a.mp3", "mp3"}, {"readme.txt", "t"},
-                  {"x/", ""}, {"list.m3u", "#EXTM3U"}, {"x/c.MP3", "m"}});
+    MakeZip(zip, {{"x/b.ogg", "oggdata"},
+                  {"x/a.mp3", "mp3"},
+                  {"readme.txt", "t"},
+                  {"x/", ""},
+                  {"list.m3u", "#EXTM3U"},
+                  {"x/c.MP3", "m"}});
     list.AddFile(zip, 0, 0, false);
     ASSERT_EQ(list.Count(), 4);
     // m3u first, then audio in catalogue order (mp3 before ogg), archive order within one.
@@ -63,10 +68,10 @@ TEST_F(ZipArchives, MembersBecomeEntriesGroupedByExtension) {
     EXPECT_EQ(list.EntryAt(3)->FileName.get(), zip + QStringLiteral("/x/b.ogg"));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(list.EntryAt(i)->InArchive, 1);
-    EXPECT_EQ(list.EntryAt(3)->Size, 7);  // uncompressed size
+    EXPECT_EQ(list.EntryAt(3)->Size, 7); // uncompressed size
     EXPECT_NE(list.EntryAt(3)->Date, 0);
     EXPECT_EQ(list.EntryAt(1)->Ext.get(), QStringLiteral(".mp3"));
-    EXPECT_TRUE(FilesUnder(list.TempFolder()).isEmpty());  // listing extracts nothing
+    EXPECT_TRUE(FilesUnder(list.TempFolder()).isEmpty()); // listing extracts nothing
 
     const QString copy = list.ExtractArchiveMember(*list.EntryAt(3));
     EXPECT_EQ(copy, list.TempFolder() + QStringLiteral("b.ogg"));
@@ -82,7 +87,7 @@ TEST_F(ZipArchives, HostileMemberNamesStayInsideTemp) {
                   {"x/../../up.mp3", "c"},
                   {"link.mp3", "/etc/passwd", true}});
     list.AddFile(zip, 0, 0, false);
-    ASSERT_EQ(list.Count(), 3);  // the link is not listed
+    ASSERT_EQ(list.Count(), 3); // the link is not listed
     for (int i = 0; i < list.Count(); ++i) {
         const QString copy = list.ExtractArchiveMember(*list.EntryAt(i));
         ASSERT_FALSE(copy.isEmpty()) << i;
@@ -90,7 +95,8 @@ TEST_F(ZipArchives, HostileMemberNamesStayInsideTemp) {
         EXPECT_FALSE(copy.mid(list.TempFolder().size()).contains(u'/'));
     }
     // A link member asked for by name is refused too.
-    EXPECT_TRUE(::ExtractArchiveMember(zip + QStringLiteral("/link.mp3"), list.TempFolder()).isEmpty());
+    EXPECT_TRUE(
+        ::ExtractArchiveMember(zip + QStringLiteral("/link.mp3"), list.TempFolder()).isEmpty());
     // Nothing was written anywhere but Temp.
     QStringList outside = FilesUnder(tree.path());
     outside.removeIf([&](const QString& p) { return p.startsWith(list.TempFolder()) || p == zip; });

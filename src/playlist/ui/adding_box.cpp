@@ -14,7 +14,7 @@ TAddingBox::TAddingBox(QWidget* parent) : QFrame(parent) {
     m_caption->setObjectName(QStringLiteral("Caption"));
     m_folder = new QLabel(QStringLiteral("---"), this);
     auto* bar = new QProgressBar(this);
-    bar->setRange(0, 0);  // endless
+    bar->setRange(0, 0); // endless
     bar->setTextVisible(false);
     m_stop = new QPushButton(tr("&Stop"), this);
     m_stop->setObjectName(QStringLiteral("btnStopAdding"));
@@ -42,7 +42,9 @@ void TAddingBox::SetFolder(const QString& folder) {
     m_folder->setText(m_folder->fontMetrics().elidedText(folder, Qt::ElideMiddle, width() - 24));
 }
 
-void TAddingBox::SetStopVisible(bool visible) { m_stop->setVisible(visible); }
+void TAddingBox::SetStopVisible(bool visible) {
+    m_stop->setVisible(visible);
+}
 
 void TAddingBox::CenterOverParent() {
     if (QWidget* p = parentWidget())

@@ -31,7 +31,7 @@ QVariant TPlaylistListModel::data(const QModelIndex& index, int role) const {
     if (!e)
         return {};
     switch (role) {
-    case Qt::DisplayRole:  // built on demand (accessibility, keyboard search)
+    case Qt::DisplayRole: // built on demand (accessibility, keyboard search)
         return m_list->RowText(index.row());
     case Qt::ToolTipRole:
         return e->FileName.get();

@@ -11,7 +11,7 @@ struct TPlaylistEntry;
 class TPlaylistListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int EntryRole = Qt::UserRole + 1;  // TPlaylistEntry* as quintptr
+    static constexpr int EntryRole = Qt::UserRole + 1; // TPlaylistEntry* as quintptr
 
     explicit TPlaylistListModel(TPlaylist* list, QObject* parent = nullptr);
 

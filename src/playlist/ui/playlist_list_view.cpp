@@ -17,7 +17,7 @@ namespace {
 // A pass over the same rows is asked again only after this long (entries
 // that cannot be read stay unread and would otherwise be asked for at once).
 constexpr int RepeatPassMs = 2000;
-}  // namespace
+} // namespace
 
 TPlaylistListView::TPlaylistListView(TPlaylist* list, QWidget* parent)
     : QListView(parent), m_list(list) {
@@ -45,7 +45,8 @@ TPlaylistListView::TPlaylistListView(TPlaylist* list, QWidget* parent)
         if (m_list->TagReader())
             m_list->TagReader()->SetTopRow(TopRow());
     });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TPlaylistListView::SyncSelectionFromList);
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            &TPlaylistListView::SyncSelectionFromList);
     connect(list, &TPlaylist::selectionReset, this, &TPlaylistListView::SyncSelectionFromList);
     connect(list, &TPlaylist::currentChanged, viewport(), qOverload<>(&QWidget::update));
     m_lastPass.start();
@@ -84,8 +85,8 @@ void TPlaylistListView::RunTagPass() {
     if (top < 0 || count == 0 || m_list->Busy())
         return;
     const int last = qMin(top + VisibleRowCount() + 2, count - 1);
-    const bool same = top == m_lastTop && last == m_lastLast &&
-                      m_list->Generation() == m_lastGeneration;
+    const bool same =
+        top == m_lastTop && last == m_lastLast && m_list->Generation() == m_lastGeneration;
     if (same && m_lastPass.elapsed() < RepeatPassMs)
         return;
     m_lastTop = top;
@@ -163,7 +164,7 @@ void TPlaylistListView::mouseMoveEvent(QMouseEvent* e) {
     int row = at.row();
     const int top = TopRow(), last = LastVisibleRow();
     if (row == top && top > 0)
-        row = top - 1;  // against the top edge: the row above, which scrolls
+        row = top - 1; // against the top edge: the row above, which scrolls
     else if (row == last && last + 1 < m_model->rowCount())
         row = last + 1;
     if (row != m_anchor && m_anchor >= 0 && row >= 0) {

@@ -18,7 +18,7 @@ public:
     explicit TPlaylistListView(TPlaylist* list, QWidget* parent = nullptr);
 
     int TopRow() const;
-    int LastVisibleRow() const;  // the last row at least partly visible
+    int LastVisibleRow() const; // the last row at least partly visible
     int VisibleRowCount() const;
     void SyncSelectionFromList();
     // Asks the tag reader for the visible rows plus two (coalesced).
@@ -38,7 +38,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     void RunTagPass();

@@ -11,8 +11,8 @@
 namespace {
 constexpr int TextInset = 2;
 constexpr int BaseItemHeight = 14;
-constexpr int LengthReserve = 110;  // room kept for the length in full-path rows
-}  // namespace
+constexpr int LengthReserve = 110; // room kept for the length in full-path rows
+} // namespace
 
 TPlaylistRowDelegate::TPlaylistRowDelegate(TPlaylist* list, QObject* parent)
     : QStyledItemDelegate(parent), m_list(list) {}
@@ -69,7 +69,8 @@ void TPlaylistRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->drawText(QRect(area.left(), area.top(), textWidth, area.height()), dir | Qt::AlignVCenter,
                 option.fontMetrics.elidedText(rowText, Qt::ElideRight, textWidth));
     if (!length.isEmpty())
-        p->drawText(area, (dir == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+        p->drawText(area,
+                    (dir == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                     length);
     if (focused && (option.state & QStyle::State_Selected) == 0) {
         p->setPen(QPen(text, 1, Qt::DotLine));

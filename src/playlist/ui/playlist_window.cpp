@@ -32,7 +32,7 @@ namespace {
 constexpr int MinWidth = 400;
 constexpr int MinHeight = 170;
 const QString Section = QStringLiteral("Playlist");
-}  // namespace
+} // namespace
 
 TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& settingsFile,
                                  QWidget* parent)
@@ -80,15 +80,13 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
         m_view->viewport()->update();
         PlaceSearchBar();
     });
-    connect(m_list, &TPlaylist::scanStarted, this, [this](const QString& folder) {
-        m_addingBox->ShowFor(MsgAddingFiles(), folder);
-    });
+    connect(m_list, &TPlaylist::scanStarted, this,
+            [this](const QString& folder) { m_addingBox->ShowFor(MsgAddingFiles(), folder); });
     connect(m_list, &TPlaylist::scanFolder, m_addingBox, &TAddingBox::SetFolder);
     connect(m_list, &TPlaylist::scanEnded, m_addingBox, &QWidget::hide);
     connect(m_addingBox, &TAddingBox::stopClicked, m_list, &TPlaylist::StopScan);
-    connect(m_list, &TPlaylist::errorMessage, this, [this](const QString& text) {
-        QMessageBox::warning(this, windowTitle(), text);
-    });
+    connect(m_list, &TPlaylist::errorMessage, this,
+            [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); });
     connect(&m_counterTimer, &QTimer::timeout, this, &TPlaylistWindow::UpdateCounter);
     m_counterTimer.setInterval(200);
 
@@ -96,7 +94,9 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
     RefreshChecks();
 }
 
-TPlaylistWindow::~TPlaylistWindow() { m_list->StopScan(); }
+TPlaylistWindow::~TPlaylistWindow() {
+    m_list->StopScan();
+}
 
 QPushButton* TPlaylistWindow::AddMenuButton(const QString& name, const QString& text, QMenu* menu) {
     auto* b = new QPushButton(text, this);
@@ -170,7 +170,7 @@ void TPlaylistWindow::BuildMenus() {
         });
     }
     m_sortMenu = misc->addMenu(tr("Sort Options"));
-    m_sortMenu->menuAction()->setVisible(false);  // shown once ordering commands are added
+    m_sortMenu->menuAction()->setVisible(false); // shown once ordering commands are added
     QMenu* play = misc->addMenu(tr("Play Options"));
     m_repeat = play->addAction(tr("Repeat Play"));
     m_random = play->addAction(tr("Random Play"));
@@ -283,7 +283,9 @@ void TPlaylistWindow::PlaceSearchBar() {
     m_searchBar->raise();
 }
 
-void TPlaylistWindow::UpdateCounter() { m_counter->setText(m_list->CounterText()); }
+void TPlaylistWindow::UpdateCounter() {
+    m_counter->setText(m_list->CounterText());
+}
 
 void TPlaylistWindow::LanguageChanged() {
     UpdateCounter();
@@ -367,7 +369,7 @@ void TPlaylistWindow::WriteSettings() {
 void TPlaylistWindow::Startup(const QStringList& arguments) {
     m_list->LoadStartupPlaylist();
     m_list->SetCurrentIndex(m_savedCurrent >= 0 && m_savedCurrent < m_list->Count() ? m_savedCurrent
-                                                                                     : -1);
+                                                                                    : -1);
     m_list->SetFocusedIndex(m_list->CurrentIndex());
     m_view->SyncSelectionFromList();
     m_counterTimer.start();
@@ -382,7 +384,7 @@ bool TPlaylistWindow::FormCloseQuery() {
     m_closed = true;
     m_counterTimer.stop();
     m_list->StopScan();
-    m_list->BeginBatch();  // other commands now return at once
+    m_list->BeginBatch(); // other commands now return at once
     m_list->SaveOnClose();
     WriteSettings();
     return true;
@@ -391,15 +393,15 @@ bool TPlaylistWindow::FormCloseQuery() {
 // ------------------------------------------------------------ dialogs
 
 void TPlaylistWindow::AddFileDialog() {
-    const QStringList names = QFileDialog::getOpenFileNames(
-        this, tr("Open audio files"), QString(), ToQtFilter(PlayableFilter()));
+    const QStringList names = QFileDialog::getOpenFileNames(this, tr("Open audio files"), QString(),
+                                                            ToQtFilter(PlayableFilter()));
     if (!names.isEmpty())
         m_list->AddFiles(names);
 }
 
 void TPlaylistWindow::AddDirDialog() {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Choose a folder with music."),
-                                                             QDir::homePath());
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Choose a folder with music."), QDir::homePath());
     if (!folder.isEmpty())
         m_list->AddFolderCommand(folder);
 }
@@ -414,9 +416,9 @@ void TPlaylistWindow::OpenPlaylistDialog() {
 void TPlaylistWindow::SavePlaylistDialog() {
     const QString filter = ToQtFilter(PlaylistFilter());
     QString chosen;
-    const QString name = QFileDialog::getSaveFileName(this, tr("Save playlist"),
-                                                      QStringLiteral("MyPlaylist"), filter, &chosen,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString name =
+        QFileDialog::getSaveFileName(this, tr("Save playlist"), QStringLiteral("MyPlaylist"),
+                                     filter, &chosen, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty())
         return;
     // The chosen filter's extension is appended to the name as typed.
@@ -451,6 +453,6 @@ void TPlaylistWindow::GoToFolder() {
         return;
     const QFileInfo info(e->FileName.get());
     if (!info.exists())
-        return;  // addresses and archive members have no folder to show
+        return; // addresses and archive members have no folder to show
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }

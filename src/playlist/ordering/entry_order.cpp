@@ -1,0 +1,126 @@
+#include "playlist/ordering/entry_order.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+inline unsigned char FoldAZ(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+int Sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+template <int N> const char* Bytes(const ShortText<N>& t) { return t.bytes.data(); }
+template <int N> int Length(const ShortText<N>& t) { return std::min<int>(t.len, N); }
+
+// One text per entry, found once before sorting so the comparisons stay cheap.
+struct TKeyText {
+    const char* bytes;
+    int length;
+};
+
+TKeyText KeyText(const TPlaylistEntry& e, TSortKey key) {
+    switch (key) {
+    case TSortKey::Artist:
+        return {Bytes(e.Artist), Length(e.Artist)};
+    case TSortKey::Title:
+        return {Bytes(e.Title), Length(e.Title)};
+    case TSortKey::Album:
+        return {Bytes(e.Album), Length(e.Album)};
+    case TSortKey::Genre:
+        return {Bytes(e.Genre), Length(e.Genre)};
+    case TSortKey::Path:
+        return {Bytes(e.FileName), Length(e.FileName)};
+    case TSortKey::Name: {
+        const int offset = FileNameOffset(Bytes(e.FileName), Length(e.FileName));
+        return {Bytes(e.FileName) + offset, Length(e.FileName) - offset};
+    }
+    case TSortKey::Extension:
+        return {Bytes(e.Ext), Length(e.Ext)};
+    default:
+        return {nullptr, 0};
+    }
+}
+
+int32_t KeyNumber(const TPlaylistEntry& e, TSortKey key) {
+    switch (key) {
+    case TSortKey::Length:
+        return e.Length;
+    case TSortKey::Size:
+        return e.Size;
+    default:
+        return e.Date;
+    }
+}
+
+bool IsNumberKey(TSortKey key) { return int(key) >= int(TSortKey::Length); }
+}  // namespace
+
+bool IsValidSortKey(int key) { return key >= 1 && key <= 10; }
+
+int CompareTextNoCase(const char* a, int aLength, const char* b, int bLength) {
+    const int n = std::min(aLength, bLength);
+    for (int i = 0; i < n; ++i) {
+        const int ca = FoldAZ(static_cast<unsigned char>(a[i]));
+        const int cb = FoldAZ(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca - cb;
+    }
+    return aLength - bLength;
+}
+
+int FileNameOffset(const char* path, int length) {
+    for (int i = length - 1; i >= 0; --i)
+        if (path[i] == '/' || path[i] == '\\')
+            return i + 1;
+    return 0;
+}
+
+int CompareEntries(const TPlaylistEntry& a, const TPlaylistEntry& b, TSortKey key) {
+    if (IsNumberKey(key))
+        return Sign(int64_t(KeyNumber(a, key)) - KeyNumber(b, key));
+    const TKeyText ta = KeyText(a, key), tb = KeyText(b, key);
+    return Sign(CompareTextNoCase(ta.bytes, ta.length, tb.bytes, tb.length));
+}
+
+void ShuffleEntries(TEntryList& entries, uint32_t seed, const std::atomic<bool>& stop) {
+    std::mt19937 random(seed);
+    for (int i = int(entries.size()) - 1; i >= 0; --i) {
+        std::uniform_int_distribution<int> pick(0, i);
+        std::swap(entries[size_t(i)], entries[size_t(pick(random))]);
+        if (stop.load(std::memory_order_relaxed))
+            return;
+    }
+}
+
+void ReverseEntries(TEntryList& entries, const std::atomic<bool>& stop) {
+    const int count = int(entries.size());
+    for (int i = 0; i < count - 1 - i; ++i) {
+        std::swap(entries[size_t(i)], entries[size_t(count - 1 - i)]);
+        if (stop.load(std::memory_order_relaxed))
+            return;
+    }
+}
+
+void SortEntries(TEntryList& entries, TSortKey key) {
+    struct Item {
+        TKeyText text;
+        int32_t number;
+        size_t from;
+    };
+    std::vector<Item> items;
+    items.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        items.push_back({KeyText(*entries[i], key), KeyNumber(*entries[i], key), i});
+    if (IsNumberKey(key)) {
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return a.number < b.number; });
+    } else {
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return CompareTextNoCase(a.text.bytes, a.text.length, b.text.bytes, b.text.length) < 0;
+        });
+    }
+    TEntryList sorted;
+    sorted.reserve(entries.size());
+    for (const Item& item : items)
+        sorted.push_back(std::move(entries[item.from]));
+    entries.swap(sorted);
+}
