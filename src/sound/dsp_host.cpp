@@ -35,7 +35,8 @@ bool TDspHost::Start(int module) {
     if (!m_library)
         return false;
     const LADSPA_Descriptor* d = m_library->module(module);
-    if (!d)
+    // A module the probe saw crash is never run here.
+    if (!d || module >= m_info.modules.size() || !m_info.modules[module].usable)
         return false;
     // Values of the previous module do not carry over: each module starts at its defaults.
     m_module = module;

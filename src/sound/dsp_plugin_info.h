@@ -14,8 +14,9 @@ struct TDspModuleInfo {
     QString maker;
     int audioIns = 0;
     int audioOuts = 0;
+    bool usable = true; // false when its trial run in the probe crashed or hung
     // Only modules with as many audio outputs as inputs (at least one) can run on a channel.
-    bool canProcess() const { return audioIns > 0 && audioIns == audioOuts; }
+    bool canProcess() const { return usable && audioIns > 0 && audioIns == audioOuts; }
 };
 
 struct TDspPluginInfo {

@@ -2,6 +2,11 @@
 
 #include "sound/ladspa_ports.h"
 
+#include <cerrno>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 
 namespace ks {
@@ -49,7 +54,7 @@ TLadspaModuleText DescribeModule(const LADSPA_Descriptor& d) {
 std::string ProbeLine(const TLadspaModuleText& m) {
     std::ostringstream out;
     out << "MODULE\t" << m.label << '\t' << m.name << '\t' << m.maker << '\t' << m.audioIns << '\t'
-        << m.audioOuts;
+        << m.audioOuts << '\t' << (m.usable ? "ok" : "broken");
     return out.str();
 }
 
@@ -65,8 +70,9 @@ bool ParseProbeLine(const std::string& line, TLadspaModuleText* m) {
         }
     }
     f.push_back(cur);
-    if (f.size() != 6 || f[0] != "MODULE")
+    if (f.size() != 7 || f[0] != "MODULE")
         return false;
+    m->usable = f[6] == "ok";
     m->label = f[1];
     m->name = f[2];
     m->maker = f[3];
@@ -105,6 +111,21 @@ void ExerciseModule(const LADSPA_Descriptor& d) {
         d.deactivate(h);
     if (d.cleanup)
         d.cleanup(h);
+}
+
+bool ExerciseModuleIsolated(const LADSPA_Descriptor& d) {
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        alarm(3); // a module that hangs is as broken as one that crashes
+        ExerciseModule(d);
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace ks

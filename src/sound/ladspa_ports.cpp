@@ -18,7 +18,8 @@ float Between(float lo, float hi, float w, bool log) {
 }
 } // namespace
 
-float LadspaDefaultValue(const LADSPA_PortRangeHint& hint, unsigned long sampleRate) {
+namespace {
+float HintedDefault(const LADSPA_PortRangeHint& hint, unsigned long sampleRate) {
     const auto h = hint.HintDescriptor;
     const float lo = Bound(hint.LowerBound, hint, sampleRate);
     const float hi = Bound(hint.UpperBound, hint, sampleRate);
@@ -41,11 +42,20 @@ float LadspaDefaultValue(const LADSPA_PortRangeHint& hint, unsigned long sampleR
         return 100;
     if (LADSPA_IS_HINT_DEFAULT_440(h))
         return 440;
-    // No default: the lower bound when there is one, else 0 clamped into range.
-    float v = LADSPA_IS_HINT_BOUNDED_BELOW(h) ? lo : 0.0f;
+    return LADSPA_IS_HINT_BOUNDED_BELOW(h) ? lo : 0.0f;
+}
+} // namespace
+
+float LadspaDefaultValue(const LADSPA_PortRangeHint& hint, unsigned long sampleRate) {
+    // Some libraries declare a default outside their own bounds (a delay of 1 s
+    // on a 0.01 s line); such a value can make the module write past its memory.
+    const auto h = hint.HintDescriptor;
+    float v = HintedDefault(hint, sampleRate);
     if (LADSPA_IS_HINT_BOUNDED_ABOVE(h))
-        v = std::min(v, hi);
-    return v;
+        v = std::min(v, Bound(hint.UpperBound, hint, sampleRate));
+    if (LADSPA_IS_HINT_BOUNDED_BELOW(h))
+        v = std::max(v, Bound(hint.LowerBound, hint, sampleRate));
+    return std::isfinite(v) ? v : 0.0f;
 }
 
 QVector<TControlPort> LadspaInputControls(const LADSPA_Descriptor& d, unsigned long sampleRate) {

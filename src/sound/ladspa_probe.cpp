@@ -113,8 +113,9 @@ int RunForked(const QString& path, std::string* output) {
             _exit(4);
         std::string text;
         for (const LADSPA_Descriptor* d : modules) {
-            ExerciseModule(*d);
-            text += ProbeLine(DescribeModule(*d)) + "\n";
+            TLadspaModuleText m = DescribeModule(*d);
+            m.usable = ExerciseModuleIsolated(*d);
+            text += ProbeLine(m) + "\n";
         }
         text += "OK\n";
         const char* p = text.data();
@@ -169,7 +170,8 @@ std::optional<TDspPluginInfo> ProbeDspPlugin(const QString& path) {
             ok = true;
         } else if (ParseProbeLine(line, &m)) {
             info.modules.push_back({QString::fromStdString(m.label), QString::fromStdString(m.name),
-                                    QString::fromStdString(m.maker), m.audioIns, m.audioOuts});
+                                    QString::fromStdString(m.maker), m.audioIns, m.audioOuts,
+                                    m.usable});
         }
     }
     if (!ok || info.modules.isEmpty())

@@ -1,7 +1,8 @@
 // kestrune-ladspa-probe <library.so>: loads a LADSPA library in a process of
 // its own, prints its modules and "OK". The player trusts a library only when
-// this ends normally, so a library that crashes on load or on its first run
-// takes down this process, not the player.
+// this ends normally, so a library that crashes on load takes down this
+// process, not the player; each module's trial run happens in a further child,
+// so a module that crashes there is only marked broken.
 #include "sound/ladspa_inspect.h"
 
 #include <dlfcn.h>
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
     if (modules.empty())
         return 4;
     for (const LADSPA_Descriptor* d : modules) {
-        ks::ExerciseModule(*d);
-        std::printf("%s\n", ks::ProbeLine(ks::DescribeModule(*d)).c_str());
+        ks::TLadspaModuleText m = ks::DescribeModule(*d);
+        m.usable = ks::ExerciseModuleIsolated(*d);
+        std::printf("%s\n", ks::ProbeLine(m).c_str());
     }
     std::printf("OK\n");
     std::fflush(stdout);

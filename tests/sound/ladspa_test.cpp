@@ -124,6 +124,21 @@ TEST_F(PluginsFolder, ControlPortsHaveBoundsAndDefaults) {
     EXPECT_FLOAT_EQ(ports[0].min, -70);
     EXPECT_FLOAT_EQ(ports[0].max, 70);
     EXPECT_FLOAT_EQ(ports[0].def, 0);
+
+    // cmt's short delay line declares a default of 1 s on a 0 .. 0.01 s port.
+    auto cmt = TLadspaLibrary::Open(kCmt);
+    ASSERT_TRUE(cmt);
+    for (int i = 0; i < cmt->moduleCount(); ++i) {
+        const LADSPA_Descriptor& d = *cmt->module(i);
+        for (unsigned long p = 0; p < d.PortCount; ++p) {
+            const auto& hint = d.PortRangeHints[p];
+            const float v = LadspaDefaultValue(hint, 44100);
+            if (LADSPA_IS_HINT_BOUNDED_ABOVE(hint.HintDescriptor) &&
+                !LADSPA_IS_HINT_SAMPLE_RATE(hint.HintDescriptor)) {
+                EXPECT_LE(v, hint.UpperBound) << d.Label << " port " << p;
+            }
+        }
+    }
 }
 
 TEST_F(PluginsFolder, AmplifierAtMinusSixDecibelsHalvesTheSine) {
@@ -184,6 +199,17 @@ TEST_F(PluginsFolder, CrashingLibraryIsRefusedWithoutHarm) {
     EXPECT_FALSE(host.isRunning());
     // The host still loads a good one afterwards.
     EXPECT_TRUE(host.Load(link(kSwhAmp, "amp_1181.so")));
+}
+
+TEST_F(PluginsFolder, ModuleCrashingOnItsTrialRunIsMarkedAndNeverStarted) {
+    TDspHost host;
+    ASSERT_TRUE(host.Load(link(NAN_PLUGIN, "nan.so")));
+    ASSERT_EQ(host.info().modules.size(), 2);
+    EXPECT_TRUE(host.info().modules[0].canProcess());
+    EXPECT_FALSE(host.info().modules[1].usable);
+    EXPECT_FALSE(host.Start(1));
+    EXPECT_FALSE(host.isRunning());
+    EXPECT_TRUE(host.Start(0));
 }
 
 TEST_F(PluginsFolder, NonFiniteOutputIsBypassed) {

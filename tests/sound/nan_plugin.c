@@ -1,5 +1,6 @@
-/* A LADSPA library whose single mono module writes NaN whenever its "Poison"
-   control is above 0.5 and passes the sound through otherwise. */
+/* A LADSPA library with two mono modules: "nan_mono" writes NaN whenever its
+   "Poison" control is above 0.5 and passes the sound through otherwise;
+   "crash_mono" crashes as soon as it runs. */
 #include <ladspa.h>
 #include <math.h>
 #include <stdlib.h>
@@ -33,6 +34,12 @@ static void run(LADSPA_Handle h, unsigned long frames) {
         p->out[i] = poison ? NAN : p->in[i];
 }
 
+static void run_crash(LADSPA_Handle h, unsigned long frames) {
+    volatile float* nowhere = NULL;
+    (void)h;
+    *nowhere = (float)frames;
+}
+
 static void cleanup(LADSPA_Handle h) {
     free(h);
 }
@@ -49,6 +56,11 @@ static const LADSPA_Descriptor kDescriptor = {
     kPorts, kNames,     kHints, NULL,        instantiate,      connect_port, NULL,
     run,    NULL,       NULL,   NULL,        cleanup};
 
+static const LADSPA_Descriptor kCrashDescriptor = {
+    4243,      "crash_mono", 0,      "Crash On Run", "Kestrune tests", "none",       3,
+    kPorts,    kNames,       kHints, NULL,           instantiate,      connect_port, NULL,
+    run_crash, NULL,         NULL,   NULL,           cleanup};
+
 const LADSPA_Descriptor* ladspa_descriptor(unsigned long index) {
-    return index == 0 ? &kDescriptor : NULL;
+    return index == 0 ? &kDescriptor : index == 1 ? &kCrashDescriptor : NULL;
 }
