@@ -21,6 +21,8 @@
 #include <QSizeGrip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kSection = QStringLiteral("VisGen");
@@ -156,9 +158,9 @@ void TVisualizer::closeEvent(QCloseEvent* e) {
 void TVisualizer::StopVisualisation() {
     m_frameTimer.stop();
     m_area->SetBuiltIn(false);
-    if (m_plugin) {
-        delete m_plugin.data();
-        m_plugin = nullptr;
+    if (TProjectMView* plugin = std::exchange(m_plugin, nullptr)) {
+        plugin->removeEventFilter(this);
+        delete plugin;
     }
     m_area->update();
 }
@@ -279,7 +281,8 @@ bool TVisualizer::eventFilter(QObject* watched, QEvent* e) {
         ToggleFullScreen();
         return true;
     }
-    if (watched == m_plugin && e->type() == QEvent::MouseButtonDblClick) {
+    if (m_plugin && watched == static_cast<QObject*>(m_plugin) &&
+        e->type() == QEvent::MouseButtonDblClick) {
         ToggleFullScreen();
         return true;
     }

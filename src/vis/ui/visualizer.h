@@ -10,7 +10,6 @@
 #include "vis/ui/visualizer_hooks.h"
 #include "vis/vis_plugins.h"
 
-#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -110,7 +109,7 @@ private:
     TVisTransportPanel* m_panel = nullptr;
     QSizeGrip* m_grip = nullptr;
     QAction* m_fullscreenItem = nullptr;
-    QPointer<TProjectMView> m_plugin;
+    TProjectMView* m_plugin = nullptr; // a child of the video area while a preset runs
 
     QTimer m_frameTimer;
     QTimer m_idleTimer;
