@@ -1,5 +1,6 @@
-// Screenshots of every visualisation, for looking at (not a test):
+// Screenshots of every visualisation, for looking at:
 //   xvfb-run -a vis_screenshots <out-folder> [preset.milk]
+// Fails when the projectM view rendered nothing (CTest runs it under Xvfb).
 // A real channel plays a sox-made sweep on the silent device while each
 // renderer draws; the projectM view needs OpenGL 3.3 (Mesa's llvmpipe does).
 #include "app/app_path.h"
@@ -137,10 +138,18 @@ int main(int argc, char** argv) {
     QTest::qWait(4000);
     std::printf("projectM: %d frames, %s\n", view->frames(),
                 view->error().isEmpty() ? "ok" : qPrintable(view->error()));
-    Save(view->grabFramebuffer(), out + "projectm.png");
+    const QImage picture = view->grabFramebuffer();
+    Save(picture, out + "projectm.png");
     Save(vis.grab().toImage(), out + "visualizer_projectm.png");
+    int lit = 0;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4)
+            lit += (picture.pixel(x, y) & 0xFFFFFF) != 0;
+    std::printf("projectM: %d of %d sampled pixels lit\n", lit,
+                (picture.width() / 4) * (picture.height() / 4));
+    const bool rendered = view->frames() > 0 && view->error().isEmpty() && lit > 0;
     vis.HideVisualizer();
     ka::StreamFree(h);
     ka::Free();
-    return view ? 0 : 1;
+    return rendered ? 0 : 1;
 }
