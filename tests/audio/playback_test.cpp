@@ -102,6 +102,8 @@ TEST_P(DiskOutputTest, SineComesOutAtFrequencyLevelPanAndFullLength) {
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
 
     ASSERT_TRUE(ka::Init(1, kRate)) << ka::ErrorGetCode();
+    // A deep decode-ahead keeps a loaded test machine from starving the output.
+    ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 500));
     const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
     ASSERT_NE(h, 0u) << ka::ErrorGetCode();
     ASSERT_TRUE(ka::ChannelSetAttribute(h, ka::ATTRIB_VOL, c.volume));
@@ -160,6 +162,7 @@ TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     ASSERT_TRUE(ka::Init(1, kRate));
+    ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 500));
     const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(ka::ChannelPlay(h, false));
@@ -175,11 +178,12 @@ TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
     const Span span = Audible(out.left, out.right);
     ASSERT_TRUE(span.found);
     // The sound stops about where the position was when the volume went to
-    // zero: at most one output buffer (the configured 200 ms) later.
+    // zero: volume is applied as the output mixes, so the 500 ms the decoder
+    // runs ahead does not delay it; only the device's own buffer does.
     const double heard = double(span.last - span.first) / kRate;
     const double mutedSeconds = double(mutedAt) / (4.0 * kRate);
     EXPECT_GT(heard, mutedSeconds - 0.05);
-    EXPECT_LT(heard, mutedSeconds + 0.25);
+    EXPECT_LT(heard, mutedSeconds + 0.1);
 }
 
 } // namespace
