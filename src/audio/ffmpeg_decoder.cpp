@@ -1,6 +1,7 @@
 #include "audio/ffmpeg_decoder.h"
 
 #include "audio/kaudio.h"
+#include "audio/mp3_info_frame.h"
 #include "audio/playlist_addresses.h"
 #include "audio/tag_kinds.h"
 
@@ -13,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -54,6 +56,27 @@ const char* AllowedDemuxers() {
         return out;
     }();
     return list.c_str();
+}
+
+int64_t Mp3SamplesOf(const char* path) {
+    if (path == nullptr)
+        return -1;
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr)
+        return -1;
+    std::vector<uint8_t> head(64 * 1024);
+    size_t n = std::fread(head.data(), 1, head.size(), f);
+    // A large ID3v2 tag (cover art) pushes the first frame further in.
+    if (n >= 10 && std::memcmp(head.data(), "ID3", 3) == 0) {
+        const long tag = (long(head[6] & 0x7f) << 21) | (long(head[7] & 0x7f) << 14) |
+                         (long(head[8] & 0x7f) << 7) | long(head[9] & 0x7f);
+        if (tag + 10 > long(n) - 4096 && fseek(f, tag + 10, SEEK_SET) == 0) {
+            head.assign(head.size(), 0);
+            n = std::fread(head.data(), 1, head.size(), f);
+        }
+    }
+    std::fclose(f);
+    return Mp3ExactSamples(head.data(), n);
 }
 
 bool Contains(const char* haystack, const char* needle) {
@@ -376,11 +399,18 @@ int FfmpegDecoder::openCommon(const FfmpegOpenOptions& options) {
         lengthFrames_ = av_rescale_q(st->duration, st->time_base, AVRational{1, format_.rate});
     else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
         lengthFrames_ = av_rescale(fmt_->duration, format_.rate, AV_TIME_BASE);
-    // MP3 durations count the encoder delay that decoding skips (shown as
-    // the start time); without it the length is within the end padding.
-    if (lengthFrames_ > 0 && codec_->codec_id == AV_CODEC_ID_MP3 && startPts_ > 0)
-        lengthFrames_ = std::max<int64_t>(
-            0, lengthFrames_ - av_rescale_q(startPts_, st->time_base, AVRational{1, format_.rate}));
+    if (lengthFrames_ > 0 && codec_->codec_id == AV_CODEC_ID_MP3) {
+        // MP3 durations count the encoder delay and padding that decoding
+        // drops; the encoder's info frame gives the exact count, else the
+        // start time shows the delay at least.
+        const int64_t exact = network_ || region_ ? -1 : Mp3SamplesOf(fmt_->url);
+        if (exact > 0 && std::llabs(exact - lengthFrames_) < format_.rate)
+            lengthFrames_ = exact;
+        else if (startPts_ > 0)
+            lengthFrames_ =
+                std::max<int64_t>(0, lengthFrames_ - av_rescale_q(startPts_, st->time_base,
+                                                                  AVRational{1, format_.rate}));
+    }
     if (network_) {
         seekable_ = fmt_->pb != nullptr && (fmt_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
         if (!seekable_)

@@ -92,6 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"flac_6ch", "c6.flac", V{"-c:a", "flac"}, 48000, 6, 48000, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Formats, Mp3LengthIsExactFromTheEncoderInfo) {
+    ka::Init(0, 44100);
+    kt::Scratch scratch;
+    for (const char* rate : {"44100", "22050"}) {
+        const std::string file = scratch.path(std::string("x") + rate + ".mp3");
+        ASSERT_TRUE(kt::Ffmpeg("sine=frequency=440:duration=1.5:sample_rate=" + std::string(rate),
+                               {"-c:a", "libmp3lame"}, file));
+        const ka::Handle h = ka::StreamCreateFile(file, 0, 0, ka::STREAM_DECODE);
+        ASSERT_NE(h, 0u);
+        const int64_t length = ka::ChannelGetLength(h);
+        std::vector<char> buf(65536);
+        int64_t total = 0;
+        for (int32_t n; (n = ka::ChannelGetData(h, buf.data(), uint32_t(buf.size()))) > 0;)
+            total += n;
+        EXPECT_EQ(length, total) << rate;
+        EXPECT_EQ(ka::ChannelBytes2Seconds(h, length), 1.5) << rate;
+        ka::StreamFree(h);
+    }
+    ka::Free();
+}
+
 TEST(Formats, ModuleOpensThroughMusicLoadOnly) {
     ka::Init(0, 44100);
     kt::Scratch scratch;
