@@ -344,7 +344,9 @@ bool Channel::seekLocked(int64_t frame) {
 
 bool Channel::setPositionFrames(int64_t frame) {
     const int64_t len = length_.load();
-    if (frame < 0 || (len >= 0 && frame > len))
+    if (len < 0) // a live stream: nothing to seek in, and no wait for its reads
+        return Fail(ERROR_NOTAVAIL, false);
+    if (frame < 0 || frame > len)
         return Fail(ERROR_POSITION, false);
     std::lock_guard lock(decoderMutex_);
     blocked_.store(true);

@@ -71,6 +71,7 @@ TEST_F(NetworkTest, IcyStreamPlaysWithTitlesHeadersAndMetadataSignal) {
     EXPECT_NE(std::find(tags.begin(), tags.end(), "icy-genre:Test"), tags.end());
     EXPECT_TRUE(ka::ChannelGetTags(h, ka::TAG_HTTP, &tags));
     EXPECT_EQ(ka::ChannelGetLength(h), -1); // a live stream has no length
+    EXPECT_FALSE(ka::ChannelSetPosition(h, 0));
     EXPECT_GT(ka::StreamGetFilePosition(h, ka::FILEPOS_DOWNLOAD), 0);
 
     std::atomic<int> metas{0};
