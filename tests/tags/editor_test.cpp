@@ -1,5 +1,7 @@
 // The tag editor window driven through its navigation interface: which pages
 // are read and enabled per file type, Previous/Next, saving and removing.
+#include "audio/kaudio.h"
+#include "audio_ext/media_writers.h"
 #include "playlist/playlist_entry.h"
 #include "tag_test_util.h"
 #include "tags/id3v1.h"
@@ -312,6 +314,33 @@ TEST_F(Editor, ModulePageListsWhatTheModuleReaderGives) {
     EXPECT_EQ(Field<QListWidget>("lbModInstruments")->count(), 2);
     EXPECT_EQ(Page(TEditTags::pgModule)->btnSave, nullptr);
     EXPECT_FALSE(SaveEnabled(TEditTags::pgId3v2));
+}
+
+TEST(ModuleTags, RealModulesThroughTheAudioLibrary) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(ka::Init(0, 44100));
+    const std::string xm = dir.filePath("song.xm").toStdString();
+    kt::WriteFile(xm, kt::MakeXm("xm song", {"Bass", "Lead"}));
+    const TModuleInfo info = ReadModuleInfo(QString::fromStdString(xm));
+    ASSERT_TRUE(info.Loaded);
+    EXPECT_EQ(info.Name, "xm song");
+    EXPECT_EQ(info.Instruments, (QStringList{"1 Bass", "2 Lead"}));
+
+    const std::string mod = dir.filePath("Some Band-tune.mod").toStdString();
+    kt::WriteFile(mod, kt::MakeMod("mod song", "kick"));
+    TTestList list;
+    list.Add(QString::fromStdString(mod));
+    TEditTags editor(list.Navigation());
+    editor.SetIndex(0);
+    editor.ShowEntry();
+    EXPECT_EQ(editor.findChild<QLabel*>("lblModName")->text(), "mod song");
+    const QListWidget* samples = editor.findChild<QListWidget*>("lbModSamples");
+    ASSERT_EQ(samples->count(), 31);
+    EXPECT_EQ(samples->item(0)->text(), "1 kick");
+    TPlaylistEntry entry;
+    ReadFileTags(QString::fromStdString(mod), entry);
+    EXPECT_EQ(entry.Title.get(), "mod song");
+    ka::Free();
 }
 
 TEST(ReadFileTagsTest, FillsTheEntryFromWhateverTagTheFileHas) {
