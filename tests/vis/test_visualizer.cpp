@@ -1,6 +1,7 @@
 // The visualizer window: [VisGen] keys, full screen and back, the transport
 // panel, starting and stopping, and the Visualizer options page.
 #include "app/app_path.h"
+#include "app/language.h"
 #include "app/settings.h"
 #include "vis/ui/projectm_view.h"
 #include "vis/ui/vis_gauge.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -296,6 +298,23 @@ TEST_F(VisualizerTest, OptionsPageListsPerKind) {
     const int count = starts;
     QApplication::sendEvent(page.pluginList(), &down);
     EXPECT_EQ(starts, count);
+}
+
+TEST_F(VisualizerTest, TextsFollowTheLanguage) {
+    auto vis = Make();
+    TVisualizerOptionsPage page(m_state, m_home.path(), {}, {});
+    auto texts = std::make_shared<TLanguageTexts>(TLanguageTexts::FromIniText(
+        "[Info]\nName=Test\n[Visualizer]\nCaption=Visualiseur\nbtnPlay=Lecture\n"
+        "[Options]\nbtnConfig=Reglages\nSLeft=gauche\nSNone=Aucun\n"));
+    SetCurrentLanguage(texts);
+    EXPECT_EQ(vis->findChild<QLabel*>("TitleText")->text(), "Visualiseur");
+    EXPECT_EQ(vis->Controllers()->button("btnPlay")->toolTip(), "Lecture");
+    EXPECT_EQ(vis->Oscilloscope().LeftLabel, "gauche");
+    EXPECT_EQ(page.configButton()->text(), "Reglages");
+    EXPECT_EQ(page.typeList()->itemText(0), "Aucun");
+    SetCurrentLanguage(nullptr);
+    EXPECT_EQ(vis->findChild<QLabel*>("TitleText")->text(), "Visualizer");
+    EXPECT_EQ(vis->Oscilloscope().LeftLabel, "left");
 }
 
 TEST(VisGauge, StripsTheParagraphMarkupOfTheTimeText) {

@@ -1,5 +1,6 @@
 #include "vis/ui/vis_options_page.h"
 
+#include "app/language.h"
 #include "app/messages.h"
 
 #include <QComboBox>
@@ -14,7 +15,9 @@ namespace {
 
 // Row shown for kinds whose plug-ins this platform cannot run.
 QString UnavailableText(const QString& caption) {
-    return QObject::tr("No %1 plug-ins on this platform").arg(caption);
+    return LangText(QStringLiteral("Options"), QStringLiteral("lblVisUnavailable"),
+                    QStringLiteral("No %1 plug-ins on this platform"))
+        .arg(caption);
 }
 
 } // namespace
@@ -38,13 +41,16 @@ TVisualizerOptionsPage::TVisualizerOptionsPage(TVisPluginState& state, QString f
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    form->addRow(tr("Type :"), m_type);
+    m_typeLabel = new QLabel(this);
+    form->addRow(m_typeLabel, m_type);
     layout->addLayout(form);
     layout->addWidget(m_pluginList, 1);
     layout->addWidget(m_description);
     layout->addWidget(m_modules, 2);
     layout->addWidget(m_config, 0, Qt::AlignRight);
     RetranslateUi();
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
+            &TVisualizerOptionsPage::RetranslateUi);
 
     connect(m_type, &QComboBox::activated, this, &TVisualizerOptionsPage::ChooseKind);
     connect(m_pluginList, &QListWidget::itemClicked, this,
@@ -63,7 +69,12 @@ void TVisualizerOptionsPage::RetranslateUi() {
     captions[0] = Msg("SNone");
     m_type->addItems(captions);
     m_type->setCurrentIndex(current < 0 ? m_state.kind : current);
-    m_config->setText(tr("Configuration"));
+    const QString section = QStringLiteral("Options");
+    m_typeLabel->setText(LangText(section, QStringLiteral("lblVisType"), QStringLiteral("Type :")));
+    m_config->setText(
+        LangText(section, QStringLiteral("btnConfig"), QStringLiteral("Configuration")));
+    if (m_pluginList->count() == 1 && m_pluginList->item(0)->flags() == Qt::NoItemFlags)
+        m_pluginList->item(0)->setText(UnavailableText(VisKindCaptions()[m_state.kind]));
 }
 
 bool TVisualizerOptionsPage::eventFilter(QObject* watched, QEvent* e) {

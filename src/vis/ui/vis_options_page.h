@@ -58,6 +58,7 @@ private:
     std::function<void()> m_start;
     std::function<bool()> m_channelExists;
     QComboBox* m_type;
+    QLabel* m_typeLabel = nullptr;
     QListWidget* m_pluginList;
     QListWidget* m_modules;
     QLabel* m_description;

@@ -1,5 +1,6 @@
 #include "vis/ui/vis_transport_panel.h"
 
+#include "app/language.h"
 #include "vis/ui/vis_gauge.h"
 
 #include <QHBoxLayout>
@@ -49,9 +50,13 @@ QPushButton* TVisTransportPanel::button(const QString& objectName) const {
 }
 
 void TVisTransportPanel::Retranslate() {
-    button(QStringLiteral("btnPrevious"))->setToolTip(tr("Previous"));
-    button(QStringLiteral("btnStop"))->setToolTip(tr("Stop"));
-    button(QStringLiteral("btnPlay"))->setToolTip(tr("Play"));
-    button(QStringLiteral("btnPause"))->setToolTip(tr("Pause"));
-    button(QStringLiteral("btnNext"))->setToolTip(tr("Next"));
+    const QString section = QStringLiteral("Visualizer");
+    const std::pair<const char*, const char*> hints[] = {{"btnPrevious", "Previous"},
+                                                         {"btnStop", "Stop"},
+                                                         {"btnPlay", "Play"},
+                                                         {"btnPause", "Pause"},
+                                                         {"btnNext", "Next"}};
+    for (const auto& [name, text] : hints)
+        button(QString::fromLatin1(name))
+            ->setToolTip(LangText(section, QString::fromLatin1(name), QString::fromLatin1(text)));
 }

@@ -1,5 +1,6 @@
 #include "vis/ui/visualizer.h"
 
+#include "app/language.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/ui/title_bar.h"
@@ -53,6 +54,8 @@ TVisualizer::TVisualizer(TVisPluginState& plugins, TVisualizerHooks hooks, QStri
     m_osc.Amplitude = m_osc.Bitmap().height() / 4;
     m_osc.SampleStride = 2;
     RetranslateUi();
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
+            &TVisualizer::RetranslateUi);
     if (TIniFile(m_configFile).ReadBool(kSection, QStringLiteral("Fullscreen"), false))
         SetFullScreen(true);
 }
@@ -110,9 +113,14 @@ bool TVisualizer::BuiltInRunning() const {
 }
 
 void TVisualizer::RetranslateUi() {
-    m_caption->setCaption(tr("Visualizer"));
-    m_btnHide->setToolTip(tr("Hide"));
-    m_btnFullscreen->setToolTip(tr("Fullscreen"));
+    const QString section = QStringLiteral("Visualizer");
+    m_caption->setCaption(
+        LangText(section, QStringLiteral("Caption"), QStringLiteral("Visualizer")));
+    m_btnHide->setToolTip(LangText(section, QStringLiteral("btnHide"), QStringLiteral("Hide")));
+    m_btnFullscreen->setToolTip(
+        LangText(section, QStringLiteral("btnFullscreen"), QStringLiteral("Fullscreen")));
+    m_fullscreenItem->setText(
+        LangText(section, QStringLiteral("mnuFullscreen"), QStringLiteral("Fullscreen")));
     m_osc.LeftLabel = Msg("SLeft");
     m_osc.RightLabel = Msg("SRight");
     m_panel->Retranslate();
