@@ -7,7 +7,7 @@
 struct TAddUrlCheck {
     enum Result { Add, EnterUrl, InvalidUrl };
     Result result;
-    QString address;  // the address to add (Add) or to name in the message (InvalidUrl)
+    QString address; // the address to add (Add) or to name in the message (InvalidUrl)
 };
 
 TAddUrlCheck CheckAddUrl(const QString& typed);

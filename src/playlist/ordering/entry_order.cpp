@@ -4,12 +4,20 @@
 #include <random>
 
 namespace {
-inline unsigned char FoldAZ(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline unsigned char FoldAZ(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
-int Sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int64_t v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
-template <int N> const char* Bytes(const ShortText<N>& t) { return t.bytes.data(); }
-template <int N> int Length(const ShortText<N>& t) { return std::min<int>(t.len, N); }
+template <int N> const char* Bytes(const ShortText<N>& t) {
+    return t.bytes.data();
+}
+template <int N> int Length(const ShortText<N>& t) {
+    return std::min<int>(t.len, N);
+}
 
 // One text per entry, found once before sorting so the comparisons stay cheap.
 struct TKeyText {
@@ -51,10 +59,14 @@ int32_t KeyNumber(const TPlaylistEntry& e, TSortKey key) {
     }
 }
 
-bool IsNumberKey(TSortKey key) { return int(key) >= int(TSortKey::Length); }
-}  // namespace
+bool IsNumberKey(TSortKey key) {
+    return int(key) >= int(TSortKey::Length);
+}
+} // namespace
 
-bool IsValidSortKey(int key) { return key >= 1 && key <= 10; }
+bool IsValidSortKey(int key) {
+    return key >= 1 && key <= 10;
+}
 
 int CompareTextNoCase(const char* a, int aLength, const char* b, int bLength) {
     const int n = std::min(aLength, bLength);

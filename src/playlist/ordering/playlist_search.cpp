@@ -4,13 +4,15 @@
 #include <cstring>
 
 namespace {
-inline unsigned char FoldAZ(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline unsigned char FoldAZ(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 bool IsAscii(const QByteArray& bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-}  // namespace
+} // namespace
 
 TEntryMatcher::TEntryMatcher(const QString& text)
     : m_empty(text.isEmpty()), m_lower(text.toLower()) {

@@ -24,9 +24,9 @@ private:
 
     bool m_empty;
     bool m_ascii;
-    QByteArray m_needle;  // lower-case UTF-8
+    QByteArray m_needle; // lower-case UTF-8
     QString m_lower;
-    int m_number = -1;  // the entry number the text reads as, or -1
+    int m_number = -1; // the entry number the text reads as, or -1
 };
 
 class TPlaylistSearch {

@@ -5,8 +5,7 @@
 #include <chrono>
 
 TShuffle::TShuffle(TPlaylist& list, Mode mode, int key)
-    : QObject(&list),
-      Seed(uint32_t(std::chrono::system_clock::now().time_since_epoch().count())),
+    : QObject(&list), Seed(uint32_t(std::chrono::system_clock::now().time_since_epoch().count())),
       m_list(list), m_mode(mode), m_key(TSortKey(key)) {}
 
 TShuffle* TShuffle::Start(TPlaylist& list, Mode mode, int key) {
@@ -22,7 +21,9 @@ TShuffle* TShuffle::Start(TPlaylist& list, Mode mode, int key) {
     return job;
 }
 
-void TShuffle::StopJob() { m_stop.store(true); }
+void TShuffle::StopJob() {
+    m_stop.store(true);
+}
 
 void TShuffle::Work() {
     if (m_stop.load()) {
@@ -62,7 +63,7 @@ void TShuffle::Work() {
         m_list.SetCurrentIndex(moved);
         m_list.SetFocusedIndex(moved);
     }
-    m_list.EntriesReordered();  // clears the selection, the rows changed
+    m_list.EntriesReordered(); // clears the selection, the rows changed
     if (!m_stop.load())
         m_list.EndBatch(true);
     Q_EMIT finished();

@@ -71,9 +71,7 @@ TAddUrl::TAddUrl(QWidget* parent)
     connect(m_add, &QPushButton::clicked, this, &TAddUrl::AddUrlClick);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::hide);
 
-    ShowMessage = [this](const QString& text) {
-        QMessageBox::warning(this, windowTitle(), text);
-    };
+    ShowMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
 }
 
 void TAddUrl::ChooseCompleter(const QString& text) {
@@ -130,4 +128,6 @@ void TAddUrl::SetRecentAddresses(const QStringList& addresses) {
     m_recent->setStringList(recent);
 }
 
-QStringList TAddUrl::RecentAddresses() const { return m_recent->stringList(); }
+QStringList TAddUrl::RecentAddresses() const {
+    return m_recent->stringList();
+}

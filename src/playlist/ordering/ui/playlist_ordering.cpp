@@ -11,8 +11,7 @@
 #include <QEvent>
 #include <QMenu>
 
-TPlaylistOrdering::TPlaylistOrdering(TPlaylistWindow* window)
-    : QObject(window), m_window(window) {
+TPlaylistOrdering::TPlaylistOrdering(TPlaylistWindow* window) : QObject(window), m_window(window) {
     TPlaylist* list = window->list();
     m_searchBar = new TSearchBar(list, window->view());
     m_searchBar->SetOpen(window->SearchBarShown());
@@ -36,10 +35,9 @@ void TPlaylistOrdering::BuildSortMenu() {
     menu->addAction(tr("Shuffle List"), this, [this] { Order(TShuffle::Mode::Shuffle); });
     menu->addAction(tr("Reverse List"), this, [this] { Order(TShuffle::Mode::Reverse); });
     menu->addSeparator();
-    const char* const names[] = {"Sort By Artist", "Sort By Title",     "Sort By Album",
-                                 "Sort By Genre",  "Sort By Path",      "Sort By Name",
-                                 "Sort By Extension", "Sort By Length", "Sort By Size",
-                                 "Sort By Date"};
+    const char* const names[] = {
+        "Sort By Artist", "Sort By Title",     "Sort By Album",  "Sort By Genre", "Sort By Path",
+        "Sort By Name",   "Sort By Extension", "Sort By Length", "Sort By Size",  "Sort By Date"};
     for (int key = 1; key <= 10; ++key)
         menu->addAction(tr(names[key - 1]), this,
                         [this, key] { Order(TShuffle::Mode::Sort, key); });
@@ -48,7 +46,7 @@ void TPlaylistOrdering::BuildSortMenu() {
 
 void TPlaylistOrdering::Order(TShuffle::Mode mode, int key) {
     if (m_job)
-        return;  // the list is Busy while a job waits
+        return; // the list is Busy while a job waits
     m_job = TShuffle::Start(*m_window->list(), mode, key);
 }
 

@@ -29,7 +29,7 @@ public:
     void StopJob();
 
     TSearchBar* SearchBar() const { return m_searchBar; }
-    TAddUrl* AddUrlDialog();  // created hidden on first use
+    TAddUrl* AddUrlDialog(); // created hidden on first use
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

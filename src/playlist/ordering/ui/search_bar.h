@@ -21,10 +21,10 @@ public:
     // Rebuilds the matches and shows them; with `jump` the current match is
     // selected and scrolled to the top. Does nothing while the bar is closed.
     void RunSearch(bool jump);
-    void Open();   // shows the bar, searches without jumping, focuses the box
-    void Close();  // hides the bar
+    void Open();  // shows the bar, searches without jumping, focuses the box
+    void Close(); // hides the bar
     bool IsOpen() const { return m_open; }
-    void SetOpen(bool open) { m_open = open; }  // the window restored it shown
+    void SetOpen(bool open) { m_open = open; } // the window restored it shown
 
     void PreviousClick();
     void NextClick();
