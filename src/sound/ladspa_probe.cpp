@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <sstream>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -67,7 +69,29 @@ int CollectChild(pid_t pid, int readFd, std::string* output) {
     return WEXITSTATUS(status);
 }
 
+// The helper's environment: ours, plus glibc's checking allocator where the
+// build has no sanitizer of its own, so a module that damages the heap in its
+// trial run dies there instead of passing as usable.
+std::vector<std::string> HelperEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("LD_PRELOAD=", 0) != 0 && v.rfind("MALLOC_CHECK_=", 0) != 0)
+            env.push_back(v);
+    }
+#ifndef __SANITIZE_ADDRESS__
+    env.push_back("LD_PRELOAD=libc_malloc_debug.so.0");
+    env.push_back("MALLOC_CHECK_=3");
+#endif
+    return env;
+}
+
 int RunHelper(const QString& program, const QString& path, std::string* output) {
+    std::vector<std::string> env = HelperEnvironment();
+    std::vector<char*> envp;
+    for (std::string& v : env)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
@@ -75,12 +99,14 @@ int RunHelper(const QString& program, const QString& path, std::string* output) 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // A dying module's complaints are no business of the player's terminal.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const QByteArray prog = program.toLocal8Bit();
     const QByteArray arg = path.toLocal8Bit();
     char* argv[] = {const_cast<char*>(prog.constData()), const_cast<char*>(arg.constData()),
                     nullptr};
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, prog.constData(), &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, prog.constData(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
