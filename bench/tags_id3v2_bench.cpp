@@ -136,20 +136,19 @@ void BM_MutagenOneProcess(benchmark::State& state) {
     out.open(QIODevice::WriteOnly);
     out.write(Corpus().files.join('\n').toUtf8());
     out.close();
-    const QString script =
-        "import sys, mutagen.mp3\n"
-        "for name in open(sys.argv[1]).read().split('\\n'):\n"
-        "    f = mutagen.mp3.MP3(name)\n"
-        "    f.info.length; f.tags.get('TIT2')\n";
+    const QString script = "import sys, mutagen.mp3\n"
+                           "for name in open(sys.argv[1]).read().split('\\n'):\n"
+                           "    f = mutagen.mp3.MP3(name)\n"
+                           "    f.info.length; f.tags.get('TIT2')\n";
     for (auto _ : state)
         RunQuietly("/usr/bin/python3", {"-c", script, list});
     Report(state, state.iterations() * Corpus().files.size());
 }
 BENCHMARK(BM_MutagenOneProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    Corpus();  // made before timing; the first reads warm the cache
+    Corpus(); // made before timing; the first reads warm the cache
     for (const QString& f : Corpus().files) {
         TID3v2 tag;
         tag.ReadTag(f);

@@ -6,19 +6,18 @@ namespace asf {
 namespace {
 // GUID text → its bytes on disk (the first three groups little-endian).
 constexpr Guid MakeGuid(uint32_t a, uint16_t b, uint16_t c, uint64_t d) {
-    return {uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16), uint8_t(a >> 24), uint8_t(b),
-            uint8_t(b >> 8), uint8_t(c), uint8_t(c >> 8), uint8_t(d >> 56), uint8_t(d >> 48),
-            uint8_t(d >> 40), uint8_t(d >> 32), uint8_t(d >> 24), uint8_t(d >> 16), uint8_t(d >> 8),
-            uint8_t(d)};
+    return {uint8_t(a),       uint8_t(a >> 8),  uint8_t(a >> 16), uint8_t(a >> 24),
+            uint8_t(b),       uint8_t(b >> 8),  uint8_t(c),       uint8_t(c >> 8),
+            uint8_t(d >> 56), uint8_t(d >> 48), uint8_t(d >> 40), uint8_t(d >> 32),
+            uint8_t(d >> 24), uint8_t(d >> 16), uint8_t(d >> 8),  uint8_t(d)};
 }
-}  // namespace
+} // namespace
 
 const Guid HeaderObject = MakeGuid(0x75B22630, 0x668E, 0x11CF, 0xA6D900AA0062CE6Cull);
 const Guid FileProperties = MakeGuid(0x8CABDCA1, 0xA947, 0x11CF, 0x8EE400C00C205365ull);
 const Guid StreamProperties = MakeGuid(0xB7DC0791, 0xA9B7, 0x11CF, 0x8EE600C00C205365ull);
 const Guid ContentDescription = MakeGuid(0x75B22633, 0x668E, 0x11CF, 0xA6D900AA0062CE6Cull);
-const Guid ExtendedContentDescription =
-    MakeGuid(0xD2D0A440, 0xE307, 0x11D2, 0x97F000A0C95EA850ull);
+const Guid ExtendedContentDescription = MakeGuid(0xD2D0A440, 0xE307, 0x11D2, 0x97F000A0C95EA850ull);
 
 bool IsGuid(const uint8_t* bytes, const Guid& guid) {
     return std::memcmp(bytes, guid.data(), guid.size()) == 0;
@@ -75,4 +74,4 @@ QByteArray Utf16Bytes(const QString& text) {
     out.append(2, '\0');
     return out;
 }
-}  // namespace asf
+} // namespace asf

@@ -22,20 +22,20 @@ extern const Guid ExtendedContentDescription;
 
 bool IsGuid(const uint8_t* bytes, const Guid& guid);
 
-constexpr int HeaderPrefixSize = 30;  // GUID, 64-bit size, 32-bit count, 2 reserved bytes
-constexpr int ObjectPrefixSize = 24;  // GUID, 64-bit size
+constexpr int HeaderPrefixSize = 30; // GUID, 64-bit size, 32-bit count, 2 reserved bytes
+constexpr int ObjectPrefixSize = 24; // GUID, 64-bit size
 
 struct TObject {
-    int64_t offset = 0;  // in the file
+    int64_t offset = 0; // in the file
     int64_t size = 0;
     Guid guid{};
 };
 
 struct THeader {
-    int64_t size = 0;        // the whole header object
+    int64_t size = 0; // the whole header object
     uint32_t declaredCount = 0;
-    QList<TObject> objects;  // those that lie wholly inside the header and the file
-    bool complete = false;   // every declared object was found and the sizes add up
+    QList<TObject> objects; // those that lie wholly inside the header and the file
+    bool complete = false;  // every declared object was found and the sizes add up
 };
 
 // The header when the source starts with the ASF header object GUID.
@@ -46,4 +46,4 @@ bool ReadHeader(const TByteSource& source, THeader& header);
 QString Utf16Text(const uint8_t* p, int64_t bytes, int maxUnits);
 // The UTF-16LE form of `text` with a zero terminator.
 QByteArray Utf16Bytes(const QString& text);
-}  // namespace asf
+} // namespace asf

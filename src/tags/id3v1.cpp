@@ -62,19 +62,31 @@ bool HasTrailer(int fd, int64_t size) {
     return size >= TID3v1::TagSize && ::pread(fd, head, 3, off_t(size - TID3v1::TagSize)) == 3 &&
            std::memcmp(head, "TAG", 3) == 0;
 }
-}  // namespace
+} // namespace
 
-QString TID3v1::Genre() const { return GenreName(GenreID); }
+QString TID3v1::Genre() const {
+    return GenreName(GenreID);
+}
 
-void TID3v1::SetTitle(const QString& text) { Title = Decode8Bit(CutUtf8(TrimTextRight(text), 30)); }
-void TID3v1::SetArtist(const QString& text) { Artist = Decode8Bit(CutUtf8(TrimTextRight(text), 30)); }
-void TID3v1::SetAlbum(const QString& text) { Album = Decode8Bit(CutUtf8(TrimTextRight(text), 30)); }
-void TID3v1::SetYear(const QString& text) { Year = Decode8Bit(CutUtf8(TrimTextRight(text), 4)); }
+void TID3v1::SetTitle(const QString& text) {
+    Title = Decode8Bit(CutUtf8(TrimTextRight(text), 30));
+}
+void TID3v1::SetArtist(const QString& text) {
+    Artist = Decode8Bit(CutUtf8(TrimTextRight(text), 30));
+}
+void TID3v1::SetAlbum(const QString& text) {
+    Album = Decode8Bit(CutUtf8(TrimTextRight(text), 30));
+}
+void TID3v1::SetYear(const QString& text) {
+    Year = Decode8Bit(CutUtf8(TrimTextRight(text), 4));
+}
 void TID3v1::SetComment(const QString& text) {
     Comment = Decode8Bit(CutUtf8(TrimTextRight(text), 30));
 }
 
-void TID3v1::ResetTag() { *this = TID3v1(); }
+void TID3v1::ResetTag() {
+    *this = TID3v1();
+}
 
 bool TID3v1::ReadTag(const QString& fileName) {
     ResetTag();

@@ -10,14 +10,14 @@
 class TID3v1 {
 public:
     bool Exists = false;
-    uint8_t VersionID = 1;  // 1 = ID3v1.0, 2 = ID3v1.1 (with track number)
-    QString Title;          // at most 30 bytes
-    QString Artist;         // at most 30 bytes
-    QString Album;          // at most 30 bytes
-    QString Year;           // at most 4 bytes
-    QString Comment;        // at most 30 bytes (28 with a track number)
-    uint8_t Track = 0;      // 0 = none
-    uint8_t GenreID = 255;  // 255 = none
+    uint8_t VersionID = 1; // 1 = ID3v1.0, 2 = ID3v1.1 (with track number)
+    QString Title;         // at most 30 bytes
+    QString Artist;        // at most 30 bytes
+    QString Album;         // at most 30 bytes
+    QString Year;          // at most 4 bytes
+    QString Comment;       // at most 30 bytes (28 with a track number)
+    uint8_t Track = 0;     // 0 = none
+    uint8_t GenreID = 255; // 255 = none
 
     static constexpr int TagSize = 128;
 

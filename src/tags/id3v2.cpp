@@ -18,8 +18,24 @@ const std::array<const char*, TID3v2::FrameCount> TID3v2::FrameIds22 = {
     "TEN", "TCR", "TLA", "WXX", "TOR", "TOA", "TT1", "TOT"};
 
 namespace {
-enum Frame { fTitle, fArtist, fAlbum, fTrack, fYear, fGenre, fComment, fComposer,
-             fEncoder, fRights, fLanguage, fLink, fRecorded, fOrigArtist, fTitle1, fOrigAlbum };
+enum Frame {
+    fTitle,
+    fArtist,
+    fAlbum,
+    fTrack,
+    fYear,
+    fGenre,
+    fComment,
+    fComposer,
+    fEncoder,
+    fRights,
+    fLanguage,
+    fLink,
+    fRecorded,
+    fOrigArtist,
+    fTitle1,
+    fOrigAlbum
+};
 
 constexpr int FrameBufferSize = 500;
 using FrameBuffer = std::array<uint8_t, FrameBufferSize>;
@@ -158,22 +174,48 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
     }
     return true;
 }
-}  // namespace
+} // namespace
 
-void TID3v2::SetTitle(const QString& text) { Title = TrimText(text); }
-void TID3v2::SetArtist(const QString& text) { Artist = TrimText(text); }
-void TID3v2::SetAlbum(const QString& text) { Album = TrimText(text); }
-void TID3v2::SetYear(const QString& text) { Year = TrimText(text); }
-void TID3v2::SetGenre(const QString& text) { Genre = TrimText(text); }
-void TID3v2::SetComment(const QString& text) { Comment = TrimText(text); }
-void TID3v2::SetComposer(const QString& text) { Composer = TrimText(text); }
-void TID3v2::SetEncoder(const QString& text) { Encoder = TrimText(text); }
-void TID3v2::SetRights(const QString& text) { Rights = TrimText(text); }
-void TID3v2::SetLanguage(const QString& text) { Language = TrimText(text); }
-void TID3v2::SetLink(const QString& text) { Link = TrimText(text); }
-void TID3v2::SetOriginalArtist(const QString& text) { OriginalArtist = TrimText(text); }
+void TID3v2::SetTitle(const QString& text) {
+    Title = TrimText(text);
+}
+void TID3v2::SetArtist(const QString& text) {
+    Artist = TrimText(text);
+}
+void TID3v2::SetAlbum(const QString& text) {
+    Album = TrimText(text);
+}
+void TID3v2::SetYear(const QString& text) {
+    Year = TrimText(text);
+}
+void TID3v2::SetGenre(const QString& text) {
+    Genre = TrimText(text);
+}
+void TID3v2::SetComment(const QString& text) {
+    Comment = TrimText(text);
+}
+void TID3v2::SetComposer(const QString& text) {
+    Composer = TrimText(text);
+}
+void TID3v2::SetEncoder(const QString& text) {
+    Encoder = TrimText(text);
+}
+void TID3v2::SetRights(const QString& text) {
+    Rights = TrimText(text);
+}
+void TID3v2::SetLanguage(const QString& text) {
+    Language = TrimText(text);
+}
+void TID3v2::SetLink(const QString& text) {
+    Link = TrimText(text);
+}
+void TID3v2::SetOriginalArtist(const QString& text) {
+    OriginalArtist = TrimText(text);
+}
 
-void TID3v2::ResetTag() { *this = TID3v2(); }
+void TID3v2::ResetTag() {
+    *this = TID3v2();
+}
 
 bool TID3v2::ReadTag(const QString& fileName) {
     ResetTag();
@@ -211,15 +253,16 @@ bool TID3v2::ReadFrom(const TByteSource& source) {
         uint8_t fh[10];
         if (!source.ReadAt(pos, fh, headerSize) || fh[0] < 'A' || fh[0] > 'Z')
             break;
-        const int64_t frameSize = v22 ? int64_t(fh[3]) << 16 | int64_t(fh[4]) << 8 | fh[5]
-                                      : int64_t(ReadBE32(fh + 4));
+        const int64_t frameSize =
+            v22 ? int64_t(fh[3]) << 16 | int64_t(fh[4]) << 8 | fh[5] : int64_t(ReadBE32(fh + 4));
         const int64_t dataStart = pos + headerSize;
         pos = dataStart + frameSize;
         const int index = FrameIndex(reinterpret_cast<const char*>(fh), v22);
         if (index < 0 || (!v22 && (fh[9] & 0x80)))
             continue;
         FrameBuffer buffer{};
-        const QByteArray data = source.ReadUpTo(dataStart, std::min<int64_t>(frameSize, FrameBufferSize));
+        const QByteArray data =
+            source.ReadUpTo(dataStart, std::min<int64_t>(frameSize, FrameBufferSize));
         if (frameSize > 0 && data.isEmpty())
             break;
         std::memcpy(buffer.data(), data.constData(), size_t(data.size()));
@@ -261,8 +304,8 @@ bool TID3v2::ReadFrom(const TByteSource& source) {
 QByteArray TID3v2::BuildFrames() const {
     QByteArray out("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
     const std::array<const QString*, FrameCount> values = {
-        &Title, &Artist, &Album, nullptr, &Year, &Genre, &Comment, &Composer,
-        &Encoder, &Rights, &Language, &Link, nullptr, &OriginalArtist, nullptr, nullptr};
+        &Title,   &Artist, &Album,    nullptr, &Year,   &Genre,          &Comment, &Composer,
+        &Encoder, &Rights, &Language, &Link,   nullptr, &OriginalArtist, nullptr,  nullptr};
     for (int i = 0; i < FrameCount; ++i) {
         const char* id = FrameIds[size_t(i)];
         if (i == fTrack) {

@@ -14,7 +14,7 @@ class TID3v2 {
 public:
     bool Exists = false;
     uint8_t VersionID = 0;
-    int64_t Size = 0;  // whole tag, header and footer included; 0 when it exceeds the file
+    int64_t Size = 0; // whole tag, header and footer included; 0 when it exceeds the file
     QString Title;
     QString Artist;
     QString Album;
@@ -32,8 +32,8 @@ public:
 
     // Frames in write order; index i names the same frame in both columns.
     static constexpr int FrameCount = 16;
-    static const std::array<const char*, FrameCount> FrameIds;    // version 2.3/2.4
-    static const std::array<const char*, FrameCount> FrameIds22;  // version 2.2
+    static const std::array<const char*, FrameCount> FrameIds;   // version 2.3/2.4
+    static const std::array<const char*, FrameCount> FrameIds22; // version 2.2
 
     static constexpr int64_t PaddedSize = 4096;
 

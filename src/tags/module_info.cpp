@@ -26,7 +26,7 @@ QStringList NumberedList(ka::Handle music, uint32_t firstTag) {
         list.append(QString::number(n + 1) + u' ' + name);
     return list;
 }
-}  // namespace
+} // namespace
 
 TModuleInfo ReadModuleInfo(const QString& fileName) {
     TModuleInfo info;

@@ -9,7 +9,7 @@ struct TModuleInfo {
     bool Loaded = false;
     QString Name;
     QString Message;
-    QStringList Instruments;  // "1 name", "2 name", ...
+    QStringList Instruments; // "1 name", "2 name", ...
     QStringList Samples;
 };
 

@@ -13,7 +13,7 @@ std::array<uint32_t, 256> MakeTable() {
     }
     return table;
 }
-}  // namespace
+} // namespace
 
 uint32_t OggCrc(const uint8_t* data, size_t size, uint32_t crc) {
     static const std::array<uint32_t, 256> table = MakeTable();

@@ -12,27 +12,40 @@
 #include <vector>
 
 const std::array<const char*, 13> TOggVorbis::FieldNames = {
-    "TITLE", "ARTIST",      "ALBUM",    "TRACKNUMBER", "DATE", "GENRE",    "COMMENT",
-    "PERFORMER", "DESCRIPTION", "COMPOSER", "LYRICS",    "URL",  "COPYRIGHT"};
+    "TITLE",     "ARTIST",      "ALBUM",    "TRACKNUMBER", "DATE", "GENRE",    "COMMENT",
+    "PERFORMER", "DESCRIPTION", "COMPOSER", "LYRICS",      "URL",  "COPYRIGHT"};
 
 namespace {
 constexpr int PageHeaderSize = 27;
 constexpr int IdHeaderSize = 30;
 constexpr int ItemExamined = 5000;
 
-enum Field { fTitle, fArtist, fAlbum, fTrack, fDate, fGenre, fComment, fPerformer,
-             fDescription, fComposer, fLyrics, fUrl, fRights };
+enum Field {
+    fTitle,
+    fArtist,
+    fAlbum,
+    fTrack,
+    fDate,
+    fGenre,
+    fComment,
+    fPerformer,
+    fDescription,
+    fComposer,
+    fLyrics,
+    fUrl,
+    fRights
+};
 
 // Where the pieces of the first two pages lie, as found by one read.
 struct TOggLayout {
-    int64_t page2 = 0;                  // offset of the second page
-    std::vector<uint8_t> page2Header;   // its 27-byte header
-    std::vector<uint8_t> page2Lacing;   // its lacing values
-    int64_t page2Data = 0;              // offset of its data
-    QByteArray page2Body;               // its data, as the lacing values give it
+    int64_t page2 = 0;                // offset of the second page
+    std::vector<uint8_t> page2Header; // its 27-byte header
+    std::vector<uint8_t> page2Lacing; // its lacing values
+    int64_t page2Data = 0;            // offset of its data
+    QByteArray page2Body;             // its data, as the lacing values give it
     bool hasComments = false;
-    int64_t commentsEnd = -1;           // offset after the last item (the framing byte)
-    bool commentsComplete = false;      // every announced item lay within the page
+    int64_t commentsEnd = -1;      // offset after the last item (the framing byte)
+    bool commentsComplete = false; // every announced item lay within the page
     QByteArray vendor;
 };
 
@@ -60,7 +73,7 @@ void ReadComments(TOggLayout& layout, std::array<QString, 13>& fields, bool (&ha
     const auto* b = reinterpret_cast<const uint8_t*>(body.constData());
     const int64_t size = body.size();
     int64_t pos = 7;
-    int64_t remaining = 1;  // the vendor; the item count follows it
+    int64_t remaining = 1; // the vendor; the item count follows it
     bool countRead = false;
     while (remaining > 0) {
         if (pos + 4 > size)
@@ -69,7 +82,8 @@ void ReadComments(TOggLayout& layout, std::array<QString, 13>& fields, bool (&ha
         pos += 4;
         if (length > size - pos)
             return;
-        const QByteArray item = body.mid(qsizetype(pos), qsizetype(std::min<int64_t>(length, ItemExamined)));
+        const QByteArray item =
+            body.mid(qsizetype(pos), qsizetype(std::min<int64_t>(length, ItemExamined)));
         pos += length;
         --remaining;
         const qsizetype eq = item.indexOf('=');
@@ -112,7 +126,8 @@ bool ReadLayout(const TByteSource& source, TOggVorbis& ogg, TOggLayout& layout,
     ogg.SerialNumber = ReadLE32(h + 14);
     const int64_t idAt = ogg.ID3v2Size + PageHeaderSize + h[26];
     uint8_t id[IdHeaderSize];
-    if (!source.ReadAt(idAt, id, IdHeaderSize) || id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0)
+    if (!source.ReadAt(idAt, id, IdHeaderSize) || id[0] != 1 ||
+        std::memcmp(id + 1, "vorbis", 6) != 0)
         return false;
     ogg.ChannelModeID = id[11];
     ogg.SampleRate = int(ReadLE32(id + 12));
@@ -131,7 +146,8 @@ bool ReadLayout(const TByteSource& source, TOggVorbis& ogg, TOggLayout& layout,
     for (uint8_t v : layout.page2Lacing)
         bodySize += v;
     layout.page2Body = source.ReadUpTo(layout.page2Data, bodySize);
-    if (layout.page2Body.size() < 7 || std::memcmp(layout.page2Body.constData(), "\x03vorbis", 7) != 0)
+    if (layout.page2Body.size() < 7 ||
+        std::memcmp(layout.page2Body.constData(), "\x03vorbis", 7) != 0)
         return true;
     layout.hasComments = true;
     ReadComments(layout, fields, have, ogg.ExtraFields);
@@ -163,7 +179,7 @@ void AppendItem(QByteArray& out, const QByteArray& item) {
     out.append(reinterpret_cast<const char*>(len), 4);
     out.append(item);
 }
-}  // namespace
+} // namespace
 
 double TOggVorbis::Duration() const {
     if (Samples > 0 && SampleRate > 0)
@@ -183,7 +199,9 @@ bool TOggVorbis::Valid() const {
            Duration() > 0.1 && int16_t(BitRate()) != 0;
 }
 
-void TOggVorbis::ResetTag() { *this = TOggVorbis(); }
+void TOggVorbis::ResetTag() {
+    *this = TOggVorbis();
+}
 
 bool TOggVorbis::ReadTag(const QString& fileName) {
     ResetTag();
@@ -217,11 +235,18 @@ bool TOggVorbis::ReadFrom(const TByteSource& source) {
 }
 
 QByteArray TOggVorbis::BuildCommentBlock(const QByteArray& vendor) const {
-    const std::array<std::pair<const char*, QString>, 11> values = {{
-        {"TITLE", Title}, {"ARTIST", Artist}, {"ALBUM", Album},
-        {"TRACKNUMBER", Track != 0 ? QString::number(Track) : QString()},
-        {"DATE", Date}, {"GENRE", Genre}, {"COMMENT", Comment}, {"COMPOSER", Composer},
-        {"LYRICS", Lyrics}, {"URL", Url}, {"COPYRIGHT", Rights}}};
+    const std::array<std::pair<const char*, QString>, 11> values = {
+        {{"TITLE", Title},
+         {"ARTIST", Artist},
+         {"ALBUM", Album},
+         {"TRACKNUMBER", Track != 0 ? QString::number(Track) : QString()},
+         {"DATE", Date},
+         {"GENRE", Genre},
+         {"COMMENT", Comment},
+         {"COMPOSER", Composer},
+         {"LYRICS", Lyrics},
+         {"URL", Url},
+         {"COPYRIGHT", Rights}}};
     QList<QByteArray> items;
     for (const auto& [name, value] : values) {
         const QString v = TrimText(value);
@@ -268,7 +293,8 @@ bool TOggVorbis::WriteTag(const QString& fileName) const {
     const int64_t p = block.size() + 1;
     std::vector<uint8_t> lacing(size_t(p / 255), 255);
     lacing.push_back(uint8_t(p % 255));
-    lacing.insert(lacing.end(), layout.page2Lacing.begin() + qsizetype(oldValues), layout.page2Lacing.end());
+    lacing.insert(lacing.end(), layout.page2Lacing.begin() + qsizetype(oldValues),
+                  layout.page2Lacing.end());
     if (lacing.size() > 255)
         return false;
 

@@ -17,13 +17,13 @@ public:
     int64_t FileSize = 0;
     int ChannelModeID = 0;
     int SampleRate = 0;
-    int BitRateNominal = 0;  // kbit/s
-    uint32_t Samples = 0;    // granule position of the last page, low 32 bits
+    int BitRateNominal = 0; // kbit/s
+    uint32_t Samples = 0;   // granule position of the last page, low 32 bits
     int64_t ID3v2Size = 0;
     QString Title;
     QString Artist;
     QString Album;
-    int Track = 0;  // 0..255
+    int Track = 0; // 0..255
     QString Date;
     QString Genre;
     QString Comment;
@@ -34,13 +34,13 @@ public:
     QString Vendor;
     uint8_t Version = 0;
     uint32_t SerialNumber = 0;
-    QStringList ExtraFields;  // "NAME=value" for every comment outside the field table
+    QStringList ExtraFields; // "NAME=value" for every comment outside the field table
 
     // The comment names this class knows, in writing order.
     static const std::array<const char*, 13> FieldNames;
 
-    double Duration() const;  // seconds
-    int BitRate() const;      // average kbit/s
+    double Duration() const; // seconds
+    int BitRate() const;     // average kbit/s
     bool Valid() const;
 
     void ResetTag();

@@ -68,7 +68,7 @@ void FromWma(const QString& fileName, TPlaylistEntry& entry) {
     entry.Track.set(TrimText(data.Track));
     entry.Year.set(TrimText(data.Year));
 }
-}  // namespace
+} // namespace
 
 void ReadFileTags(const QString& fileName, TPlaylistEntry& entry) {
     entry.Title.set({});

@@ -15,7 +15,7 @@ QString ResolveTarget(const QString& fileName) {
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? fileName : canonical;
 }
-}  // namespace
+} // namespace
 
 TSiblingFile::TSiblingFile(const QString& fileName)
     : target_(ResolveTarget(fileName)), sibling_(target_ + "~") {
@@ -33,7 +33,9 @@ TSiblingFile::~TSiblingFile() {
         ::unlink(QFile::encodeName(sibling_).constData());
 }
 
-bool TSiblingFile::Append(const QByteArray& bytes) { return Append(bytes.constData(), bytes.size()); }
+bool TSiblingFile::Append(const QByteArray& bytes) {
+    return Append(bytes.constData(), bytes.size());
+}
 
 bool TSiblingFile::Append(const void* data, int64_t count) {
     if (!ok_ || fd_ < 0)

@@ -17,7 +17,7 @@ public:
     // `fileName` is the file to be replaced; symbolic links are followed so
     // the link itself survives.
     explicit TSiblingFile(const QString& fileName);
-    ~TSiblingFile();  // deletes the sibling unless Commit succeeded
+    ~TSiblingFile(); // deletes the sibling unless Commit succeeded
     TSiblingFile(const TSiblingFile&) = delete;
     TSiblingFile& operator=(const TSiblingFile&) = delete;
 

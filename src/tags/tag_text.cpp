@@ -3,8 +3,10 @@
 #include <QStringDecoder>
 
 namespace {
-bool IsBlank(QChar c) { return c.unicode() <= 32; }
-}  // namespace
+bool IsBlank(QChar c) {
+    return c.unicode() <= 32;
+}
+} // namespace
 
 QString TrimText(const QString& text) {
     qsizetype from = 0;

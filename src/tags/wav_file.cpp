@@ -4,22 +4,33 @@
 
 QString TWAVfile::Format() const {
     switch (FormatID) {
-    case 1: return QStringLiteral("Windows PCM");
-    case 2: return QStringLiteral("Microsoft ADPCM");
-    case 6: return QStringLiteral("A-LAW");
-    case 7: return QStringLiteral("MU-LAW");
-    case 17: return QStringLiteral("DVI/IMA ADPCM");
-    case 85: return QStringLiteral("MPEG Layer III");
-    default: return {};
+    case 1:
+        return QStringLiteral("Windows PCM");
+    case 2:
+        return QStringLiteral("Microsoft ADPCM");
+    case 6:
+        return QStringLiteral("A-LAW");
+    case 7:
+        return QStringLiteral("MU-LAW");
+    case 17:
+        return QStringLiteral("DVI/IMA ADPCM");
+    case 85:
+        return QStringLiteral("MPEG Layer III");
+    default:
+        return {};
     }
 }
 
 QString TWAVfile::ChannelMode() const {
     switch (ChannelNumber) {
-    case 0: return QStringLiteral("Unknown");
-    case 1: return QStringLiteral("Mono");
-    case 2: return QStringLiteral("Stereo");
-    default: return {};
+    case 0:
+        return QStringLiteral("Unknown");
+    case 1:
+        return QStringLiteral("Mono");
+    case 2:
+        return QStringLiteral("Stereo");
+    default:
+        return {};
     }
 }
 
@@ -33,7 +44,9 @@ double TWAVfile::Duration() const {
     return 0;
 }
 
-void TWAVfile::ResetData() { *this = TWAVfile(); }
+void TWAVfile::ResetData() {
+    *this = TWAVfile();
+}
 
 bool TWAVfile::ReadTag(const QString& fileName) {
     ResetData();

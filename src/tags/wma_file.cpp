@@ -31,9 +31,9 @@ void ReadContentDescription(const QByteArray& o, TWmaScan& scan) {
         values[i] = TrimText(asf::Utf16Text(p + pos, len, MaxUnits));
         pos += len;
     }
-    scan.text[0] = values[0];  // title
-    scan.text[1] = values[1];  // author
-    scan.text[6] = values[3];  // description
+    scan.text[0] = values[0]; // title
+    scan.text[1] = values[1]; // author
+    scan.text[6] = values[3]; // description
 }
 
 void ReadExtendedContent(const QByteArray& o, TWmaScan& scan) {
@@ -67,9 +67,11 @@ void ReadExtendedContent(const QByteArray& o, TWmaScan& scan) {
         pos += valueLen;
     }
 }
-}  // namespace
+} // namespace
 
-void TWMAfile::ResetData() { *this = TWMAfile(); }
+void TWMAfile::ResetData() {
+    *this = TWMAfile();
+}
 
 bool TWMAfile::ReadTag(const QString& fileName) {
     ResetData();

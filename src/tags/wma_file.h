@@ -13,8 +13,8 @@ public:
     int64_t FileSize = 0;
     int ChannelModeID = 0;
     int SampleRate = 0;
-    double Duration = 0;  // seconds
-    int BitRate = 0;      // kbit/s
+    double Duration = 0; // seconds
+    int BitRate = 0;     // kbit/s
     QString Title;
     QString Artist;
     QString Album;

@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int ShortCapacity = 255;
-constexpr int MaxValueUnits = 32766;  // a descriptor value length is 16-bit
+constexpr int MaxValueUnits = 32766; // a descriptor value length is 16-bit
 
 enum ValueType { tString = 0, tBytes = 1, tBool = 2, tDword = 3, tQword = 4, tWord = 5 };
 
@@ -22,7 +22,9 @@ struct TDescriptor {
     QByteArray value;
 };
 
-QString Short(const QString& text) { return QString::fromUtf8(CutUtf8(text, ShortCapacity)); }
+QString Short(const QString& text) {
+    return QString::fromUtf8(CutUtf8(text, ShortCapacity));
+}
 
 // Content Description: the five strings title, author, copyright, description, rating.
 bool ParseContent(const QByteArray& o, QString (&values)[5]) {
@@ -81,7 +83,9 @@ uint64_t NumberValue(const TDescriptor& d) {
     return 0;
 }
 
-QByteArray CutUnits(const QString& text) { return asf::Utf16Bytes(text.left(MaxValueUnits)); }
+QByteArray CutUnits(const QString& text) {
+    return asf::Utf16Bytes(text.left(MaxValueUnits));
+}
 
 QByteArray BuildContent(const QString (&values)[5]) {
     QByteArray strings[5];
@@ -118,7 +122,7 @@ QByteArray BuildExtended(const std::vector<TDescriptor>& list) {
     WriteLE64(reinterpret_cast<uint8_t*>(o.data()) + 16, uint64_t(o.size()));
     return o;
 }
-}  // namespace
+} // namespace
 
 bool TWmaMetadataEditor::ReadWmaTags(const QString& fileName, TTagsData& data) {
     data = TTagsData();
@@ -167,9 +171,9 @@ bool TWmaMetadataEditor::ReadFrom(const TByteSource& file, TTagsData& data) {
                     data.Duration = int64_t(NumberValue(d) / 10000);
                 if (d.type != tString)
                     continue;
-                const QString value = asf::Utf16Text(
-                    reinterpret_cast<const uint8_t*>(d.value.constData()), d.value.size(),
-                    MaxValueUnits + 1);
+                const QString value =
+                    asf::Utf16Text(reinterpret_cast<const uint8_t*>(d.value.constData()),
+                                   d.value.size(), MaxValueUnits + 1);
                 if (name == "WM/ENCODEDBY")
                     data.Encoder = Short(value);
                 else if (name == "WMFSDKVERSION")

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 struct TTagsData {
-    QString Encoder;  // each of these short texts holds at most 255 bytes
+    QString Encoder; // each of these short texts holds at most 255 bytes
     QString SDKVersion;
     QString Genre;
     QString Artist;
@@ -23,7 +23,7 @@ struct TTagsData {
     QString Comments;
     QString Lyrics;
     uint32_t BitRate = 0;
-    int64_t Duration = 0;  // milliseconds
+    int64_t Duration = 0; // milliseconds
     int64_t FileSize = 0;
     bool VBR = false;
 };

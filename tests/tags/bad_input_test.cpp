@@ -2,6 +2,7 @@
 // reading outside the bytes, and every writer either succeeds without losing
 // the audio or fails leaving the file exactly as it was.
 #include "tag_test_util.h"
+#include "tags/asf_header.h"
 #include "tags/byte_source.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
@@ -10,7 +11,6 @@
 #include "tags/wav_file.h"
 #include "tags/wma_file.h"
 #include "tags/wma_metadata.h"
-#include "tags/asf_header.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,9 @@ QByteArray Comments(uint32_t count, const QList<QByteArray>& items) {
     return c;
 }
 
-QByteArray Guid(const asf::Guid& g) { return QByteArray(reinterpret_cast<const char*>(g.data()), 16); }
+QByteArray Guid(const asf::Guid& g) {
+    return QByteArray(reinterpret_cast<const char*>(g.data()), 16);
+}
 
 QByteArray AsfObject(const asf::Guid& g, const QByteArray& body, int64_t sizeOverride = -1) {
     return Guid(g) + LE64(uint64_t(sizeOverride >= 0 ? sizeOverride : 24 + body.size())) + body;
@@ -80,7 +82,8 @@ QByteArray Asf(const QList<QByteArray>& objects, int64_t headerSizeOverride = -1
 }
 
 QByteArray ContentDescription(uint16_t titleLen, const QByteArray& strings) {
-    return AsfObject(asf::ContentDescription, LE16(titleLen) + LE16(0) + LE16(0) + LE16(0) + LE16(0) + strings);
+    return AsfObject(asf::ContentDescription,
+                     LE16(titleLen) + LE16(0) + LE16(0) + LE16(0) + LE16(0) + strings);
 }
 
 QByteArray Wav(uint32_t fmtSize, uint32_t riffSize, uint16_t channels) {
@@ -99,36 +102,55 @@ QList<BadCase> Cases() {
     QByteArray many(255, char(255));
     return {
         {"id3v2 size beyond the file", Id3(3, 0x0FFFFFFF, tit2)},
-        {"id3v2 frame larger than the tag", Id3(3, 30, "TIT2" + BE32(5000) + QByteArray(2, '\0') + e0 + "x") + QByteArray(40, 'a')},
-        {"id3v2 frame size 0xFFFFFFFF", Id3(3, 40, tit2 + "TPE1" + BE32(0xFFFFFFFF) + QByteArray(2, '\0') + e0 + "x") + QByteArray(40, 'a')},
-        {"id3v2 utf-16 odd, no terminator", Id3(3, 16, "TIT2" + BE32(6) + QByteArray(2, '\0') + QByteArray("\x01\xFF\xFE" "A\0B", 6))},
-        {"id3v2.2 truncated frames", Id3(2, 40, "TT2" + QByteArray("\x00\x00\x09", 3) + e0 + "Ti" + "TP1\x00")},
+        {"id3v2 frame larger than the tag",
+         Id3(3, 30, "TIT2" + BE32(5000) + QByteArray(2, '\0') + e0 + "x") + QByteArray(40, 'a')},
+        {"id3v2 frame size 0xFFFFFFFF",
+         Id3(3, 40, tit2 + "TPE1" + BE32(0xFFFFFFFF) + QByteArray(2, '\0') + e0 + "x") +
+             QByteArray(40, 'a')},
+        {"id3v2 utf-16 odd, no terminator", Id3(3, 16,
+                                                "TIT2" + BE32(6) + QByteArray(2, '\0') +
+                                                    QByteArray("\x01\xFF\xFE"
+                                                               "A\0B",
+                                                               6))},
+        {"id3v2.2 truncated frames",
+         Id3(2, 40, "TT2" + QByteArray("\x00\x00\x09", 3) + e0 + "Ti" + "TP1\x00")},
         {"id3v2 only a header", Id3(4, 0, {})},
         {"id3v1 trailer only", "TAG" + QByteArray(125, '\xFF')},
-        {"ogg bad crc", [] { QByteArray o = Ogg(Comments(1, {"TITLE=x"})); o[22] = char(o[22] ^ 0x55); return o; }()},
-        {"ogg 255 lacing values", OggPage(2, 0, 0, Lacing(30), IdPacket()) + OggPage(0, 0, 1, many, Comments(1, {"TITLE=x"}) + QByteArray(255 * 255, 'p'))},
+        {"ogg bad crc",
+         [] {
+             QByteArray o = Ogg(Comments(1, {"TITLE=x"}));
+             o[22] = char(o[22] ^ 0x55);
+             return o;
+         }()},
+        {"ogg 255 lacing values",
+         OggPage(2, 0, 0, Lacing(30), IdPacket()) +
+             OggPage(0, 0, 1, many, Comments(1, {"TITLE=x"}) + QByteArray(255 * 255, 'p'))},
         {"ogg comment count 2^31", Ogg(Comments(0x80000000u, {"TITLE=x", "ARTIST=y"}))},
-        {"ogg comment length beyond the page", Ogg(Comments(2, {"TITLE=x"}) + LE32(0x7FFFFFF0) + "ARTIST=y")},
+        {"ogg comment length beyond the page",
+         Ogg(Comments(2, {"TITLE=x"}) + LE32(0x7FFFFFF0) + "ARTIST=y")},
         {"ogg vendor length beyond the page", Ogg("\x03vorbis" + LE32(0xFFFFFFFF) + "v")},
         {"ogg truncated after the first page", Ogg(Comments(1, {"TITLE=x"})).left(70)},
         {"ogg no framing bit", Ogg(Comments(1, {"TITLE=x"}), false)},
         {"asf header object size 0", Asf({AsfObject(asf::FileProperties, QByteArray(80, 'f'), 0)})},
-        {"asf object larger than the file", Asf({AsfObject(asf::ContentDescription, QByteArray(20, 'c'), 1 << 30)})},
+        {"asf object larger than the file",
+         Asf({AsfObject(asf::ContentDescription, QByteArray(20, 'c'), 1 << 30)})},
         {"asf header larger than the file", Asf({ContentDescription(4, "A\0\0\0")}, 1 << 30)},
         {"asf header size 0", Asf({ContentDescription(4, "A\0\0\0")}, 0)},
         {"asf string beyond its object", Asf({ContentDescription(0xFFFF, "A\0")})},
-        {"asf descriptor count beyond its object", Asf({AsfObject(asf::ExtendedContentDescription, LE16(0xFFFF) + LE16(0xFFFF) + "x")})},
+        {"asf descriptor count beyond its object",
+         Asf({AsfObject(asf::ExtendedContentDescription, LE16(0xFFFF) + LE16(0xFFFF) + "x")})},
         {"wav chunk size 0xFFFFFFFF", Wav(0xFFFFFFFF, 0xFFFFFFFF, 2)},
         {"wav truncated", Wav(16, 36, 2).left(30)},
         {"empty", {}},
     };
 }
-}  // namespace
+} // namespace
 
 TEST(BadInput, ReadersAnswerWithinTheBytes) {
     for (const BadCase& c : Cases()) {
         SCOPED_TRACE(c.what);
-        const TMemorySource source(reinterpret_cast<const uint8_t*>(c.bytes.constData()), size_t(c.bytes.size()));
+        const TMemorySource source(reinterpret_cast<const uint8_t*>(c.bytes.constData()),
+                                   size_t(c.bytes.size()));
         TID3v1 v1;
         v1.ReadFrom(source);
         TID3v2 v2;

@@ -3,6 +3,7 @@
 #include "audio/kaudio.h"
 #include "audio_ext/media_writers.h"
 #include "playlist/playlist_entry.h"
+#include "playlist/tag_probe.h"
 #include "tag_test_util.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
@@ -72,7 +73,7 @@ protected:
     TTagPage* Page(TEditTags::Page p) { return editor->PageAt(p); }
     bool SaveEnabled(TEditTags::Page p) { return Page(p)->btnSave->isEnabled(); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Editor, NoFocusedEntryShowsEmptyPages) {
     list.Add(dir.filePath("a.mp3"));
@@ -130,7 +131,7 @@ TEST_F(Editor, PagesAndButtonsFollowTheFileType) {
     EXPECT_EQ(Info("lblV2Exists"), "No");
     EXPECT_EQ(Info("lblV1Exists"), "No");
 
-    editor->NextClick();  // WAV: its page, no editing
+    editor->NextClick(); // WAV: its page, no editing
     EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgWav);
     EXPECT_FALSE(SaveEnabled(TEditTags::pgId3v2));
     EXPECT_EQ(Info("lblWavValid"), "Yes");
@@ -142,12 +143,12 @@ TEST_F(Editor, PagesAndButtonsFollowTheFileType) {
 
     editor->Pages()->setCurrentIndex(TEditTags::pgId3v1);
     Page(TEditTags::pgId3v1)->SetEditButtonsEnabled(true);
-    editor->NextClick();  // .flac: neither page nor buttons change
+    editor->NextClick(); // .flac: neither page nor buttons change
     EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgId3v1);
     EXPECT_TRUE(SaveEnabled(TEditTags::pgId3v1));
     EXPECT_EQ(Info("lblWavValid"), TTagPage::Unfilled) << "pages were cleared";
 
-    editor->NextClick();  // http://: nothing shown, nothing changed
+    editor->NextClick(); // http://: nothing shown, nothing changed
     EXPECT_EQ(editor->FileName(), "");
     EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgId3v1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
@@ -194,7 +195,15 @@ TEST_F(Editor, SavingId3TagsClearsTagsReadAndKeepsTheAudio) {
     EXPECT_EQ(Info("lblV2Size"), "4096 bytes");
     EXPECT_EQ(Text("edV2Artist"), "New Artist");
 
-    // What the playlist shows once it reads the entry again.
+    // What the playlist shows once its tag reader reads the entry again.
+    ASSERT_TRUE(ka::Init(0, 44100));
+    TTagRequest request;
+    request.fileName = mp3;
+    request.ext = ".mp3";
+    const TTagResult row = ProbeEntryTags(request, dir.filePath("temp"));
+    ka::Free();
+    EXPECT_EQ(row.artist, "New Artist");
+    EXPECT_EQ(row.title, "New Title");
     ReadFileTags(mp3, entry);
     EXPECT_EQ(entry.Artist.get(), "New Artist");
     EXPECT_EQ(entry.Title.get(), "New Title");
@@ -362,7 +371,7 @@ TEST(ReadFileTagsTest, FillsTheEntryFromWhateverTagTheFileHas) {
     EXPECT_EQ(entry.Album.get(), "");
 
     TID3v2 v2;
-    v2.SetTitle(QString(100, u'é'));  // longer than the entry holds
+    v2.SetTitle(QString(100, u'é')); // longer than the entry holds
     ASSERT_TRUE(v2.WriteTag(mp3));
     ReadFileTags(mp3, entry);
     EXPECT_EQ(entry.Title.get(), QString(40, u'é')) << "cut to 80 bytes, whole characters";

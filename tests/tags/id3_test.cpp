@@ -31,7 +31,6 @@ QByteArray SyncSafe(uint32_t v) {
     return b;
 }
 
-
 QByteArray Frame(const char* id, const QByteArray& payload, char flags2 = 0) {
     return QByteArray(id, 4) + BE32(uint32_t(payload.size())) + QByteArray(1, '\0') +
            QByteArray(1, flags2) + payload;
@@ -63,7 +62,7 @@ protected:
         return path;
     }
 };
-}  // namespace
+} // namespace
 
 TEST(Genres, TableHasTheWinampNames) {
     EXPECT_EQ(GenreName(0), "Blues");
@@ -117,7 +116,7 @@ TEST_F(Id3Test, Id3v1WritesTheTrailerAndReadsItBack) {
     EXPECT_EQ(back.Genre(), "");
     ASSERT_TRUE(back.RemoveTag(path));
     EXPECT_EQ(ReadAll(path), Audio());
-    ASSERT_TRUE(back.RemoveTag(path));  // nothing to remove: still success
+    ASSERT_TRUE(back.RemoveTag(path)); // nothing to remove: still success
     EXPECT_EQ(ReadAll(path), Audio());
 }
 
@@ -132,7 +131,8 @@ TEST_F(Id3Test, Id3v1ReadRules) {
     struct Case {
         char b125, b126;
         int version, track;
-    } cases[] = {{0, 7, 2, 7}, {' ', 'x', 2, 'x'}, {0, 0, 1, 0}, {' ', ' ', 1, 0}, {'a', 'b', 1, 0}};
+    } cases[] = {
+        {0, 7, 2, 7}, {' ', 'x', 2, 'x'}, {0, 0, 1, 0}, {' ', ' ', 1, 0}, {'a', 'b', 1, 0}};
     for (const Case& c : cases) {
         QByteArray t(128, '\0');
         t.replace(0, 3, "TAG");
@@ -190,7 +190,7 @@ TEST_F(Id3Test, Id3v2WritesVersion230FramesInTableOrderWith4096Padding) {
 TEST_F(Id3Test, Id3v2PaddingOfAThreeHundredByteTagIs3796) {
     const QString path = file("a.mp3", Audio());
     TID3v2 tag;
-    tag.SetTitle(QString(290 - 11, 'x'));  // 10 + 279 + 11 = 300
+    tag.SetTitle(QString(290 - 11, 'x')); // 10 + 279 + 11 = 300
     ASSERT_EQ(tag.BuildFrames().size(), 300);
     ASSERT_TRUE(tag.WriteTag(path));
     const QByteArray bytes = ReadAll(path);
@@ -230,7 +230,8 @@ TEST_F(Id3Test, Id3v2RewritesInPlaceWhenItFitsAndRebuildsOtherwise) {
     EXPECT_EQ(bytes.mid(4096), Audio());
 
     // In place into a smaller existing tag: filled exactly.
-    const QString small = file("small.mp3", Tag(4, Frame("TIT2", QByteArray(1, '\0') + "x"), 200) + Audio());
+    const QString small =
+        file("small.mp3", Tag(4, Frame("TIT2", QByteArray(1, '\0') + "x"), 200) + Audio());
     TID3v2 s;
     s.SetTitle("New title");
     ASSERT_TRUE(s.WriteTag(small));
@@ -263,7 +264,8 @@ TEST_F(Id3Test, Id3v2ReadsFramesAsTheyAreStored) {
     };
     const QByteArray e0(1, '\0');
     const Case cases[] = {
-        {"genre reference and name", Tag(3, Frame("TCON", e0 + "(17)Rock")), &TID3v2::Genre, "Rock"},
+        {"genre reference and name", Tag(3, Frame("TCON", e0 + "(17)Rock")), &TID3v2::Genre,
+         "Rock"},
         {"genre only a reference", Tag(3, Frame("TCON", e0 + "(17)")), &TID3v2::Genre, ""},
         {"two references", Tag(3, Frame("TCON", e0 + "(17)(18)Techno")), &TID3v2::Genre, "Techno"},
         {"track text", Tag(3, Frame("TRCK", e0 + "3/12")), &TID3v2::TrackString, "3/12"},
@@ -277,13 +279,18 @@ TEST_F(Id3Test, Id3v2ReadsFramesAsTheyAreStored) {
         {"TYER before TDRC", Tag(3, Frame("TDRC", e0 + "2001") + Frame("TYER", e0 + "1999")),
          &TID3v2::Year, "1999"},
         {"TOAL fallback", Tag(3, Frame("TOAL", e0 + "Orig album")), &TID3v2::Album, "Orig album"},
-        {"last COMM counts", Tag(3, Frame("COMM", QByteArray("\0eng\0", 5) + "one") +
-                                        Frame("COMM", QByteArray("\0engdesc\0", 9) + "two")),
+        {"last COMM counts",
+         Tag(3, Frame("COMM", QByteArray("\0eng\0", 5) + "one") +
+                    Frame("COMM", QByteArray("\0engdesc\0", 9) + "two")),
          &TID3v2::Comment, "two"},
-        {"utf-16 COMM", Tag(3, Frame("COMM", QByteArray("\x01" "eng", 4) + Utf16("d") +
-                                                 QByteArray(2, '\0') + Utf16("Hello"))),
+        {"utf-16 COMM",
+         Tag(3, Frame("COMM", QByteArray("\x01"
+                                         "eng",
+                                         4) +
+                                  Utf16("d") + QByteArray(2, '\0') + Utf16("Hello"))),
          &TID3v2::Comment, "Hello"},
-        {"compressed frame skipped", Tag(3, Frame("TIT2", e0 + "zip", char(0x80))), &TID3v2::Title, ""},
+        {"compressed frame skipped", Tag(3, Frame("TIT2", e0 + "zip", char(0x80))), &TID3v2::Title,
+         ""},
         {"unknown frames skipped", Tag(3, Frame("TXXX", e0 + "x") + Frame("TIT2", e0 + " T ")),
          &TID3v2::Title, "T"},
         {"version 2.2", Tag(2, Frame22("TT2", e0 + "Old") + Frame22("TP1", e0 + "Band")),
@@ -318,12 +325,14 @@ TEST_F(Id3Test, Id3v2HeaderLimits) {
     EXPECT_EQ(tag.Size, 0);
     EXPECT_EQ(tag.Title, "");
     // Footer flag adds 10 bytes.
-    QByteArray footer = Tag(4, Frame("TIT2", QByteArray(1, '\0') + "T")) + QByteArray(10, '\0') + Audio();
+    QByteArray footer =
+        Tag(4, Frame("TIT2", QByteArray(1, '\0') + "T")) + QByteArray(10, '\0') + Audio();
     footer[5] = 0x10;
     ASSERT_TRUE(tag.ReadTag(file("footer.mp3", footer)));
     EXPECT_EQ(tag.Size, 10 + 12 + 10);
     // Version 5 is not read.
-    ASSERT_TRUE(tag.ReadTag(file("v5.mp3", Tag(5, Frame("TIT2", QByteArray(1, '\0') + "T")) + Audio())));
+    ASSERT_TRUE(
+        tag.ReadTag(file("v5.mp3", Tag(5, Frame("TIT2", QByteArray(1, '\0') + "T")) + Audio())));
     EXPECT_TRUE(tag.Exists);
     EXPECT_EQ(tag.Title, "");
 }
@@ -337,8 +346,8 @@ TEST_F(Id3Test, NonLatinTextIsWrittenAsUtf16AndReadBack) {
     ASSERT_TRUE(tag.WriteTag(path));
     const QByteArray bytes = ReadAll(path);
     EXPECT_EQ(bytes.mid(10, 4), "TIT2");
-    EXPECT_EQ(bytes[20], 1);               // UTF-16 with byte-order mark
-    EXPECT_GE(bytes.indexOf(QByteArray("TPE1\0\0\0\x05\0\0\0Caf", 14)), 0);  // Latin-1 fits
+    EXPECT_EQ(bytes[20], 1); // UTF-16 with byte-order mark
+    EXPECT_GE(bytes.indexOf(QByteArray("TPE1\0\0\0\x05\0\0\0Caf", 14)), 0); // Latin-1 fits
     TID3v2 back;
     ASSERT_TRUE(back.ReadTag(path));
     EXPECT_EQ(back.Title, u"Ночь"_qs);

@@ -19,7 +19,7 @@ class Interop : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 };
-}  // namespace
+} // namespace
 
 TEST_F(Interop, Id3v2WrittenHereReadsTheSameElsewhere) {
     const QString mp3 = MakeMp3(dir.path(), "a.mp3");
@@ -140,10 +140,27 @@ t.save(sys.argv[1], v2_version=3)
 TEST_F(Interop, Id3v23WrittenByFfmpegReadsHere) {
     // (ffmpeg's default version 2.4 stores UTF-8 text, which is not read.)
     const QString mp3 = dir.filePath("f.mp3");
-    ASSERT_EQ(tagtest::Run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a",
-                             "libmp3lame", "-metadata", "title=Ffmpeg title", "-metadata",
-                             "artist=Someone", "-metadata", "track=5/9", "-metadata", "genre=Jazz",
-                             "-metadata", "date=2010", "-id3v2_version", "3", mp3}),
+    ASSERT_EQ(tagtest::Run("ffmpeg", {"-v",
+                                      "error",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=duration=1",
+                                      "-c:a",
+                                      "libmp3lame",
+                                      "-metadata",
+                                      "title=Ffmpeg title",
+                                      "-metadata",
+                                      "artist=Someone",
+                                      "-metadata",
+                                      "track=5/9",
+                                      "-metadata",
+                                      "genre=Jazz",
+                                      "-metadata",
+                                      "date=2010",
+                                      "-id3v2_version",
+                                      "3",
+                                      mp3}),
               0);
     TID3v2 tag;
     ASSERT_TRUE(tag.ReadTag(mp3));
@@ -161,9 +178,9 @@ TEST_F(Interop, VorbisCommentsBothWays) {
     const QByteArray pcm = DecodePcm(ogg);
 
     // Written by vorbiscomment: two ARTIST items, a lower-case tracknumber.
-    ASSERT_EQ(tagtest::Run("vorbiscomment", {"-w", "-t", "ARTIST=first", "-t", "ARTIST=second", "-t",
-                                    "tracknumber=3/12", "-t", "TITLE=Tïtle", "-t", "MOOD=calm",
-                                    "-t", "DESCRIPTION=desc", ogg}),
+    ASSERT_EQ(tagtest::Run("vorbiscomment", {"-w", "-t", "ARTIST=first", "-t", "ARTIST=second",
+                                             "-t", "tracknumber=3/12", "-t", "TITLE=Tïtle", "-t",
+                                             "MOOD=calm", "-t", "DESCRIPTION=desc", ogg}),
               0);
     TOggVorbis v;
     ASSERT_TRUE(v.ReadTag(ogg));
@@ -183,9 +200,8 @@ TEST_F(Interop, VorbisCommentsBothWays) {
     QByteArray listed;
     ASSERT_EQ(tagtest::Run("vorbiscomment", {"-l", ogg}, &listed), 0);
     EXPECT_EQ(QString::fromUtf8(listed).split('\n', Qt::SkipEmptyParts),
-              (QStringList{u"TITLE=Tïtle"_qs, "ARTIST=second", u"ALBUM=Albüm"_qs,
-                           "TRACKNUMBER=3", "DATE=2020", "GENRE=Ambient", "COMMENT=Comment",
-                           "MOOD=calm"}));
+              (QStringList{u"TITLE=Tïtle"_qs, "ARTIST=second", u"ALBUM=Albüm"_qs, "TRACKNUMBER=3",
+                           "DATE=2020", "GENRE=Ambient", "COMMENT=Comment", "MOOD=calm"}));
     const QMap<QString, QString> f = FfprobeTags(ogg);
     EXPECT_EQ(f["artist"], "second");
     EXPECT_EQ(f["album"], u"Albüm"_qs);

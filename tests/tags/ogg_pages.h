@@ -12,7 +12,7 @@
 struct TestOggPage {
     qsizetype offset = 0;
     QByteArray lacing;
-    qsizetype size = 0;  // header + lacing + data
+    qsizetype size = 0; // header + lacing + data
     bool crcOk = false;
 };
 
@@ -36,7 +36,8 @@ inline QList<TestOggPage> OggPages(const QByteArray& file, qsizetype start = 0) 
         QByteArray page = file.mid(at, p.size);
         const uint32_t stored = ReadLE32(reinterpret_cast<const uint8_t*>(page.constData()) + 22);
         std::memset(page.data() + 22, 0, 4);
-        p.crcOk = OggCrc(reinterpret_cast<const uint8_t*>(page.constData()), size_t(page.size())) == stored;
+        p.crcOk = OggCrc(reinterpret_cast<const uint8_t*>(page.constData()), size_t(page.size())) ==
+                  stored;
         pages.append(p);
         at += p.size;
     }

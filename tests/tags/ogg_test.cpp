@@ -24,7 +24,7 @@ protected:
         ASSERT_FALSE(ogg.isEmpty()) << "oggenc failed";
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(OggTest, ReadsTheStreamFacts) {
     TOggVorbis v;
@@ -38,7 +38,8 @@ TEST_F(OggTest, ReadsTheStreamFacts) {
     EXPECT_EQ(v.FileSize, QFileInfo(ogg).size());
     EXPECT_TRUE(v.Vendor.startsWith("Xiph.Org libVorbis")) << v.Vendor.toStdString();
     EXPECT_EQ(v.Version, 0);
-    EXPECT_EQ(v.SerialNumber, ReadLE32(reinterpret_cast<const uint8_t*>(ReadAll(ogg).constData()) + 14));
+    EXPECT_EQ(v.SerialNumber,
+              ReadLE32(reinterpret_cast<const uint8_t*>(ReadAll(ogg).constData()) + 14));
     EXPECT_EQ(v.BitRate(), int(std::lround(v.FileSize / v.Duration() / 125)));
 }
 

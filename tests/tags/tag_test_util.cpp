@@ -28,7 +28,9 @@ QByteArray LE32(uint32_t v) {
     return b;
 }
 
-QByteArray LE64(uint64_t v) { return LE32(uint32_t(v)) + LE32(uint32_t(v >> 32)); }
+QByteArray LE64(uint64_t v) {
+    return LE32(uint32_t(v)) + LE32(uint32_t(v >> 32));
+}
 
 QByteArray BE32(uint32_t v) {
     QByteArray b(4, '\0');
@@ -65,16 +67,23 @@ int Run(const QString& program, const QStringList& args, QByteArray* out, const 
 namespace {
 QString Ffmpeg(const QString& dir, const QString& name, const QStringList& codecArgs) {
     const QString path = dir + "/" + name;
-    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=1:sample_rate=44100", "-ac", "2"};
+    QStringList args = {"-v",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:duration=1:sample_rate=44100",
+                        "-ac",
+                        "2"};
     args << codecArgs << path;
     return Run("ffmpeg", args) == 0 ? path : QString();
 }
-}  // namespace
+} // namespace
 
 QString MakeMp3(const QString& dir, const QString& name) {
-    return Ffmpeg(dir, name, {"-c:a", "libmp3lame", "-b:a", "64k", "-id3v2_version", "0",
-                              "-write_xing", "0"});
+    return Ffmpeg(dir, name,
+                  {"-c:a", "libmp3lame", "-b:a", "64k", "-id3v2_version", "0", "-write_xing", "0"});
 }
 
 QString MakeWav(const QString& dir, const QString& name) {
@@ -102,9 +111,8 @@ QByteArray DecodePcm(const QString& fileName) {
 
 QMap<QString, QString> FfprobeTags(const QString& fileName) {
     QByteArray out;
-    Run("ffprobe", {"-v", "error", "-of", "json", "-show_entries", "format_tags:stream_tags",
-                    fileName},
-        &out);
+    Run("ffprobe",
+        {"-v", "error", "-of", "json", "-show_entries", "format_tags:stream_tags", fileName}, &out);
     QMap<QString, QString> tags;
     const QJsonObject root = QJsonDocument::fromJson(out).object();
     auto add = [&](const QJsonObject& o) {
@@ -133,4 +141,4 @@ bool RunMutagen(const QString& script, const QString& fileName) {
     return Run("/usr/bin/python3", {"-c", "import sys, mutagen\n" + script, fileName}) == 0;
 }
 
-}  // namespace tagtest
+} // namespace tagtest

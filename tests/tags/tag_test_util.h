@@ -24,10 +24,10 @@ int Run(const QString& program, const QStringList& args, QByteArray* out = nullp
         const QByteArray& input = {});
 
 // Media of about one second, made with ffmpeg / oggenc. Empty name on failure.
-QString MakeMp3(const QString& dir, const QString& name);   // no tags at all
-QString MakeOgg(const QString& dir, const QString& name);   // oggenc defaults
-QString MakeWma(const QString& dir, const QString& name);   // wmav2
-QString MakeWav(const QString& dir, const QString& name);   // 16-bit PCM, 44-byte header
+QString MakeMp3(const QString& dir, const QString& name); // no tags at all
+QString MakeOgg(const QString& dir, const QString& name); // oggenc defaults
+QString MakeWma(const QString& dir, const QString& name); // wmav2
+QString MakeWav(const QString& dir, const QString& name); // 16-bit PCM, 44-byte header
 
 // The decoded samples (signed 16-bit, as ffmpeg decodes them).
 QByteArray DecodePcm(const QString& fileName);
@@ -39,4 +39,4 @@ QMap<QString, QString> MutagenTags(const QString& fileName);
 // Runs a short Python program with mutagen imported; argv[1] is the file.
 bool RunMutagen(const QString& script, const QString& fileName);
 
-}  // namespace tagtest
+} // namespace tagtest

@@ -16,12 +16,12 @@ namespace {
 QByteArray Wav(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t fmtSize,
                const QByteArray& after, uint32_t riffSize) {
     const uint16_t align = uint16_t(channels * bits / 8);
-    QByteArray fmt = LE16(format) + LE16(channels) + LE32(rate) + LE32(rate * align) + LE16(align) +
-                     LE16(bits);
+    QByteArray fmt =
+        LE16(format) + LE16(channels) + LE32(rate) + LE32(rate * align) + LE16(align) + LE16(bits);
     fmt.append(QByteArray(int(fmtSize) - 16, '\0'));
     return "RIFF" + LE32(riffSize) + "WAVEfmt " + LE32(fmtSize) + fmt + after;
 }
-}  // namespace
+} // namespace
 
 TEST(Wav, HeaderTable) {
     struct Case {
@@ -37,10 +37,14 @@ TEST(Wav, HeaderTable) {
         {"pcm stereo", Wav(1, 2, 44100, 16, 16, "data" + LE32(44100 * 4) + second, 36 + 44100 * 4),
          true, "Windows PCM", 44, 1.0},
         {"three channels", Wav(1, 3, 44100, 16, 16, "data" + LE32(0), 36), false, "", 0, 0},
-        {"ima adpcm with fact", Wav(17, 1, 8000, 4, 20, "fact" + LE32(4) + LE32(16000) + "data" + LE32(4000) + QByteArray(4000, '\0'), 48 + 4000),
+        {"ima adpcm with fact",
+         Wav(17, 1, 8000, 4, 20,
+             "fact" + LE32(4) + LE32(16000) + "data" + LE32(4000) + QByteArray(4000, '\0'),
+             48 + 4000),
          true, "DVI/IMA ADPCM", 60, 2.0},
         {"zero seconds", Wav(1, 1, 8000, 8, 16, "data" + LE32(0), 36), true, "Windows PCM", 44, 0},
-        {"not riff", "RIFX" + Wav(1, 2, 44100, 16, 16, "data" + LE32(0), 36).mid(4), false, "", 0, 0},
+        {"not riff", "RIFX" + Wav(1, 2, 44100, 16, 16, "data" + LE32(0), 36).mid(4), false, "", 0,
+         0},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

@@ -28,8 +28,8 @@ struct TPlaylistEntry;
 
 struct TTagEditorNavigation {
     std::function<int()> Count;
-    std::function<TPlaylistEntry*(int index)> EntryAt;  // nullptr when out of range
-    std::function<int()> FocusedIndex;                   // -1 when none
+    std::function<TPlaylistEntry*(int index)> EntryAt; // nullptr when out of range
+    std::function<int()> FocusedIndex;                 // -1 when none
     // After a save cleared the entry's TagsRead: the list re-reads and repaints it.
     std::function<void(int index)> TagsChanged;
     // The path of the extracted copy of an archive member (empty: use FileName).

@@ -17,7 +17,7 @@ int TrackField(const QLineEdit* edit, int max) {
     const int n = WholeNumber(edit->text(), 0);
     return n > 0 && n <= max ? n : 0;
 }
-}  // namespace
+} // namespace
 
 TId3v1Page::TId3v1Page(TID3v1& tag, QWidget* parent) : TTagPage(true, parent), tag_(tag) {
     exists_ = AddInfo("lblV1Exists", QStringLiteral("Tags exists :"));
@@ -36,7 +36,9 @@ TId3v1Page::TId3v1Page(TID3v1& tag, QWidget* parent) : TTagPage(true, parent), t
     comment_ = AddEdit("edV1Comment", QStringLiteral("Comments :"));
 }
 
-void TId3v1Page::Clear() { TTagPage::Clear(); }
+void TId3v1Page::Clear() {
+    TTagPage::Clear();
+}
 
 bool TId3v1Page::Read(const QString& fileName) {
     if (!tag_.ReadTag(fileName))
@@ -68,7 +70,9 @@ bool TId3v1Page::Save(const QString& fileName) {
     return tag_.WriteTag(fileName);
 }
 
-bool TId3v1Page::Remove(const QString& fileName) { return tag_.RemoveTag(fileName); }
+bool TId3v1Page::Remove(const QString& fileName) {
+    return tag_.RemoveTag(fileName);
+}
 
 TId3v2Page::TId3v2Page(TID3v2& tag, QWidget* parent) : TTagPage(true, parent), tag_(tag) {
     exists_ = AddInfo("lblV2Exists", QStringLiteral("Tag exists :"));
@@ -132,4 +136,6 @@ bool TId3v2Page::Save(const QString& fileName) {
     return tag_.WriteTag(fileName);
 }
 
-bool TId3v2Page::Remove(const QString& fileName) { return tag_.RemoveTag(fileName); }
+bool TId3v2Page::Remove(const QString& fileName) {
+    return tag_.RemoveTag(fileName);
+}

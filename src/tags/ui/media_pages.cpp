@@ -70,7 +70,9 @@ bool TOggPage::Save(const QString& fileName) {
     return tag_.WriteTag(fileName);
 }
 
-bool TOggPage::Remove(const QString& fileName) { return tag_.RemoveTag(fileName); }
+bool TOggPage::Remove(const QString& fileName) {
+    return tag_.RemoveTag(fileName);
+}
 
 TWmaPage::TWmaPage(TWMAfile& file, TWmaMetadataEditor& metadata, QWidget* parent)
     : TTagPage(true, parent), file_(file), metadata_(metadata) {

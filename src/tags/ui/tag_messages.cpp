@@ -21,7 +21,7 @@ constexpr TDefault Defaults[] = {
     {"SUnknownArtist", "Unknown Artist"},
     {"SYes", "Yes"},
 };
-}  // namespace
+} // namespace
 
 QString TagMessage(const char* name, const QString& arg) {
     QString text = Msg(name);
