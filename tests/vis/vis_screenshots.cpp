@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -122,7 +123,13 @@ int main(int argc, char** argv) {
     Save(vis.grab().toImage().scaledToWidth(960), out + "visualizer_fullscreen.png");
     vis.SetFullScreen(false);
 
-    // A MilkDrop preset through projectM.
+    // A MilkDrop preset through projectM, when this display offers OpenGL 3.3.
+    QOpenGLContext probe;
+    if (!probe.create() || probe.format().version() < qMakePair(3, 3)) {
+        std::printf("projectM: no OpenGL 3.3 context on the \"%s\" platform\n",
+                    qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
     const QString folder = home.filePath("VisPlugins/");
     QDir().mkpath(folder);
     QFile::copy(preset, folder + QFileInfo(preset).fileName());
