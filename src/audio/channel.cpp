@@ -100,12 +100,12 @@ void Channel::shutdown() {
     if (dead_.exchange(true))
         return;
     quit_.store(true);
+    wakeDecoder();
     if (interrupt_)
         interrupt_();
     // Our decoding thread may be waiting inside the source's network read.
     if (source_ && freeSource_ && source_->interrupt_)
         source_->interrupt_();
-    wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
     state_.store(Stopped);
@@ -195,7 +195,9 @@ void Channel::decodeLoop() {
             std::unique_lock lock(decoderMutex_);
             if (quit_.load())
                 break;
-            if (!eof_.load()) {
+            if (refillWanted_.exchange(false))
+                refillLocked();
+            if (started_.load() && !eof_.load()) {
                 const size_t fill = ring_->readable() / chans;
                 size_t target = size_t(bufferMs_ ? bufferMs_() : 200) * size_t(format_.rate) / 1000;
                 target = std::clamp<size_t>(target, size_t(kChunk), ringFrames - size_t(kChunk));
@@ -226,9 +228,59 @@ void Channel::decodeLoop() {
         }
         if (!worked) {
             std::unique_lock lock(wakeMutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(4), [this] { return quit_.load(); });
+            wake_.wait_for(lock, std::chrono::milliseconds(4),
+                           [this] { return quit_.load() || wakeRequested_; });
+            wakeRequested_ = false;
         }
     }
+}
+
+// The ring holds processed audio up to the decode-ahead length. After the
+// chain changed, everything past a short lead (about one device buffer) is
+// decoded again from the heard position, so the change is heard at once and
+// the output keeps playing meanwhile. A live stream cannot go back: there the
+// change follows the decode-ahead. A tempo stream's ring is not in its
+// source's frames, so it is left alone too.
+void Channel::refillLocked() {
+    if (length_.load() < 0 || source_ || endFired_.load())
+        return;
+    const size_t chans = size_t(format_.channels);
+    const int64_t lead = kChunk / 2;
+    if (int64_t(ring_->readable() / chans) <= lead)
+        return;
+    const int64_t from = positionFrames() + lead;
+    if (!decoder_->seek(from))
+        return;
+    {
+        std::lock_guard lock(chainMutex_);
+        for (auto& e : chain_)
+            if (e.effect)
+                e.effect->reset();
+    }
+    std::vector<int16_t> buf(size_t(kChunk) * chans);
+    const long n = std::max(0L, pullLocked(buf.data(), kChunk));
+    eof_.store(n == 0);
+    blocked_.store(true);
+    mixer_.waitIdle();
+    const int64_t heard = positionFrames();
+    if (heard <= from) {
+        ring_->keepFirst(size_t(from - heard) * chans);
+        ring_->write(buf.data(), size_t(n) * chans);
+    } else if (heard < from + n) {
+        ring_->keepFirst(0);
+        ring_->write(buf.data() + size_t(heard - from) * chans, size_t(from + n - heard) * chans);
+    } else { // the output overtook the decoder: start again where it is
+        seekLocked(heard);
+    }
+    blocked_.store(false);
+}
+
+void Channel::wakeDecoder() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        wakeRequested_ = true;
+    }
+    wake_.notify_all();
 }
 
 void Channel::finishPlayback() {
@@ -261,12 +313,13 @@ bool Channel::play(bool restart) {
             return Fail(ERROR_POSITION, false);
     }
     endFired_.store(false);
+    started_.store(true);
     state_.store(Playing);
     if (!mixer_.add(this)) {
         state_.store(Stopped);
         return Fail(ERROR_NOCHAN, false);
     }
-    wake_.notify_all();
+    wakeDecoder();
     return true;
 }
 
@@ -355,7 +408,7 @@ bool Channel::setPositionFrames(int64_t frame) {
     blocked_.store(false);
     if (!ok)
         return Fail(ERROR_POSITION, false);
-    wake_.notify_all();
+    wakeDecoder();
     return true;
 }
 
@@ -540,32 +593,50 @@ bool Channel::tags(uint32_t kind, std::vector<std::string>* out) {
 // ------------------------------------------------------------------ chain
 
 void Channel::addEffect(uint32_t id, std::shared_ptr<Effect> effect, int priority) {
-    std::lock_guard lock(chainMutex_);
-    ChainEntry e{id, priority, std::move(effect), nullptr};
-    auto at = std::find_if(chain_.begin(), chain_.end(),
-                           [&](const ChainEntry& x) { return x.priority < priority; });
-    chain_.insert(at, std::move(e));
+    {
+        std::lock_guard lock(chainMutex_);
+        ChainEntry e{id, priority, std::move(effect), nullptr};
+        auto at = std::find_if(chain_.begin(), chain_.end(),
+                               [&](const ChainEntry& x) { return x.priority < priority; });
+        chain_.insert(at, std::move(e));
+    }
+    refillAfterChainChange();
 }
 
 void Channel::addDsp(uint32_t id, std::shared_ptr<DspProc> proc, int priority) {
-    std::lock_guard lock(chainMutex_);
-    ChainEntry e{id, priority, nullptr, std::move(proc)};
-    auto at = std::find_if(chain_.begin(), chain_.end(),
-                           [&](const ChainEntry& x) { return x.priority < priority; });
-    chain_.insert(at, std::move(e));
+    {
+        std::lock_guard lock(chainMutex_);
+        ChainEntry e{id, priority, nullptr, std::move(proc)};
+        auto at = std::find_if(chain_.begin(), chain_.end(),
+                               [&](const ChainEntry& x) { return x.priority < priority; });
+        chain_.insert(at, std::move(e));
+    }
+    refillAfterChainChange();
+}
+
+// Asks the decoding thread to re-decode what is not yet heard (it alone runs
+// effects and DSP procedures). Before the first play nothing is buffered.
+void Channel::refillAfterChainChange() {
+    if (isDecodingChannel() || !started_.load())
+        return;
+    refillWanted_.store(true);
+    wakeDecoder();
 }
 
 bool Channel::removeChainEntry(uint32_t id) {
     std::shared_ptr<Effect> keep; // destroyed after the lock is released
     std::shared_ptr<DspProc> keepDsp;
-    std::lock_guard lock(chainMutex_);
-    auto it =
-        std::find_if(chain_.begin(), chain_.end(), [&](const ChainEntry& x) { return x.id == id; });
-    if (it == chain_.end())
-        return false;
-    keep = it->effect;
-    keepDsp = it->dsp;
-    chain_.erase(it);
+    {
+        std::lock_guard lock(chainMutex_);
+        auto it = std::find_if(chain_.begin(), chain_.end(),
+                               [&](const ChainEntry& x) { return x.id == id; });
+        if (it == chain_.end())
+            return false;
+        keep = it->effect;
+        keepDsp = it->dsp;
+        chain_.erase(it);
+    }
+    refillAfterChainChange();
     return true;
 }
 

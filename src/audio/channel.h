@@ -123,6 +123,9 @@ private:
     long decodeChunkLocked(int16_t* out, long frames);
     void applyPendingLocked();
     void decodeLoop();
+    void refillAfterChainChange();
+    void refillLocked();
+    void wakeDecoder();
     void checkPositionSyncs(int64_t posFrames);
     void fireSyncs(uint32_t type, uint32_t data);
     void finishPlayback();
@@ -193,9 +196,14 @@ private:
     std::atomic<uint64_t> historyWritten_{0};
 
     bool stalled_ = false; // decoding thread only
+    // Nothing is decoded ahead before the first play, so effects, DSP and
+    // attributes set between creation and play apply from the first sample.
+    std::atomic<bool> started_{false};
+    std::atomic<bool> refillWanted_{false}; // the chain changed while audio was buffered
     std::thread thread_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;
+    bool wakeRequested_ = false; // guarded by wakeMutex_
     std::atomic<bool> quit_{false};
 };
 

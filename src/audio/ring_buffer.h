@@ -59,6 +59,14 @@ public:
         return n;
     }
 
+    // Drops all but the oldest n readable samples. Like reset(), only while
+    // the reader is known to be idle.
+    void keepFirst(size_t n) {
+        const uint64_t tail = tail_.load(std::memory_order_acquire);
+        const uint64_t head = head_.load(std::memory_order_relaxed);
+        head_.store(tail + std::min<uint64_t>(n, head - tail), std::memory_order_release);
+    }
+
     void reset() {
         head_.store(0, std::memory_order_release);
         tail_.store(0, std::memory_order_release);
