@@ -63,10 +63,15 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
     bar->setSpacing(2);
     layout->addWidget(bottom);
     BuildMenus();
-    for (QPushButton* b : m_menuButtons)
-        bar->addWidget(b);
-    bar->addStretch(1);
+    for (QPushButton* b : m_menuButtons) {
+        // The buttons share what the counter leaves; the counter is never cut.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        b->setMinimumWidth(32);
+        bar->addWidget(b, 1);
+    }
     m_counter = new QLabel(QStringLiteral("00000 ") + MsgOf() + QStringLiteral(" 00000"), bottom);
+    m_counter->setMinimumWidth(m_counter->sizeHint().width() + 8);
+    m_counter->setAlignment(Qt::AlignCenter);
     m_counter->setObjectName(QStringLiteral("lblCounter"));
     m_counter->setCursor(Qt::PointingHandCursor);
     m_counter->installEventFilter(this);
@@ -103,6 +108,7 @@ QPushButton* TPlaylistWindow::AddMenuButton(const QString& name, const QString& 
     m_menuButtons << b;
     b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
+    b->setToolTip(text);
     connect(b, &QPushButton::clicked, this, [this, b, menu] {
         // Each popup opens just above its button.
         const QSize size = menu->sizeHint();
