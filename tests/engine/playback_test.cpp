@@ -140,14 +140,17 @@ TEST_F(RealPlayback, TracksAdvanceAtTheirEndAndTheListWraps) {
 TEST_F(RealPlayback, RepeatReplaysTheSameChannel) {
     list.Add(Sine("a.wav", 0.3, 440), 1);
     list.Add(Sine("b.wav", 0.3, 660), 1);
+    int opened = 0;
+    QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++opened; });
     player.SetRepeat(true);
     player.PlayMedia();
     const ka::Handle ch = player.CurrentChannel();
     // Three lengths later the same channel still plays the first entry.
     Until([] { return false; }, 900);
+    EXPECT_TRUE(Until([&] { return port.ChannelIsActive(ch) == ka::ACTIVE_PLAYING; }, 1000));
     EXPECT_EQ(player.CurrentChannel(), ch);
-    EXPECT_EQ(port.ChannelIsActive(ch), ka::ACTIVE_PLAYING);
     EXPECT_EQ(player.CurrentEntry(), list.EntryAt(0));
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(RealPlayback, VolumeAndBalanceAreHeardAsComputed) {

@@ -482,20 +482,20 @@ void TMain::showEvent(QShowEvent* e) {
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* e) {
-    static QPoint dragOffset;
     if (watched == m_bottomRow && e->type() == QEvent::Resize) {
         LayoutTransport();
     } else if (watched == m_time && e->type() == QEvent::MouseButtonPress) {
         m_player->ToggleTimeFormat();
         return true;
-    } else if (watched->objectName() == QLatin1String("TitleBar")) {
+    } else if (watched->objectName() == QLatin1String("TitleBar") &&
+               (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-            dragOffset = me->globalPosition().toPoint() - frameGeometry().topLeft();
+            m_dragOffset = me->globalPosition().toPoint() - frameGeometry().topLeft();
             return true;
         }
         if (e->type() == QEvent::MouseMove && (me->buttons() & Qt::LeftButton)) {
-            move(me->globalPosition().toPoint() - dragOffset);
+            move(me->globalPosition().toPoint() - m_dragOffset);
             return true;
         }
     }

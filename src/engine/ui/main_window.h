@@ -79,6 +79,7 @@ private:
     std::unique_ptr<TPlayer> m_player;
     bool m_engineFailed = false;
     bool m_shownOnce = false;
+    QPoint m_dragOffset; // pointer to window corner while the title panel is dragged
 
     QWidget* m_bottomRow = nullptr;
     QFrame* m_tempoPanel = nullptr;
