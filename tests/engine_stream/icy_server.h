@@ -32,6 +32,8 @@ public:
     std::function<QByteArray(int block)> Metadata = [](int) { return QByteArray(); };
     int AnswerDelayMs = 0;
     int Requests = 0;
+    // A station playlist (".pls") served as plain text instead of the stream.
+    QByteArray Playlist;
 
 private:
     void OnRequest(QTcpSocket* s) {
@@ -39,6 +41,11 @@ private:
             return;
         s->setProperty("answered", true);
         ++Requests;
+        if (s->peek(64).contains(".pls ")) {
+            s->write("HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n\r\n" + Playlist);
+            s->disconnectFromHost();
+            return;
+        }
         QTimer::singleShot(AnswerDelayMs, s, [this, s] {
             s->write("ICY 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name:Loopback\r\n"
                      "icy-metaint:" +

@@ -1,7 +1,9 @@
 #include "playlist/ordering/entry_order.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <string>
 
 namespace {
 inline unsigned char FoldAZ(unsigned char c) {
@@ -114,20 +116,38 @@ void ReverseEntries(TEntryList& entries, const std::atomic<bool>& stop) {
 
 void SortEntries(TEntryList& entries, TSortKey key) {
     struct Item {
-        TKeyText text;
+        size_t offset; // of the folded key text in `folded`
+        int length;
         int32_t number;
         size_t from;
     };
+    // The key texts, A-Z folded once, side by side: comparing them is then a
+    // plain memcmp over contiguous memory instead of a folding walk through
+    // scattered records (same order as CompareTextNoCase).
+    std::string folded;
     std::vector<Item> items;
     items.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        items.push_back({KeyText(*entries[i], key), KeyNumber(*entries[i], key), i});
-    if (IsNumberKey(key)) {
+    const bool numbers = IsNumberKey(key);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TPlaylistEntry& e = *entries[i];
+        Item item{folded.size(), 0, numbers ? KeyNumber(e, key) : 0, i};
+        if (!numbers) {
+            const TKeyText text = KeyText(e, key);
+            item.length = text.length;
+            for (int k = 0; k < text.length; ++k)
+                folded.push_back(char(FoldAZ(static_cast<unsigned char>(text.bytes[k]))));
+        }
+        items.push_back(item);
+    }
+    if (numbers) {
         std::stable_sort(items.begin(), items.end(),
                          [](const Item& a, const Item& b) { return a.number < b.number; });
     } else {
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            return CompareTextNoCase(a.text.bytes, a.text.length, b.text.bytes, b.text.length) < 0;
+        const char* base = folded.data();
+        std::stable_sort(items.begin(), items.end(), [base](const Item& a, const Item& b) {
+            const int n = std::min(a.length, b.length);
+            const int c = std::memcmp(base + a.offset, base + b.offset, size_t(n));
+            return c != 0 ? c < 0 : a.length < b.length;
         });
     }
     TEntryList sorted;
