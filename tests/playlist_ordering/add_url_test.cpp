@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 
+KESTRUNE_QT_FONT_LEAK_SUPPRESSIONS
+
 namespace {
 
 class AddUrlTest : public ::testing::Test {

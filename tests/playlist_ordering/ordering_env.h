@@ -74,3 +74,11 @@ inline QStringList Titles(const TPlaylist& list) {
         out << e->Title.get();
     return out;
 }
+
+// Qt's font engine keeps its glyph caches (FreeType, HarfBuzz) past the end
+// of the process; they are not ours to free.
+#define KESTRUNE_QT_FONT_LEAK_SUPPRESSIONS                                                         \
+    extern "C" const char* __lsan_default_suppressions() {                                         \
+        return "leak:libQt6Gui.so\nleak:libfreetype.so\nleak:libharfbuzz.so\n"                     \
+               "leak:libfontconfig.so\n";                                                          \
+    }
