@@ -9,16 +9,18 @@
 #include "app/settings.h"
 #include "app/single_inst.h"
 #include "app/ui/data_module.h"
-#include "app/ui/main_placeholder.h"
 #include "app/ui/splash_screen.h"
 #include "app/ui/startup.h"
 #include "app/unix_signal_watcher.h"
 #include "app/window_placement.h"
 #include "desktop/ui/debug_window.h"
+#include "engine/remote_switches.h"
+#include "shell/kestrune_app.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSessionManager>
 
 #include <memory>
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
     // The application object first: the local socket and every window need it.
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    // Control switches (--play, --next, ...) drive the running player and end here.
+    if (const auto code = RunRemoteSwitches(args.mid(1), QFileInfo(args.value(0)).fileName()))
+        return *code;
     const QStringList items = CommandLineItems(args);
     const QString appPath = ApplicationPath();
 
@@ -103,43 +108,27 @@ int main(int argc, char** argv) {
     splash->show();
     LogTime("TSplashScreen", step);
 
-    // 9. The windows, in their fixed order. Each window of the player is wired
-    // in with one step here as it becomes part of the program, and takes over
-    // the hooks below that are its own.
+    // 9. The windows, in their fixed order.
     const bool debugSwitch = HasDebugSwitch(args);
-    // Raised by a later start, closed by SIGTERM/SIGINT and the session manager.
-    QWidget* mainWidget = nullptr;
-    // The playlist's AddCommandLineItem: one name handed over by a later start.
-    std::function<void(const QString&)> processParam;
-    // The main window's answer to a remote command.
-    TRemoteCommandHandler remoteHandler = [](const TRemoteCommand& c) {
-        DebugLog(QStringLiteral("Remote command %1 (volume %2)").arg(int(c.action)).arg(c.volume));
-    };
-    // The main window's SetMiniMode(mini, at start-up).
-    std::function<void(bool mini, bool startup)> setMiniMode;
-
-    std::unique_ptr<TMainPlaceholder> placeholder;
+    TKestruneApp player(*debugWindow, debugSwitch);
     TStartup startup;
-    startup.Add({"SCreatePlayer", 10, "TMain & TMiniMain", [&] {
-                     placeholder = std::make_unique<TMainPlaceholder>(debugSwitch);
-                     placeholder->OnDebugButton = [&] { debugWindow->ToggleVisible(); };
-                     QObject::connect(placeholder.get(), &TMainPlaceholder::closed, &app, [&] {
-                         debugWindow->hide();
-                         QCoreApplication::quit();
-                     });
-                     mainWidget = placeholder.get();
-                     processParam = [&](const QString& name) {
-                         placeholder->AddCommandLineItem(name);
-                     };
-                     for (const QString& item : items)
-                         placeholder->AddCommandLineItem(item);
-                     setMiniMode = [&](bool, bool) {
-                         EnsureFormOnScreen(placeholder.get());
-                         placeholder->show();
-                     };
-                 }});
+    startup.Add({"SCreatePlayer", 10, "TMain & TMiniMain", [&] { player.CreateMain(); }});
+    startup.Add({"SCreatePlaylist", 20, "TPlaylist", [&] { player.CreatePlaylist(items); }});
+    startup.Add({"SCreateEqualizer", 50, "TEq", [&] { player.CreateEqualizer(); }});
+    startup.Add({"SCreateVisualizer", 60, "TVisualizer", [&] { player.CreateVisualizer(); }});
     startup.Add({"SFinalizingLaunch", 90, QString(), {}});
     startup.Run(splash.get());
+    if (player.EngineFailed())
+        return 1;
+    QWidget* mainWidget = player.MainWidget();
+    QObject::connect(mainWidget, &QObject::destroyed, &app, [] { QCoreApplication::quit(); });
+    TRemoteCommandHandler remoteHandler = [](const TRemoteCommand&) {};
+    std::function<void(const QString&)> processParam = [&](const QString& name) {
+        player.ProcessParam(name);
+    };
+    std::function<void(bool mini, bool startup)> setMiniMode = [&](bool, bool) {
+        player.ShowNormalMode();
+    };
 
     singleInst.OnProcessParam = [&](const QString& name) {
         RecordHandedOverName(name);
@@ -148,6 +137,7 @@ int main(int argc, char** argv) {
     };
     singleInst.OnRemoteCommand = [&](const QString& text) {
         HandleRemoteCommand(text, remoteHandler);
+        player.RemoteCommand(text);
     };
     singleInst.OnRestore = [&] { RaiseWindow(mainWidget); };
     if (!singleInst.Listen())
@@ -174,7 +164,6 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&](QSessionManager&) { closeMain(); });
     const int code = app.exec();
-    placeholder.reset();
-    debugWindow.reset();
+    debugWindow->hide();
     return code;
 }

@@ -1,0 +1,290 @@
+#include "shell/kestrune_app.h"
+
+#include "app/app_path.h"
+#include "app/common_proc.h"
+#include "app/settings.h"
+#include "app/ui/skin.h"
+#include "desktop/ui/debug_window.h"
+#include "engine/player.h"
+#include "engine/playlist_link.h"
+#include "engine/ui/main_window.h"
+#include "engine/ui/visual_box.h"
+#include "playlist/playlist.h"
+#include "playlist/ui/playlist_list_view.h"
+#include "playlist/ui/playlist_window.h"
+#include "sound/sound_chain.h"
+#include "sound/ui/eq_window.h"
+#include "tags/ui/edit_tags.h"
+#include "vis/block_source.h"
+#include "vis/main_visual.h"
+#include "vis/ui/visualizer.h"
+#include "vis/vis_plugins.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+constexpr int kEqualizer = int(TMain::Window::Equalizer);
+constexpr int kPlaylist = int(TMain::Window::Playlist);
+constexpr int kVisualizer = int(TMain::Window::Visualizer);
+constexpr int kMediaLibrary = int(TMain::Window::MediaLibrary);
+
+// [section] Visible of each secondary window, as the main window writes it at exit.
+const char* VisibleSection(int which) {
+    switch (which) {
+    case kEqualizer:
+        return "EQGen";
+    case kPlaylist:
+        return "Playlist";
+    case kVisualizer:
+        return "VisGen";
+    default:
+        return "MediaLib";
+    }
+}
+} // namespace
+
+TKestruneApp::TKestruneApp(TDebug& debugWindow, bool showDebugButton)
+    : m_debug(debugWindow), m_showDebugButton(showDebugButton),
+      m_sound(std::make_unique<ks::TSoundChain>()),
+      m_visPlugins(std::make_unique<TVisPluginState>()) {}
+
+TKestruneApp::~TKestruneApp() {
+    // The link points into both the player and the playlist: it goes first.
+    delete m_playlistLink;
+    m_playlistLink = nullptr;
+    m_tagEditor.reset();
+    m_visualizer.reset();
+    m_eq.reset();
+    m_playlist.reset();
+    m_main.reset();
+}
+
+void TKestruneApp::CreateMain() {
+    m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
+    m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
+    m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
+    m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
+    m_main->IsMiniMode = [] { return false; };
+    m_main->BurningBusy = [] { return false; };
+    m_main->OnClosing = [this] {
+        CloseSecondaryWindows();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
+    WireEngineHooks();
+    WireMainVisual();
+}
+
+void TKestruneApp::WireMainVisual() {
+    // The small visual box draws the four main-window styles from blocks
+    // copied out of the current channel on the GUI thread.
+    TPlayer* player = &m_main->Player();
+    auto visual = std::make_shared<TMainVisual>(1, 1);
+    auto source =
+        std::make_shared<TChannelBlockSource>([player] { return player->CurrentChannel(); });
+    m_main->Visual().Renderer = [visual, source](QPainter& p, const QRect& r, int style, bool) {
+        if (visual->VisualStyle() != style)
+            visual->SetVisualStyle(style);
+        visual->Resize(std::max(r.width(), 1), std::max(r.height(), 1));
+        const QColor bg = TSkin::Current().Colour(QStringLiteral("Display"), Qt::black);
+        visual->Paint(p, *source, TColorRef(bg.red() | bg.green() << 8 | bg.blue() << 16));
+        return true;
+    };
+    QObject::connect(player, &TPlayer::transportStateChanged, m_main.get(), [player, visual] {
+        if (!player->IsPlaying() && !player->IsPaused())
+            visual->ClearSpectrogram();
+    });
+}
+
+void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
+    m_playlist = std::make_unique<TPlaylistWindow>(ApplicationPath(), ConfigFileName());
+    TPlaylist& list = *m_playlist->list();
+    if (m_main) {
+        TPlayer& player = m_main->Player();
+        m_playlistLink = new TPlaylistLink(player, list);
+        player.Hooks.ExtractArchiveMember = [&list](const TPlaylistEntry& e) {
+            return list.ExtractArchiveMember(e);
+        };
+        m_main->OnAddFile = [this] { m_playlist->AddFileDialog(); };
+        m_playlist->SetRepeatCheck(player.RepeatFlag());
+        m_playlist->SetRandomCheck(player.ShuffleFlag());
+        m_playlist->OnRepeatToggled = [&player](bool on) { player.SetRepeat(on); };
+        m_playlist->OnRandomToggled = [&player](bool on) { player.SetShuffle(on); };
+        QObject::connect(&player, &TPlayer::repeatChanged, m_playlist.get(),
+                         [this](bool on) { m_playlist->SetRepeatCheck(on); });
+        QObject::connect(&player, &TPlayer::shuffleChanged, m_playlist.get(),
+                         [this](bool on) { m_playlist->SetRandomCheck(on); });
+    }
+
+    TTagEditorNavigation nav;
+    nav.Count = [&list] { return list.Count(); };
+    nav.EntryAt = [&list](int i) { return list.EntryAt(i); };
+    nav.FocusedIndex = [&list] { return list.FocusedIndex(); };
+    nav.TagsChanged = [&list](int i) {
+        if (TPlaylistEntry* e = list.EntryAt(i))
+            list.ReadNow(e);
+        Q_EMIT list.entryChanged(i);
+    };
+    nav.ExtractArchiveMember = [&list](const TPlaylistEntry& e) {
+        return list.ExtractArchiveMember(e);
+    };
+    m_tagEditor = std::make_unique<TEditTags>(nav);
+    m_playlist->OnShowTagEditor = [this] { m_tagEditor->ShowEditor(); };
+
+    m_playlist->Startup(arguments);
+}
+
+void TKestruneApp::CreateEqualizer() {
+    m_eq = std::make_unique<ks::TEq>(*m_sound, ConfigFileName());
+    if (m_main) {
+        TPlayer* player = &m_main->Player();
+        m_sound->equalizer().onInfoText = [player](const QString& text) {
+            Q_EMIT player->infoTextChanged(text);
+        };
+    }
+}
+
+void TKestruneApp::CreateVisualizer() {
+    TVisualizerHooks hooks;
+    TPlayer* player = m_main ? &m_main->Player() : nullptr;
+    if (player) {
+        hooks.currentChannel = [player] { return player->CurrentChannel(); };
+        hooks.videoActive = [player] { return player->VideoActive(); };
+        hooks.mainWindowVisible = [this] { return m_main && m_main->isVisible(); };
+        hooks.previous = [player] { player->PreviousMedia(); };
+        hooks.play = [player] { player->PlayMedia(); };
+        hooks.pause = [player] { player->PauseMedia(); };
+        hooks.stop = [player] { player->StopMedia(); };
+        hooks.next = [player] { player->NextMedia(); };
+        auto positionAt = [player](int x, int width) {
+            return width > 0 ? player->ProgressMaximum() * qBound(0, x, width) / width : 0;
+        };
+        hooks.seekPress = [player](int, int) { player->BeginSeek(); };
+        hooks.seekMove = [player, positionAt](int x, int w) {
+            player->UpdateProgressBar(positionAt(x, w));
+        };
+        hooks.seekRelease = [player, positionAt](int x, int w) {
+            player->EndSeek(positionAt(x, w));
+        };
+        hooks.timeText = [player] { return player->TimeText(); };
+    }
+    hooks.snapping = [](bool) {};
+    m_visPlugins->folder = ApplicationPath() + QStringLiteral("VisPlugins/");
+    m_visualizer = std::make_unique<TVisualizer>(*m_visPlugins, hooks, ConfigFileName());
+    if (player) {
+        player->Hooks.StartVisualisation = [this] { m_visualizer->StartVisualisation(); };
+        player->Hooks.StopVisualisation = [this] { m_visualizer->StopVisualisation(); };
+        QObject::connect(player, &TPlayer::progressChanged, m_visualizer.get(), [this, player] {
+            m_visualizer->SetProgressEnabled(player->ProgressEnabled());
+            m_visualizer->SetProgress(player->ProgressPosition(), player->ProgressMaximum());
+        });
+        QObject::connect(player, &TPlayer::timeTextChanged, m_visualizer.get(),
+                         [this] { m_visualizer->RefreshTime(); });
+    }
+}
+
+void TKestruneApp::WireEngineHooks() {
+    TPlayer& player = m_main->Player();
+    TEngineHooks& h = player.Hooks;
+    // Equalizer, DSP plug-in and auto-gain go on together, in that order.
+    h.ApplyEqualizer = [this](ka::Handle ch) { m_sound->attachChannel(ch); };
+    h.ApplyAutoGain = [](ka::Handle) {};
+    h.AttachDsp = [](ka::Handle) {};
+    h.DspSongChanged = [this](const QString& title, const QString& file) {
+        m_sound->trackStarted(title, file);
+    };
+    h.StartLevelTimer = [this] {
+        if (m_eq)
+            m_eq->setLevelTimerActive(true);
+    };
+    h.StopLevelTimer = [this] {
+        if (m_eq)
+            m_eq->setLevelTimerActive(false);
+    };
+    h.ResetLevelMeters = [this] {
+        if (m_eq)
+            m_eq->resetMeters();
+    };
+    h.ClearTempFolder = [] { ::ClearTempFolder(); };
+}
+
+bool TKestruneApp::EngineFailed() const {
+    return m_main && m_main->EngineFailed();
+}
+
+QWidget* TKestruneApp::MainWidget() const {
+    return m_main.get();
+}
+
+TPlayer* TKestruneApp::Player() const {
+    return m_main ? &m_main->Player() : nullptr;
+}
+
+void TKestruneApp::ProcessParam(const QString& name) {
+    if (m_playlist)
+        m_playlist->list()->AddCommandLineItem(name);
+}
+
+void TKestruneApp::RemoteCommand(const QString& text) {
+    if (m_main)
+        m_main->Player().HandleRemoteCommand(text);
+}
+
+QWidget* TKestruneApp::WindowOf(int which) const {
+    switch (which) {
+    case kEqualizer:
+        return m_eq.get();
+    case kPlaylist:
+        return m_playlist.get();
+    case kVisualizer:
+        return m_visualizer.get();
+    default:
+        return nullptr;
+    }
+}
+
+bool TKestruneApp::IsWindowShown(int which) const {
+    QWidget* w = WindowOf(which);
+    return w && w->isVisible();
+}
+
+void TKestruneApp::ToggleWindow(int which) {
+    if (which == kVisualizer && m_visualizer) {
+        if (m_visualizer->isVisible())
+            m_visualizer->HideVisualizer();
+        else
+            m_visualizer->ShowVisualizer();
+        return;
+    }
+    if (QWidget* w = WindowOf(which))
+        w->setVisible(!w->isVisible());
+}
+
+void TKestruneApp::ShowNormalMode() {
+    const TIniFile ini(ConfigFileName());
+    if (m_main)
+        m_main->show();
+    for (int which : {kPlaylist, kEqualizer, kVisualizer, kMediaLibrary}) {
+        if (!ini.ReadBool(VisibleSection(which), "Visible", true))
+            continue;
+        if (which == kVisualizer && m_visualizer)
+            m_visualizer->ShowVisualizer();
+        else if (QWidget* w = WindowOf(which))
+            w->show();
+    }
+}
+
+void TKestruneApp::CloseSecondaryWindows() {
+    // Mini mode, equalizer, visualizer, options, playlist, media library: each
+    // writes its own settings as it closes.
+    if (m_tagEditor)
+        m_tagEditor->close();
+    if (m_eq)
+        m_eq->close();
+    if (m_visualizer)
+        m_visualizer->close();
+    if (m_playlist)
+        m_playlist->close();
+    m_debug.hide();
+}
