@@ -122,7 +122,10 @@ int main(int argc, char** argv) {
         return 1;
     QWidget* mainWidget = player.MainWidget();
     QObject::connect(mainWidget, &QObject::destroyed, &app, [] { QCoreApplication::quit(); });
-    TRemoteCommandHandler remoteHandler = [](const TRemoteCommand&) {};
+    // Every remote command that parses is logged; the engine acts on it.
+    TRemoteCommandHandler remoteHandler = [](const TRemoteCommand& c) {
+        DebugLog(QStringLiteral("Remote command %1 (volume %2)").arg(int(c.action)).arg(c.volume));
+    };
     std::function<void(const QString&)> processParam = [&](const QString& name) {
         player.ProcessParam(name);
     };
