@@ -67,7 +67,10 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
         // The buttons share what the counter leaves; the counter is never cut.
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setMinimumWidth(32);
-        bar->addWidget(b, 1);
+        // Five captions share a 400-pixel window: keep the skin's look, drop its wide padding.
+        b->setStyleSheet(QStringLiteral("padding: 3px 2px;"));
+        // Each takes a share of the room in proportion to its caption.
+        bar->addWidget(b, b->fontMetrics().horizontalAdvance(b->text()) + 8);
     }
     m_counter = new QLabel(QStringLiteral("00000 ") + MsgOf() + QStringLiteral(" 00000"), bottom);
     m_counter->setMinimumWidth(m_counter->sizeHint().width() + 8);
