@@ -1,6 +1,7 @@
 // Two real processes of the player sharing one data folder: the later start
 // hands its names to the running one and ends.
 #include "app/single_inst.h"
+#include "support/player_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,40 +15,11 @@
 #include <gtest/gtest.h>
 
 namespace {
-class HandOff : public ::testing::Test {
+class HandOff : public TPlayerProcessTest {
 protected:
-    QTemporaryDir home;
     QString paramLog = home.path() + "/received.txt";
 
-    QProcessEnvironment Env() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KESTRUNE_HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KESTRUNE_TEST_PARAM_LOG", paramLog);
-        env.insert("SDL_AUDIODRIVER", "disk");
-        env.insert("SDL_DISKAUDIOFILE", home.path() + "/sdlaudio.raw");
-        return env;
-    }
-    void Start(QProcess& p, const QStringList& args) {
-        p.setProcessEnvironment(Env());
-        p.setWorkingDirectory(home.path());
-        p.start(KESTRUNE_BINARY, args);
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
-    // Waits until the running instance has finished starting up.
-    bool WaitForStartUp(QProcess& p, QByteArray& err) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000) {
-            p.waitForReadyRead(200);
-            err += p.readAllStandardError();
-            if (err.contains("Kestrune: Total loading time = "))
-                return true;
-            if (p.state() == QProcess::NotRunning)
-                return false;
-        }
-        return false;
-    }
+    void SetUp() override { extraEnv.insert("KESTRUNE_TEST_PARAM_LOG", paramLog); }
     QByteArray Received() const {
         QFile f(paramLog);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -1,5 +1,7 @@
 // Drives the real player process: three WAV files on the command line, the
 // transport through control switches, SIGTERM for the orderly close.
+#include "support/player_process.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,38 +42,8 @@ void WriteSineWav(const QString& path, double seconds, double hz) {
     f.write(reinterpret_cast<const char*>(pcm.data()), dataBytes);
 }
 
-class PlayerProcess : public ::testing::Test {
+class PlayerProcess : public TPlayerProcessTest {
 protected:
-    QTemporaryDir home;
-    QString output = home.path() + "/output.raw";
-
-    QProcessEnvironment Env() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KESTRUNE_HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("SDL_AUDIODRIVER", "disk");
-        env.insert("SDL_DISKAUDIOFILE", output);
-        return env;
-    }
-    void Start(QProcess& p, const QStringList& args) {
-        p.setProcessEnvironment(Env());
-        p.setWorkingDirectory(home.path());
-        p.start(KESTRUNE_BINARY, args);
-        ASSERT_TRUE(p.waitForStarted(10000));
-    }
-    bool WaitForStartUp(QProcess& p, QByteArray& err) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000) {
-            p.waitForReadyRead(200);
-            err += p.readAllStandardError();
-            if (err.contains("Kestrune: Total loading time = "))
-                return true;
-            if (p.state() == QProcess::NotRunning)
-                return false;
-        }
-        return false;
-    }
     int Control(const QStringList& args) {
         QProcess c;
         Start(c, args);
@@ -80,7 +52,7 @@ protected:
     }
     // Peak absolute sample of the disk driver's output so far.
     int OutputPeak() const {
-        QFile f(output);
+        QFile f(audioOutput);
         if (!f.open(QIODevice::ReadOnly))
             return -1;
         const QByteArray bytes = f.readAll();
