@@ -110,7 +110,8 @@ TEST(ProcessStats, ReadFromTheSystem) {
     EXPECT_TRUE(ProcessCpuTime100ns().has_value());
     EXPECT_GE(ProcessorCount(), 1);
     // Absent under a sanitizer's allocator; real figures otherwise.
-    if (const auto stats = AllocatorStats())
+    if (const auto stats = AllocatorStats()) {
         EXPECT_GT(stats->liveBytes, 0u);
+    }
 }
 } // namespace
