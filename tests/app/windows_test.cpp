@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_application.h"
+
 namespace {
 void WriteFile(const QString& name, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(name).absolutePath());
@@ -28,13 +30,7 @@ void WriteFile(const QString& name, const QByteArray& bytes) {
 
 class Windows : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureQApplication(); }
     void TearDown() override { SetCurrentLanguage(nullptr); }
     QTemporaryDir home;
     QString path() const { return home.path() + "/"; }

@@ -14,16 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_application.h"
+
 namespace {
 class DebugWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureQApplication(); }
 };
 
 TEST_F(DebugWindow, LogKeepsTheNewestThousandLinesEvenWhileHidden) {

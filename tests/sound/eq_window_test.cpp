@@ -25,17 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_application.h"
+
 using namespace ks;
 
 namespace {
 class EqWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "test";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
+        EnsureQApplication();
         if (auto skin = TSkin::Load(TSkin::DefaultSkinName(), QString()))
             TSkin::SetCurrent(*skin);
     }
