@@ -226,24 +226,28 @@ bool ChannelRemoveFX(Handle h, HFX fx) {
 
 namespace {
 
-std::shared_ptr<Effect> EffectOf(HFX fx) {
+std::shared_ptr<Effect> EffectOf(HFX fx, std::shared_ptr<Channel>* owner = nullptr) {
     Library& lib = Library::instance();
-    const Handle owner = lib.ownerOf(fx);
-    auto ch = owner != 0 ? lib.channel(owner) : nullptr;
+    const Handle h = lib.ownerOf(fx);
+    auto ch = h != 0 ? lib.channel(h) : nullptr;
     auto e = ch ? ch->effect(fx) : nullptr;
     if (!e)
         SetError(ERROR_HANDLE);
+    if (owner)
+        *owner = std::move(ch);
     return e;
 }
 
 } // namespace
 
 bool FXSetParameters(HFX fx, const void* params) {
-    auto e = EffectOf(fx);
+    std::shared_ptr<Channel> ch;
+    auto e = EffectOf(fx, &ch);
     if (!e)
         return false;
     if (params == nullptr || !e->setParameters(params))
         return Fail(ERROR_ILLPARAM, false);
+    ch->refillAfterParameterChange();
     return Ok(true);
 }
 

@@ -196,7 +196,7 @@ void Channel::decodeLoop() {
             if (quit_.load())
                 break;
             if (refillWanted_.exchange(false))
-                refillLocked();
+                refillLocked(resetWanted_.exchange(false));
             if (started_.load() && !eof_.load()) {
                 const size_t fill = ring_->readable() / chans;
                 size_t target = size_t(bufferMs_ ? bufferMs_() : 200) * size_t(format_.rate) / 1000;
@@ -240,8 +240,10 @@ void Channel::decodeLoop() {
 // decoded again from the heard position, so the change is heard at once and
 // the output keeps playing meanwhile. A live stream cannot go back: there the
 // change follows the decode-ahead. A tempo stream's ring is not in its
-// source's frames, so it is left alone too.
-void Channel::refillLocked() {
+// source's frames, so it is left alone too. A new or removed chain entry
+// restarts the effects' state; a parameter change keeps it (filter memory,
+// a reverb tail), as resetting would click.
+void Channel::refillLocked(bool resetEffects) {
     if (length_.load() < 0 || source_ || endFired_.load())
         return;
     const size_t chans = size_t(format_.channels);
@@ -251,7 +253,7 @@ void Channel::refillLocked() {
     const int64_t from = positionFrames() + lead;
     if (!decoder_->seek(from))
         return;
-    {
+    if (resetEffects) {
         std::lock_guard lock(chainMutex_);
         for (auto& e : chain_)
             if (e.effect)
@@ -617,6 +619,16 @@ void Channel::addDsp(uint32_t id, std::shared_ptr<DspProc> proc, int priority) {
 // Asks the decoding thread to re-decode what is not yet heard (it alone runs
 // effects and DSP procedures). Before the first play nothing is buffered.
 void Channel::refillAfterChainChange() {
+    if (isDecodingChannel() || !started_.load())
+        return;
+    resetWanted_.store(true);
+    refillWanted_.store(true);
+    wakeDecoder();
+}
+
+// Many calls in a row (a dragged slider) set the same flag: the decoding
+// thread refills once for all of them.
+void Channel::refillAfterParameterChange() {
     if (isDecodingChannel() || !started_.load())
         return;
     refillWanted_.store(true);

@@ -95,6 +95,9 @@ public:
     void addDsp(uint32_t id, std::shared_ptr<DspProc> proc, int priority);
     bool removeChainEntry(uint32_t id);
     std::shared_ptr<Effect> effect(uint32_t id);
+    // An effect's parameters changed: what is buffered but not heard is
+    // processed again, so the change is heard within a device buffer.
+    void refillAfterParameterChange();
 
     // Syncs.
     void addSync(uint32_t id, uint32_t type, uint64_t param, std::shared_ptr<SyncProc> proc);
@@ -124,7 +127,7 @@ private:
     void applyPendingLocked();
     void decodeLoop();
     void refillAfterChainChange();
-    void refillLocked();
+    void refillLocked(bool resetEffects);
     void wakeDecoder();
     void checkPositionSyncs(int64_t posFrames);
     void fireSyncs(uint32_t type, uint32_t data);
@@ -200,6 +203,7 @@ private:
     // attributes set between creation and play apply from the first sample.
     std::atomic<bool> started_{false};
     std::atomic<bool> refillWanted_{false}; // the chain changed while audio was buffered
+    std::atomic<bool> resetWanted_{false};  // ...by an added or removed entry
     std::thread thread_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;

@@ -126,4 +126,32 @@ TEST_F(ChainTiming, ChainChangesWhilePlayingAreHeardWithinTheDeviceBuffer) {
     EXPECT_NEAR(RmsDb(left, removed + slack, removed + 2 * slack) - kInputDb, 0.0, 0.3);
 }
 
+TEST_F(ChainTiming, ParameterChangesWhilePlayingAreHeardWithinTheDeviceBuffer) {
+    const ka::HFX fx = ka::ChannelSetFX(handle_, ka::FX_BFX_PEAKEQ, 0);
+    ASSERT_NE(fx, 0u);
+    ka::PeakEqParams band;
+    band.fCenter = 1000;
+    band.fBandwidth = 1;
+    band.fGain = 0;
+    ASSERT_TRUE(ka::FXSetParameters(fx, &band));
+    ASSERT_TRUE(ka::ChannelPlay(handle_, false));
+    const int64_t bytesPerSecond = 2 * 2 * kRate;
+    ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelGetPosition(handle_) > bytesPerSecond / 4; },
+                            std::chrono::seconds(5)));
+    // A dragged slider: many changes in a row, the last one at -12 dB.
+    for (float gain = -1; gain >= -12; gain -= 1) {
+        band.fGain = gain;
+        ASSERT_TRUE(ka::FXSetParameters(fx, &band));
+    }
+    const int64_t changedAt = ka::ChannelGetPosition(handle_);
+    const auto left = FinishAndRead();
+    const size_t first = FirstAudible(left);
+    const size_t changed = first + size_t(changedAt / 4);
+    const size_t slack = kRate / 10;
+    ASSERT_LT(changed + 3 * slack, left.size());
+
+    EXPECT_NEAR(RmsDb(left, first + kRate / 50, changed - slack) - kInputDb, 0.0, 0.3);
+    EXPECT_NEAR(RmsDb(left, changed + slack, changed + 3 * slack) - kInputDb, -12.0, 1.0);
+}
+
 } // namespace
