@@ -157,6 +157,7 @@ constexpr TMessageDefault kMessages[] = {
     {"SUnknownArtist", "Unknown Artist"},
     {"SVolume", "Volume"},
     {"SYes", "Yes"},
+    {"sErrorSavingPlaylist", "An error occured while saving the playlist."},
 };
 } // namespace
 

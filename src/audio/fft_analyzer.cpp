@@ -57,7 +57,7 @@ int32_t ComputeFft(const int16_t* frames, int chans, size_t n, uint32_t flags, f
     const int passes = individual ? chans : 1;
     const size_t bins = n / 2;
     std::unique_ptr<float, FftwFree> in(fftwf_alloc_real(n));
-    std::unique_ptr<fftwf_complex, FftwFree> spec(fftwf_alloc_complex(n / 2 + 1));
+    std::unique_ptr<fftwf_complex, FftwFree> spectrum(fftwf_alloc_complex(n / 2 + 1));
     fftwf_plan plan = PlanFor(n);
     // Hann window; its coherent gain of 0.5 is made up so that a full-scale
     // sine gives a peak near 1 either way.
@@ -88,9 +88,9 @@ int32_t ComputeFft(const int16_t* frames, int chans, size_t n, uint32_t flags, f
         if (window)
             for (size_t i = 0; i < n; ++i)
                 x[i] *= 0.5f - 0.5f * std::cos(2.f * float(M_PI) * float(i) / float(n - 1));
-        fftwf_execute_dft_r2c(plan, x, spec.get());
+        fftwf_execute_dft_r2c(plan, x, spectrum.get());
         for (size_t k = 0; k < bins; ++k) {
-            const float re = spec.get()[k][0], im = spec.get()[k][1];
+            const float re = spectrum.get()[k][0], im = spectrum.get()[k][1];
             const float mag = std::sqrt(re * re + im * im) * scale;
             out[individual ? k * size_t(chans) + size_t(pass) : k] = mag;
         }

@@ -1,37 +1,31 @@
-// Named messages of the playlist with their English defaults kept here too,
-// so a message missing from the shared table still shows its text.
+// Named messages of the playlist, by name (defaults in the shared table).
 #pragma once
 
 #include "app/messages.h"
 
 #include <QString>
 
-inline QString PlaylistMsg(const char* name, const char* english) {
-    const QString text = Msg(name);
-    return text == QLatin1String(name) ? QString::fromUtf8(english) : text;
-}
-
 inline QString MsgUnknownArtist() {
-    return PlaylistMsg("SUnknownArtist", "Unknown Artist");
+    return Msg("SUnknownArtist");
 }
 inline QString MsgOf() {
-    return PlaylistMsg("SOf", "of");
+    return Msg("SOf");
 }
 inline QString MsgTime() {
-    return PlaylistMsg("STime", "Time");
+    return Msg("STime");
 }
 inline QString MsgDays() {
-    return PlaylistMsg("SDays", "day(s)");
+    return Msg("SDays");
 }
 inline QString MsgErrorLoadingPlaylist() {
-    return PlaylistMsg("SErrorLoadingPlaylist", "Wrong playlist format. Cannot load.");
+    return Msg("SErrorLoadingPlaylist");
 }
 inline QString MsgErrorSavingPlaylist() {
-    return PlaylistMsg("sErrorSavingPlaylist", "An error occured while saving the playlist.");
+    return Msg("sErrorSavingPlaylist");
 }
 inline QString MsgAddingFiles() {
-    return PlaylistMsg("SAddingFiles", "Adding files...");
+    return Msg("SAddingFiles");
 }
 inline QString MsgSavingPlaylist() {
-    return PlaylistMsg("SSavingPlaylist", "Saving Playlist...");
+    return Msg("SSavingPlaylist");
 }
