@@ -85,10 +85,17 @@ void TKestruneApp::WireMainVisual() {
     auto visual = std::make_shared<TMainVisual>(1, 1);
     auto source =
         std::make_shared<TChannelBlockSource>([player] { return player->CurrentChannel(); });
-    m_main->Visual().Renderer = [visual, source](QPainter& p, const QRect& r, int style, bool) {
+    auto lastSize = std::make_shared<QSize>();
+    m_main->Visual().Renderer = [visual, source, lastSize](QPainter& p, const QRect& r, int style,
+                                                           bool) {
         if (visual->VisualStyle() != style)
             visual->SetVisualStyle(style);
-        visual->Resize(std::max(r.width(), 1), std::max(r.height(), 1));
+        // Resizing reallocates the bitmaps and clears the spectrogram: only on a change.
+        const QSize size(std::max(r.width(), 1), std::max(r.height(), 1));
+        if (*lastSize != size) {
+            *lastSize = size;
+            visual->Resize(size.width(), size.height());
+        }
         const QColor bg = TSkin::Current().Colour(QStringLiteral("Display"), Qt::black);
         visual->Paint(p, *source, TColorRef(bg.red() | bg.green() << 8 | bg.blue() << 16));
         return true;
