@@ -45,6 +45,8 @@ function(kestrune_add_fuzz name)
         add_executable(${name} ${A_SOURCES})
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        # The seed corpus, for scripts/fuzz.sh (which runs and replays it).
+        set_property(GLOBAL APPEND PROPERTY KESTRUNE_FUZZ_TARGETS "${name}=${A_SEEDS}")
     else()
         add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/standalone_driver.cpp)
         if(KESTRUNE_TESTS)

@@ -30,20 +30,36 @@ QByteArray OneLine(const QString& text) {
 }
 } // namespace
 
+QByteArray TIniDocument::TextAsUtf8(const QByteArray& data) {
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return data.mid(3);
+    const bool le = data.startsWith("\xFF\xFE"), be = data.startsWith("\xFE\xFF");
+    if (!le && !be)
+        return data;
+    // UTF-16 as some editors save it; an odd last byte is dropped and broken
+    // surrogates become U+FFFD.
+    const qsizetype units = (data.size() - 2) / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + 2;
+    for (qsizetype i = 0; i < units; ++i)
+        text[i] =
+            QChar(le ? ushort(p[2 * i] | p[2 * i + 1] << 8) : ushort(p[2 * i] << 8 | p[2 * i + 1]));
+    return text.toUtf8();
+}
+
 TIniDocument TIniDocument::Parse(const QByteArray& data) {
     TIniDocument doc;
-    QByteArray text = data;
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
+    const QByteArray text = TextAsUtf8(data);
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
+        // Lines end at LF, CR LF or a lone CR.
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
         QByteArray raw = text.mid(start, end - start);
         start = end + 1;
-        if (raw.endsWith('\r'))
-            raw.chop(1);
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
         if (IsJunk(raw)) {
             ++doc.m_junkLines;
             continue;

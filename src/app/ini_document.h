@@ -17,7 +17,11 @@ public:
     // Longest line still taken as INI text.
     static constexpr int MaxLineLength = 64 * 1024;
 
+    // Reads UTF-8 (with or without a byte-order mark) and UTF-16 with a
+    // byte-order mark; lines end at LF, CR LF or CR. Serialize writes UTF-8
+    // with LF line ends.
     static TIniDocument Parse(const QByteArray& data);
+    static QByteArray TextAsUtf8(const QByteArray& data);
     QByteArray Serialize() const;
 
     std::optional<QString> Value(const QString& section, const QString& key) const;

@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -250,7 +251,9 @@ QString TitleFromFileName(const QString& name) {
 }
 
 QString ResolveRelativePath(const QString& baseFolder, const QString& name) {
-    if (QFileInfo(name).isFile())
+    // A relative name means the list's own folder, never the working folder
+    // the program happened to be started in.
+    if (name.isEmpty() || !QDir::isRelativePath(name) || name.contains(QLatin1String("://")))
         return name;
     const QString joined = baseFolder + name;
     if (QFileInfo(joined).isFile())

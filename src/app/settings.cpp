@@ -1,9 +1,9 @@
 #include "app/settings.h"
 
 #include "app/ini_document.h"
+#include "app/safe_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <mutex>
 
@@ -37,14 +37,7 @@ TIniDocument LoadForReading(const QString& fileName) {
 }
 
 bool Store(const QString& fileName, const QByteArray& data) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileAtomically(fileName, data);
 }
 
 template <typename Change> bool Modify(const QString& fileName, Change change) {
@@ -59,6 +52,10 @@ template <typename Change> bool Modify(const QString& fileName, Change change) {
     // unchanged, and an unchanged file is not replaced.
     if (data == l->raw && QFile::exists(fileName))
         return true;
+    // Lines that could not be read are dropped by the rewrite: the file as it
+    // was is kept aside first (once; an identical copy is not made again).
+    if (l->doc.JunkLines() > 0 && KeepAside(fileName).isEmpty())
+        return false;
     return Store(fileName, data);
 }
 

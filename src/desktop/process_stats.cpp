@@ -23,7 +23,9 @@ std::optional<TAllocatorStats> AllocatorStats() {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
     const struct mallinfo2 mi = ::mallinfo2();
     TAllocatorStats s;
-    s.blocks = uint64_t(mi.ordblks) + uint64_t(mi.smblks) + uint64_t(mi.hblks);
+    // "Blocks size": the bytes in allocated blocks (heap and mapped), not the
+    // count of free chunks that ordblks/smblks hold.
+    s.blocks = uint64_t(mi.uordblks) + uint64_t(mi.hblkhd);
     s.liveBytes = uint64_t(mi.uordblks) + uint64_t(mi.hblkhd);
     // A replaced allocator (a sanitizer's) answers zeros: no figures then.
     if (s.liveBytes == 0)

@@ -8,7 +8,7 @@
 std::optional<uint64_t> WorkingSetBytes();
 
 struct TAllocatorStats {
-    uint64_t blocks = 0;    // chunks the allocator holds (heap and mapped)
+    uint64_t blocks = 0;    // bytes in allocated blocks, heap and mapped ("Blocks size")
     uint64_t liveBytes = 0; // bytes handed out and not yet freed
 };
 std::optional<TAllocatorStats> AllocatorStats();

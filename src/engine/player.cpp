@@ -146,7 +146,7 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
         Q_EMIT messageBox(Msg("SCannotRipCd"));
         return;
     }
-    QString name = entry->FileName.get();
+    QString name = entry->fileName();
     if (!entry->InArchive && !QFileInfo::exists(name) && !IsValidUrl(name) &&
         ext != QLatin1String(".cda")) {
         SetMarqueeText(MsgF("SFileNotFound", name));

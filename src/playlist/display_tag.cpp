@@ -1,5 +1,7 @@
 #include "playlist/display_tag.h"
 
+#include "app/debug_log.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -74,8 +76,10 @@ private:
             try {
                 const TTagResult result = ProbeEntryTags(job.request, tempFolder, stop.get());
                 deliver(job, result);
-            } catch (...) {
-                // A failure on one file leaves that entry unread; it is tried again later.
+            } catch (const std::exception& e) {
+                // That entry stays unread and is tried again later.
+                DebugLog(QStringLiteral("Tag reader: %1: %2")
+                             .arg(job.request.fileName, QString::fromLocal8Bit(e.what())));
             }
         }
     }
@@ -105,11 +109,7 @@ TDisplayTag::TDisplayTag(QString applicationPath, QObject* parent)
         if (*stop)
             return;
         QMetaObject::invokeMethod(
-            self,
-            [self, entry = job.entry, generation = job.generation, result] {
-                self->Apply(entry, generation, result);
-            },
-            Qt::QueuedConnection);
+            self, [self, job, result] { self->Apply(job, result); }, Qt::QueuedConnection);
     };
     Worker* worker = m_worker;
     m_thread = QThread::create([worker] { worker->Run(); });
@@ -164,10 +164,11 @@ void TDisplayTag::ReadNow(TPlaylistEntry* entry) {
         OnEntryRead(entry, oldLength);
 }
 
-void TDisplayTag::Apply(TPlaylistEntry* entry, uint64_t generation, const TTagResult& result) {
-    if (m_stop->load() || result.kind == TTagResult::Nothing)
+void TDisplayTag::Apply(const TTagJob& job, const TTagResult& result) {
+    if (m_stop->load() || result.kind == TTagResult::Nothing || !FindEntry)
         return;
-    if (EntryStillValid && !EntryStillValid(entry, generation))
+    TPlaylistEntry* entry = FindEntry(job);
+    if (!entry || entry->Serial != job.serial || entry->fileName() != job.request.fileName)
         return;
     if (entry->TagsRead)
         return; // read meanwhile (ReadNow)

@@ -4,10 +4,10 @@
 // ReadRows; the worker thread probes each row's file (opening decoding
 // channels can be slow, e.g. on a network share) and posts each result back
 // to the GUI thread, where it is written into the entry. The worker never
-// touches an entry: a job carries copies of the names, and a result is only
-// applied when the list says the entry is still the one asked for
-// (EntryStillValid). A change of the top row (SetTopRow) ends a pass after
-// the file being probed; a newer pass replaces one still waiting.
+// touches an entry: a job carries copies of the names and the entry's serial
+// (an identity never reused, unlike an address), and a result is applied only
+// to the entry the list finds for that serial (FindEntry). A change of the top row (SetTopRow) ends
+// a pass after the file being probed; a newer pass replaces one still waiting.
 #pragma once
 
 #include "playlist/playlist_entry.h"
@@ -25,8 +25,9 @@
 class QThread;
 
 struct TTagJob {
-    TPlaylistEntry* entry = nullptr; // only compared on the GUI thread
-    uint64_t generation = 0;         // the list's layout generation when asked
+    uint64_t serial = 0;     // TPlaylistEntry::Serial of the entry asked for
+    int index = -1;          // its row when asked (a hint for finding it again)
+    uint64_t generation = 0; // the list's layout generation when asked
     TTagRequest request;
 };
 
@@ -36,8 +37,9 @@ public:
     explicit TDisplayTag(QString applicationPath, QObject* parent = nullptr);
     ~TDisplayTag() override;
 
-    // GUI thread: is this entry still in the list as it was when the job was made?
-    std::function<bool(TPlaylistEntry* entry, uint64_t generation)> EntryStillValid;
+    // GUI thread: the entry of the list with the job's serial, or nullptr
+    // when it has been removed meanwhile.
+    std::function<TPlaylistEntry*(const TTagJob& job)> FindEntry;
     // GUI thread: called after a result was written (old length for the total time).
     std::function<void(TPlaylistEntry* entry, int32_t oldLength)> OnEntryRead;
 
@@ -55,7 +57,7 @@ public:
     QString TempFolder() const { return m_tempFolder; }
 
 private:
-    void Apply(TPlaylistEntry* entry, uint64_t generation, const TTagResult& result);
+    void Apply(const TTagJob& job, const TTagResult& result);
 
     class Worker;
     QString m_tempFolder;

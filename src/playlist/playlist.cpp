@@ -1,9 +1,11 @@
 #include "playlist/playlist.h"
 
+#include "app/debug_log.h"
 #include "playlist/display_tag.h"
 #include "playlist/dos_time.h"
 #include "playlist/file_finder.h"
 #include "playlist/playlist_texts.h"
+#include "playlist/zip_archive.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,10 +19,15 @@ TPlaylist::TPlaylist(QString applicationPath, QObject* parent)
       m_random(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count())) {
     if (!m_appPath.isEmpty() && !m_appPath.endsWith(u'/'))
         m_appPath += u'/';
+    // Copies of archive members left by an earlier run are never reused.
     QDir().mkpath(TempFolder());
+    ClearTempFiles();
     m_tagReader = new TDisplayTag(m_appPath, this);
-    m_tagReader->EntryStillValid = [this](TPlaylistEntry* entry, uint64_t generation) {
-        return generation == m_generation || IndexOf(entry) >= 0;
+    m_tagReader->FindEntry = [this](const TTagJob& job) -> TPlaylistEntry* {
+        TPlaylistEntry* hint = EntryAt(job.index);
+        if (hint && hint->Serial == job.serial)
+            return hint;
+        return EntryAt(IndexOfSerial(job.serial));
     };
     m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t oldLength) {
         // The total stays the sum of the known (positive) lengths.
@@ -36,6 +43,12 @@ TPlaylist::~TPlaylist() {
     StopScan();
     delete m_tagReader; // before the entries it may still report on
     m_tagReader = nullptr;
+    ClearTempFiles();
+}
+
+void TPlaylist::ClearTempFiles() const {
+    ClearFolderFiles(TempFolder());
+    ClearFolderFiles(TempFolder() + QStringLiteral("tag-reader/"));
 }
 
 // ------------------------------------------------------------ entries
@@ -44,20 +57,28 @@ TPlaylistEntry* TPlaylist::EntryAt(int index) const {
     return index >= 0 && index < Count() ? m_entries[size_t(index)].get() : nullptr;
 }
 
-int TPlaylist::IndexOf(const TPlaylistEntry* entry) const {
+template <class Match> int TPlaylist::FindNearFocus(Match&& match) const {
     // Rows near the focus are the usual ones asked about: look there first.
     const int n = Count();
     const int start = std::clamp(m_focusedIndex, 0, std::max(0, n - 1));
     for (int d = 0; d < n; ++d) {
         const int below = start + d, above = start - d - 1;
-        if (below < n && m_entries[size_t(below)].get() == entry)
+        if (below < n && match(*m_entries[size_t(below)]))
             return below;
-        if (above >= 0 && m_entries[size_t(above)].get() == entry)
+        if (above >= 0 && match(*m_entries[size_t(above)]))
             return above;
         if (below >= n && above < 0)
             break;
     }
     return -1;
+}
+
+int TPlaylist::IndexOf(const TPlaylistEntry* entry) const {
+    return FindNearFocus([entry](const TPlaylistEntry& e) { return &e == entry; });
+}
+
+int TPlaylist::IndexOfSerial(uint64_t serial) const {
+    return FindNearFocus([serial](const TPlaylistEntry& e) { return e.Serial == serial; });
 }
 
 void TPlaylist::AddEntry(const QString& artist, const QString& title, const QString& album,
@@ -71,7 +92,7 @@ void TPlaylist::AddEntry(const QString& artist, const QString& title, const QStr
     e->Genre.set(genre);
     e->Year.set(year);
     e->Track.set(track);
-    e->FileName.set(fileName);
+    e->setName(fileName);
     e->Ext.set(ext);
     e->Length = length;
     e->Size = size;
@@ -86,7 +107,7 @@ void TPlaylist::AddEntry(std::unique_ptr<TPlaylistEntry> e) {
     if (!e)
         return;
     if (e->Size == 0 || e->Date == 0) {
-        const QFileInfo info(e->FileName.get());
+        const QFileInfo info(e->fileName());
         if (!e->InArchive && info.isFile()) {
             e->Size = int32_t(std::min<qint64>(info.size(), INT32_MAX));
             e->Date = DosDateTimeOf(info.lastModified());
@@ -263,7 +284,7 @@ void TPlaylist::RequestTagRead(int first, int last, int topRow) {
     for (int i = first; i <= last; ++i) {
         TPlaylistEntry* e = m_entries[size_t(i)].get();
         if (!e->TagsRead)
-            jobs.push_back({e, m_generation, TagRequestFor(*e)});
+            jobs.push_back({e->Serial, i, m_generation, TagRequestFor(*e)});
     }
     m_tagReader->Resume();
     m_tagReader->ReadRows(std::move(jobs), topRow);
@@ -308,14 +329,30 @@ void TPlaylist::EndBatch(bool rerunSearch) {
 }
 
 namespace {
-// Runs `work` inside a batch; the batch always ends, also after a failure.
+// Ends the batch however the work inside it ends.
+class TBatchGuard {
+public:
+    TBatchGuard(TPlaylist& list, bool rerunSearch) : m_list(list), m_rerunSearch(rerunSearch) {
+        m_list.BeginBatch();
+    }
+    ~TBatchGuard() { m_list.EndBatch(m_rerunSearch); }
+    TBatchGuard(const TBatchGuard&) = delete;
+    TBatchGuard& operator=(const TBatchGuard&) = delete;
+
+private:
+    TPlaylist& m_list;
+    bool m_rerunSearch;
+};
+
+// Runs `work` inside a batch. A failure (out of memory, a library's
+// exception) ends the batch and is written to the debug log.
 template <class Work> void InBatch(TPlaylist& list, bool rerunSearch, Work&& work) {
-    list.BeginBatch();
+    TBatchGuard guard(list, rerunSearch);
     try {
         work();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("Playlist: %1").arg(QString::fromLocal8Bit(e.what())));
     }
-    list.EndBatch(rerunSearch);
 }
 } // namespace
 
@@ -378,7 +415,7 @@ void TPlaylist::RemoveBadFiles() {
     InBatch(*this, true, [&] {
         RemoveWhere([this](int i) {
             const TPlaylistEntry& e = *m_entries[size_t(i)];
-            const QString name = e.FileName.get();
+            const QString name = e.fileName();
             return !e.InArchive &&
                    !name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
                    !QFileInfo(name).isFile();
@@ -389,38 +426,47 @@ void TPlaylist::RemoveBadFiles() {
 void TPlaylist::MoveSelected(int delta) {
     if (m_busy || delta == 0 || Count() == 0)
         return;
-    TPlaylistEntry* current = CurrentEntry();
-    TPlaylistEntry* focused = EntryAt(m_focusedIndex);
+    // Moving the selected items one at a time (first to last for an upward
+    // move, last to first for a downward one) puts every selected item at its
+    // index + delta and keeps the other items in order around them; a step in
+    // which the leading item would leave the list moves nothing. That result
+    // is built here in one pass instead of one erase and insert per item.
     const int n = Count();
-    auto moveOne = [&](int from, int to) {
-        auto entry = std::move(m_entries[size_t(from)]);
-        m_entries.erase(m_entries.begin() + from);
-        m_entries.insert(m_entries.begin() + to, std::move(entry));
-        m_selected.erase(m_selected.begin() + from);
-        m_selected.insert(m_selected.begin() + to, 1);
-    };
-    if (delta < 0) {
-        for (int i = 0; i < n; ++i) {
-            if (!m_selected[size_t(i)])
-                continue;
-            if (i + delta < 0)
-                break; // the first selected entry has reached the top
-            moveOne(i, i + delta);
+    int first = -1, last = -1;
+    for (int i = 0; i < n; ++i)
+        if (m_selected[size_t(i)]) {
+            if (first < 0)
+                first = i;
+            last = i;
         }
-    } else {
-        for (int i = n - 1; i >= 0; --i) {
-            if (!m_selected[size_t(i)])
-                continue;
-            if (i + delta >= n)
-                break;
-            moveOne(i, i + delta);
+    if (first < 0 || first + delta < 0 || last + delta >= n)
+        return;
+    const TPlaylistEntry* current = CurrentEntry();
+    const TPlaylistEntry* focused = EntryAt(m_focusedIndex);
+    Entries moved(static_cast<size_t>(n));
+    std::vector<uint8_t> taken(size_t(n), 0);
+    for (int i = first; i <= last; ++i)
+        if (m_selected[size_t(i)]) {
+            moved[size_t(i + delta)] = std::move(m_entries[size_t(i)]);
+            taken[size_t(i + delta)] = 1;
         }
+    int to = 0;
+    for (int i = 0; i < n; ++i) {
+        if (m_selected[size_t(i)])
+            continue;
+        while (taken[size_t(to)])
+            ++to;
+        moved[size_t(to++)] = std::move(m_entries[size_t(i)]);
     }
+    m_entries = std::move(moved);
+    m_selected = std::move(taken);
     // The current entry stays current wherever it went.
-    if (current)
-        m_currentIndex = IndexOf(current);
-    if (focused)
-        m_focusedIndex = IndexOf(focused);
+    for (int i = 0; i < n; ++i) {
+        if (m_entries[size_t(i)].get() == current)
+            m_currentIndex = i;
+        if (m_entries[size_t(i)].get() == focused)
+            m_focusedIndex = i;
+    }
     ++m_generation;
     ListChanged();
     Q_EMIT selectionReset();

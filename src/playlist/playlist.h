@@ -47,6 +47,7 @@ public:
     TPlaylistEntry* EntryAt(int index) const; // nullptr when out of range
     const Entries& AllEntries() const { return m_entries; }
     int IndexOf(const TPlaylistEntry* entry) const; // -1 when absent
+    int IndexOfSerial(uint64_t serial) const;       // -1 when absent
 
     // Appends a record made of these fields (texts cut to capacity). Size and
     // Date come from the file system when one of them is 0 and the file exists.
@@ -130,12 +131,18 @@ public:
     std::function<void()> ProcessEvents;
 
     // ------------------------------------------------------------ files
-    void LoadPlaylistFile(const QString& path);
+    // false when the file is damaged (a kvl with a wrong header or a cut record).
+    bool LoadPlaylistFile(const QString& path);
     bool SavePlaylistFile(const QString& path);
     QString DefaultPlaylistPath() const { return m_appPath + QStringLiteral("Playlist.kvl"); }
     void LoadStartupPlaylist(); // Playlist.kvl when it exists
-    bool SaveOnClose();         // Playlist.kvl
+    // Playlist.kvl; `progress` is told the percentage done.
+    bool SaveOnClose(const std::function<void(int percent)>& progress = {});
+    // Frees every entry, last to first (the end of the close).
+    void FreeAllEntries(const std::function<void(int percent)>& progress = {});
     QString TempFolder() const { return m_appPath + QStringLiteral("Temp/"); }
+    // Empties Temp/ (also done when the list is created and destroyed).
+    void ClearTempFiles() const;
 
     // For ordering jobs: the records in play order. Call EntriesReordered()
     // afterwards; it clears the selection and bumps the generation.
@@ -163,6 +170,7 @@ private:
     void SubtractTotal(int32_t length);
     void RemoveWhere(const std::function<bool(int)>& remove);
     void AddParsed(TPlaylistParse&& parsed);
+    template <class Match> int FindNearFocus(Match&& match) const;
 
     QString m_appPath;
     Entries m_entries;
@@ -177,4 +185,5 @@ private:
     std::mt19937 m_random;
     TDisplayTag* m_tagReader = nullptr;
     TFileFinder* m_finder = nullptr;
+    bool m_keepStartupFile = false; // a damaged Playlist.kvl that could not be kept aside
 };

@@ -21,17 +21,14 @@ void TPlaylist::AddFile(const QString& name, int32_t size, int32_t date, bool in
     if (IsArchiveFile(name)) {
         AddArchive(name);
     } else {
-        try {
-            QString artist = ArtistFromFileName(name);
-            if (artist.isEmpty())
-                artist = MsgUnknownArtist();
-            QString title = TitleFromFileName(name);
-            if (title.isEmpty())
-                title = FileTitle(name);
-            AddEntry(artist, title, {}, {}, {}, {}, name, TPlaylistEntry::ExtOf(name), 0, size,
-                     date, inArchive, false, false);
-        } catch (...) {
-        }
+        QString artist = ArtistFromFileName(name);
+        if (artist.isEmpty())
+            artist = MsgUnknownArtist();
+        QString title = TitleFromFileName(name);
+        if (title.isEmpty())
+            title = FileTitle(name);
+        AddEntry(artist, title, {}, {}, {}, {}, name, TPlaylistEntry::ExtOf(name), 0, size, date,
+                 inArchive, false, false);
     }
     if (m_focusedIndex < 0 && Count() > 0) {
         SetCurrentIndex(Count() - 1);
@@ -110,5 +107,5 @@ void TPlaylist::AddArchive(const QString& archivePath) {
 }
 
 QString TPlaylist::ExtractArchiveMember(const TPlaylistEntry& entry) const {
-    return ::ExtractArchiveMember(entry.FileName.get(), TempFolder());
+    return ::ExtractArchiveMember(entry.fileName(), TempFolder());
 }

@@ -1,7 +1,10 @@
 #include "playlist/playlist_entry.h"
 
+#include "app/media_catalogue.h"
+
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -10,18 +13,15 @@ bool IsLittleEndianHost() {
 }
 } // namespace
 
+uint64_t TPlaylistEntry::NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 QString TPlaylistEntry::ExtOf(const QString& fileName) {
-    const qsizetype sep = qMax(fileName.lastIndexOf('/'), fileName.lastIndexOf('\\'));
-    const qsizetype dot = fileName.lastIndexOf('.');
-    if (dot < 0 || dot < sep)
-        return {};
-    QString ext;
-    for (qsizetype i = dot; i < fileName.size(); ++i) {
-        const QChar c = fileName.at(i);
-        ext += (c.unicode() < 128) ? c.toLower() : c;
-    }
+    // The catalogue's rule ("/" separates folders; "\\" is part of a name here).
     ShortText<4> cut;
-    cut.set(ext);
+    cut.set(ExtensionOf(fileName));
     return cut.get();
 }
 
@@ -32,18 +32,23 @@ std::unique_ptr<TPlaylistEntry> TPlaylistEntry::FromFileName(const QString& file
 }
 
 void TPlaylistEntry::setFileName(const QString& name) {
-    FileName.set(name);
+    setName(name);
     Ext.set(ExtOf(name));
 }
 
+void TPlaylistEntry::setName(const QString& name) {
+    FileName.setUtf8(name.toUtf8());
+    LongName = name.toUtf8().size() > FileName.Capacity ? name : QString();
+}
+
 QByteArray TPlaylistEntry::toBytes() const {
-    static_assert(std::is_trivially_copyable_v<TPlaylistEntry>);
+    static_assert(std::is_trivially_copyable_v<TPlaylistRecord>);
     QByteArray out(RecordSize, '\0');
-    std::memcpy(out.data(), this, RecordSize);
+    std::memcpy(out.data(), static_cast<const TPlaylistRecord*>(this), RecordSize);
     if (!IsLittleEndianHost()) {
-        qToLittleEndian(Length, out.data() + offsetof(TPlaylistEntry, Length));
-        qToLittleEndian(Size, out.data() + offsetof(TPlaylistEntry, Size));
-        qToLittleEndian(Date, out.data() + offsetof(TPlaylistEntry, Date));
+        qToLittleEndian(Length, out.data() + offsetof(TPlaylistRecord, Length));
+        qToLittleEndian(Size, out.data() + offsetof(TPlaylistRecord, Size));
+        qToLittleEndian(Date, out.data() + offsetof(TPlaylistRecord, Date));
     }
     return out;
 }
@@ -51,11 +56,12 @@ QByteArray TPlaylistEntry::toBytes() const {
 bool TPlaylistEntry::fromBytes(const char* data, qsizetype size) {
     if (size < RecordSize)
         return false;
-    std::memcpy(static_cast<void*>(this), data, RecordSize);
+    std::memcpy(static_cast<void*>(static_cast<TPlaylistRecord*>(this)), data, RecordSize);
+    LongName.clear();
     if (!IsLittleEndianHost()) {
-        Length = qFromLittleEndian<int32_t>(data + offsetof(TPlaylistEntry, Length));
-        Size = qFromLittleEndian<int32_t>(data + offsetof(TPlaylistEntry, Size));
-        Date = qFromLittleEndian<int32_t>(data + offsetof(TPlaylistEntry, Date));
+        Length = qFromLittleEndian<int32_t>(data + offsetof(TPlaylistRecord, Length));
+        Size = qFromLittleEndian<int32_t>(data + offsetof(TPlaylistRecord, Size));
+        Date = qFromLittleEndian<int32_t>(data + offsetof(TPlaylistRecord, Date));
     }
     // Length bytes beyond capacity would read past a field: clamp them.
     auto clampLen = [](auto& t) {

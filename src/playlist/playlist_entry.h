@@ -1,5 +1,7 @@
-// The 580-byte record of one playlist or library entry. Its memory layout is
-// the layout of a record in a kvl file, padding bytes included.
+// One playlist or library entry: the 580-byte record (its memory layout is the
+// layout of a record in a kvl file, padding bytes included) plus what lives
+// only in memory: an identity that is never reused, and the full name when it
+// does not fit the record's 255-byte name field.
 #pragma once
 
 #include "playlist/short_text.h"
@@ -11,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-struct TPlaylistEntry {
+struct TPlaylistRecord {
     ShortText<80> Artist;
     ShortText<80> Title;
     ShortText<80> Album;
@@ -30,36 +32,63 @@ struct TPlaylistEntry {
     uint8_t Pad2 = 0;
 
     static constexpr int RecordSize = 580;
+    bool operator==(const TPlaylistRecord&) const = default;
+};
+
+struct TPlaylistEntry : TPlaylistRecord {
+    TPlaylistEntry() = default;
+    // A copy is a new entry: it gets its own serial.
+    TPlaylistEntry(const TPlaylistEntry& other)
+        : TPlaylistRecord(other), LongName(other.LongName) {}
+    TPlaylistEntry& operator=(const TPlaylistEntry& other) {
+        TPlaylistRecord::operator=(other);
+        LongName = other.LongName;
+        return *this;
+    }
+
+    // Unique for the life of the process; results of background work are
+    // matched to entries by it, never by address.
+    const uint64_t Serial = NextSerial();
+    // The whole name when it is longer than FileName holds (else empty).
+    QString LongName;
 
     // Makes an entry for a name: FileName set, Ext derived from it.
     static std::unique_ptr<TPlaylistEntry> FromFileName(const QString& fileName);
     // "." + extension of the name's file part, lower case, cut to 4 bytes.
     static QString ExtOf(const QString& fileName);
 
-    void setFileName(const QString& name); // also derives Ext
+    void setFileName(const QString& name); // setName, and Ext derived from the name
+    void setName(const QString& name);     // FileName, and LongName when it does not fit
+    // The name to open: the long name when there is one, else FileName.
+    QString fileName() const { return LongName.isEmpty() ? FileName.get() : LongName; }
     void setFlag(uint8_t TPlaylistEntry::*flag, bool on) { this->*flag = on ? 1 : 0; }
 
     QByteArray toBytes() const;
     // Reads one record; flags other than 0 are stored as 1. false when too short.
     bool fromBytes(const char* data, qsizetype size);
 
-    bool operator==(const TPlaylistEntry&) const = default;
+    // Same record and name; the serial is not compared.
+    bool operator==(const TPlaylistEntry& o) const {
+        return TPlaylistRecord::operator==(o) && LongName == o.LongName;
+    }
+
+    static uint64_t NextSerial();
 };
 
-static_assert(sizeof(TPlaylistEntry) == 580);
-static_assert(offsetof(TPlaylistEntry, Artist) == 0);
-static_assert(offsetof(TPlaylistEntry, Title) == 81);
-static_assert(offsetof(TPlaylistEntry, Album) == 162);
-static_assert(offsetof(TPlaylistEntry, Genre) == 243);
-static_assert(offsetof(TPlaylistEntry, Year) == 284);
-static_assert(offsetof(TPlaylistEntry, Track) == 293);
-static_assert(offsetof(TPlaylistEntry, FileName) == 302);
-static_assert(offsetof(TPlaylistEntry, Ext) == 558);
-static_assert(offsetof(TPlaylistEntry, Pad1) == 563);
-static_assert(offsetof(TPlaylistEntry, Length) == 564);
-static_assert(offsetof(TPlaylistEntry, Size) == 568);
-static_assert(offsetof(TPlaylistEntry, Date) == 572);
-static_assert(offsetof(TPlaylistEntry, InArchive) == 576);
-static_assert(offsetof(TPlaylistEntry, TagsRead) == 577);
-static_assert(offsetof(TPlaylistEntry, Played) == 578);
-static_assert(offsetof(TPlaylistEntry, Pad2) == 579);
+static_assert(sizeof(TPlaylistRecord) == 580);
+static_assert(offsetof(TPlaylistRecord, Artist) == 0);
+static_assert(offsetof(TPlaylistRecord, Title) == 81);
+static_assert(offsetof(TPlaylistRecord, Album) == 162);
+static_assert(offsetof(TPlaylistRecord, Genre) == 243);
+static_assert(offsetof(TPlaylistRecord, Year) == 284);
+static_assert(offsetof(TPlaylistRecord, Track) == 293);
+static_assert(offsetof(TPlaylistRecord, FileName) == 302);
+static_assert(offsetof(TPlaylistRecord, Ext) == 558);
+static_assert(offsetof(TPlaylistRecord, Pad1) == 563);
+static_assert(offsetof(TPlaylistRecord, Length) == 564);
+static_assert(offsetof(TPlaylistRecord, Size) == 568);
+static_assert(offsetof(TPlaylistRecord, Date) == 572);
+static_assert(offsetof(TPlaylistRecord, InArchive) == 576);
+static_assert(offsetof(TPlaylistRecord, TagsRead) == 577);
+static_assert(offsetof(TPlaylistRecord, Played) == 578);
+static_assert(offsetof(TPlaylistRecord, Pad2) == 579);

@@ -1,15 +1,26 @@
 #include "playlist/playlist_files.h"
 
+#include "app/debug_log.h"
+#include "app/ini_document.h"
 #include "app/media_catalogue.h"
 #include "playlist/playlist_messages.h"
 
+#include <QFile>
 #include <QHash>
 #include <QList>
-#include <QSaveFile>
+#include <QUrl>
 
 #include <algorithm>
 
 const QByteArray KvlHeader = QByteArray("\x04kvl1", 5);
+const QByteArray KvlLongNamesHeader = QByteArray("kvl long names 1\n");
+
+namespace {
+// UTF-8, with or without a byte-order mark, or UTF-16 with one.
+QByteArray TextAsUtf8(const QByteArray& data) {
+    return TIniDocument::TextAsUtf8(data);
+}
+} // namespace
 
 TPlaylistFormat PlaylistFormatOf(const QString& path) {
     const QString ext = ExtensionOf(path);
@@ -22,99 +33,90 @@ TPlaylistFormat PlaylistFormatOf(const QString& path) {
     return TPlaylistFormat::None;
 }
 
-TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder) {
+TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder,
+                        const QByteArray& longNames) {
     TPlaylistParse result;
     if (!data.startsWith(KvlHeader)) {
         result.wrongFormat = true;
+        result.damaged = true;
         return result;
     }
     // A trailing partial record (a truncated file) is dropped.
     const qsizetype count = (data.size() - KvlHeader.size()) / TPlaylistEntry::RecordSize;
+    result.damaged = (data.size() - KvlHeader.size()) % TPlaylistEntry::RecordSize != 0;
+    const QHash<qsizetype, QString> whole = ParseKvlLongNames(longNames);
     result.items.reserve(size_t(count));
     const char* p = data.constData() + KvlHeader.size();
     for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
         auto e = std::make_unique<TPlaylistEntry>();
         e->fromBytes(p, TPlaylistEntry::RecordSize);
-        const QString stored = e->FileName.get();
+        // A long name belongs to this record only when the record holds its
+        // cut start (the names file may be older than the kvl file).
+        const auto found = whole.constFind(i);
+        if (found != whole.cend() && found->toUtf8().startsWith(e->FileName.raw()))
+            e->setName(*found);
+        const QString stored = e->fileName();
         const QString resolved = ResolveRelativePath(folder, stored);
         if (resolved != stored)
-            e->FileName.set(resolved);
+            e->setName(resolved);
         result.items.push_back({std::move(e), {}});
     }
     return result;
 }
 
-namespace {
-
-// The [Playlist] section as key (lower case) → value.
-QHash<QString, QString> ReadPlsSection(const QByteArray& data) {
-    QHash<QString, QString> values;
-    bool inSection = false;
-    for (const QByteArray& raw : data.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inSection = line.compare(u"[Playlist]", Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        if (!values.contains(key))
-            values.insert(key, line.mid(eq + 1));
-    }
-    return values;
+QString KvlLongNamesPath(const QString& kvlPath) {
+    return kvlPath + QStringLiteral(".longnames");
 }
 
-// The numbers n (1..limit) that carry any File/Title/Artist/Lenght n key, ascending.
-std::vector<int> PresentPlsIndices(const QHash<QString, QString>& values, int limit) {
-    std::vector<int> present;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        for (QLatin1String prefix : {QLatin1String("file"), QLatin1String("title"),
-                                     QLatin1String("artist"), QLatin1String("lenght")}) {
-            if (!it.key().startsWith(prefix))
-                continue;
-            bool ok = false;
-            const int n = it.key().mid(prefix.size()).toInt(&ok);
-            if (ok && n >= 1 && n <= limit)
-                present.push_back(n);
-        }
+QByteArray BuildKvlLongNames(TEntries entries) {
+    QByteArray out;
+    qsizetype i = 0;
+    for (const auto& e : entries) {
+        if (!e->LongName.isEmpty())
+            out += QByteArray::number(i) + '\t' + QUrl::toPercentEncoding(e->LongName, "/") + '\n';
+        ++i;
     }
-    std::sort(present.begin(), present.end());
-    present.erase(std::unique(present.begin(), present.end()), present.end());
-    return present;
+    return out.isEmpty() ? out : KvlLongNamesHeader + out;
 }
 
-std::unique_ptr<TPlaylistEntry> MakeEntry(const QString& artist, const QString& title,
-                                          const QString& name, int32_t length) {
-    auto e = std::make_unique<TPlaylistEntry>();
-    e->Artist.set(artist);
-    e->Title.set(title);
-    e->setFileName(name);
-    e->Length = length;
-    return e;
+QHash<qsizetype, QString> ParseKvlLongNames(const QByteArray& data) {
+    QHash<qsizetype, QString> names;
+    if (!data.startsWith(KvlLongNamesHeader))
+        return names;
+    for (const QByteArray& line : data.mid(KvlLongNamesHeader.size()).split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        bool ok = false;
+        const qsizetype index = tab > 0 ? line.left(tab).toLongLong(&ok) : -1;
+        if (ok && index >= 0)
+            names.insert(index, QUrl::fromPercentEncoding(line.mid(tab + 1)));
+    }
+    return names;
 }
 
-} // namespace
+bool SaveKvlFile(const QString& path, TEntries entries,
+                 const std::function<void(int index)>& progress) {
+    // The names file first: a crash between the two leaves names that the
+    // reader checks against the records (and drops when they do not match).
+    const QByteArray longNames = BuildKvlLongNames(entries);
+    const QString namesPath = KvlLongNamesPath(path);
+    if (!longNames.isEmpty() && !WriteFileAtomically(namesPath, longNames))
+        return false;
+    if (!WriteFileAtomically(path, BuildKvl(entries, progress)))
+        return false;
+    if (longNames.isEmpty() && QFile::exists(namesPath))
+        QFile::remove(namesPath);
+    return true;
+}
 
-TPlaylistParse ParsePls(const QByteArray& data, const QString& folder) {
-    TPlaylistParse result;
-    const QHash<QString, QString> values = ReadPlsSection(data);
-    const int declared = values.value(QStringLiteral("numberofentries")).trimmed().toInt();
-    // NumberOfEntries is outside input: only numbers up to it that carry keys
-    // are visited, so a huge count cannot make millions of empty entries.
-    for (int i : PresentPlsIndices(values, declared)) {
-        const QString num = QString::number(i);
-        const QString name = ResolveRelativePath(folder, values.value(QLatin1String("file") + num));
-        auto e = MakeEntry(values.value(QLatin1String("artist") + num),
-                           values.value(QLatin1String("title") + num), name,
-                           values.value(QLatin1String("lenght") + num).trimmed().toInt());
-        e->InArchive = IsArchiveFile(name) ? 1 : 0;
-        result.items.push_back({std::move(e), {}});
-    }
-    return result;
+TPlaylistParse LoadKvlFile(const QString& path, const QString& folder) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    QFile names(KvlLongNamesPath(path));
+    const QByteArray longNames =
+        names.open(QIODevice::ReadOnly) ? names.read(qint64(64) * 1024 * 1024) : QByteArray();
+    return ParseKvl(data, folder, longNames);
 }
 
 namespace {
@@ -149,9 +151,78 @@ QList<QByteArrayView> SplitLines(const QByteArray& data) {
 
 } // namespace
 
+namespace {
+
+// The [Playlist] section as key (lower case) → value.
+QHash<QString, QString> ReadPlsSection(const QByteArray& data) {
+    QHash<QString, QString> values;
+    bool inSection = false;
+    for (const QByteArrayView raw : SplitLines(TextAsUtf8(data))) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inSection = line.compare(u"[Playlist]", Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inSection || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        if (!values.contains(key))
+            values.insert(key, line.mid(eq + 1));
+    }
+    return values;
+}
+
+// The numbers n that carry a File n key, ascending. NumberOfEntries is
+// outside input and is not trusted: a list without it, or with a smaller
+// count, still loads every entry, and a huge count allocates nothing.
+std::vector<int> PlsFileIndices(const QHash<QString, QString>& values) {
+    std::vector<int> present;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("file")))
+            continue;
+        bool ok = false;
+        const int n = it.key().mid(4).toInt(&ok);
+        if (ok && n >= 1)
+            present.push_back(n);
+    }
+    std::sort(present.begin(), present.end());
+    return present;
+}
+
+std::unique_ptr<TPlaylistEntry> MakeEntry(const QString& artist, const QString& title,
+                                          const QString& name, int32_t length) {
+    auto e = std::make_unique<TPlaylistEntry>();
+    e->Artist.set(artist);
+    e->Title.set(title);
+    e->setFileName(name);
+    e->Length = length;
+    return e;
+}
+
+} // namespace
+
+TPlaylistParse ParsePls(const QByteArray& data, const QString& folder) {
+    TPlaylistParse result;
+    const QHash<QString, QString> values = ReadPlsSection(data);
+    for (int i : PlsFileIndices(values)) {
+        const QString num = QString::number(i);
+        const QString name = ResolveRelativePath(folder, values.value(QLatin1String("file") + num));
+        auto e = MakeEntry(values.value(QLatin1String("artist") + num),
+                           values.value(QLatin1String("title") + num), name,
+                           values.value(QLatin1String("lenght") + num).trimmed().toInt());
+        e->InArchive = IsArchiveFile(name) ? 1 : 0;
+        result.items.push_back({std::move(e), {}});
+    }
+    return result;
+}
+
 TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder) {
     TPlaylistParse result;
-    const QList<QByteArrayView> lines = SplitLines(data);
+    const QByteArray text = TextAsUtf8(data);
+    const QList<QByteArrayView> lines = SplitLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = TrimControls(QString::fromUtf8(lines[i]));
         if (line.startsWith(QLatin1String("#EXTINF"), Qt::CaseInsensitive)) {
@@ -170,12 +241,14 @@ TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder) {
             QString title = TitleFromFileName(display);
             if (title.isEmpty())
                 title = FileTitle(display);
-            const QString next = i + 1 < lines.size() ? QString::fromUtf8(lines[++i]) : QString();
+            if (i + 1 >= lines.size())
+                break; // no name follows the last #EXTINF line
+            const QString next = QString::fromUtf8(lines[++i]);
             result.items.push_back(
                 {MakeEntry(artist, title, ResolveRelativePath(folder, next), length), {}});
         } else if (!line.isEmpty() &&
                    !line.startsWith(QLatin1String("#EXTM3U"), Qt::CaseInsensitive)) {
-            result.items.push_back({nullptr, line});
+            result.items.push_back({nullptr, ResolveRelativePath(folder, line)});
         }
     }
     return result;
@@ -185,7 +258,7 @@ TPlaylistParse ParsePlaylistData(TPlaylistFormat format, const QByteArray& data,
                                  const QString& folder) {
     switch (format) {
     case TPlaylistFormat::Kvl:
-        return ParseKvl(data, folder);
+        return ParseKvl(data, folder, {});
     case TPlaylistFormat::Pls:
         return ParsePls(data, folder);
     case TPlaylistFormat::M3u:
@@ -210,14 +283,38 @@ QByteArray BuildKvl(TEntries entries, const std::function<void(int)>& progress) 
     return out;
 }
 
+namespace {
+// A playlist line holds one text: line breaks and other control characters
+// (a stream title can carry them) become blanks.
+QByteArray OneLine(const QString& text) {
+    QString t = text;
+    for (QChar& c : t)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    return t.toUtf8();
+}
+
+// A name with a line break cannot be written as a line; it is left out.
+bool WritableName(const TPlaylistEntry& e) {
+    const QString name = e.fileName();
+    if (!name.contains(u'\n') && !name.contains(u'\r'))
+        return true;
+    DebugLog(QStringLiteral("Not saved in the playlist (line break in the name): %1")
+                 .arg(QString::fromUtf8(OneLine(name))));
+    return false;
+}
+} // namespace
+
 QByteArray BuildPls(TEntries entries) {
     QByteArray out = "[Playlist]\r\n";
     int n = 0;
     for (const auto& e : entries) {
+        if (!WritableName(*e))
+            continue;
         const QByteArray num = QByteArray::number(++n);
-        out += "File" + num + '=' + e->FileName.raw() + "\r\n";
-        out += "Title" + num + '=' + e->Title.raw() + "\r\n";
-        out += "Artist" + num + '=' + e->Artist.raw() + "\r\n";
+        out += "File" + num + '=' + OneLine(e->fileName()) + "\r\n";
+        out += "Title" + num + '=' + OneLine(e->Title.get()) + "\r\n";
+        out += "Artist" + num + '=' + OneLine(e->Artist.get()) + "\r\n";
         out += "Lenght" + num + '=' + QByteArray::number(e->Length) + "\r\n";
     }
     out += "NumberOfEntries=" + QByteArray::number(n) + "\r\n";
@@ -227,20 +324,11 @@ QByteArray BuildPls(TEntries entries) {
 QByteArray BuildM3u(TEntries entries) {
     QByteArray out = "#EXTM3U\r\n";
     for (const auto& e : entries) {
-        out += "#EXTINF:" + QByteArray::number(e->Length) + ',' + e->Artist.raw() + " - " +
-               e->Title.raw() + "\r\n";
-        out += e->FileName.raw() + "\r\n";
+        if (!WritableName(*e))
+            continue;
+        out += "#EXTINF:" + QByteArray::number(e->Length) + ',' + OneLine(e->Artist.get()) + " - " +
+               OneLine(e->Title.get()) + "\r\n";
+        out += OneLine(e->fileName()) + "\r\n";
     }
     return out;
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }

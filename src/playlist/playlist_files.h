@@ -6,9 +6,11 @@
 // the list, so they can be fuzzed and tested alone.
 #pragma once
 
+#include "app/safe_file.h"
 #include "playlist/playlist_entry.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -24,6 +26,7 @@ struct TPlaylistItem {
 struct TPlaylistParse {
     std::vector<TPlaylistItem> items;
     bool wrongFormat = false; // kvl header mismatch: nothing was added
+    bool damaged = false;     // kvl: wrong header or a cut last record (keep the file aside)
     QString readError;        // M3U read error: items before it stay
 };
 
@@ -33,7 +36,9 @@ TPlaylistFormat PlaylistFormatOf(const QString& path); // by the lower-cased ext
 extern const QByteArray KvlHeader; // "\x04kvl1"
 
 // `folder` (with trailing "/") resolves relative names (ResolveRelativePath).
-TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder);
+// `longNames`: the kvl file's names file (see below), may be empty.
+TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder,
+                        const QByteArray& longNames = {});
 TPlaylistParse ParsePls(const QByteArray& data, const QString& folder);
 TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder);
 TPlaylistParse ParsePlaylistData(TPlaylistFormat format, const QByteArray& data,
@@ -45,5 +50,14 @@ QByteArray BuildKvl(TEntries entries, const std::function<void(int index)>& prog
 QByteArray BuildPls(TEntries entries);
 QByteArray BuildM3u(TEntries entries);
 
-// Writes the bytes through a sibling temporary file renamed over `path`.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+// Names longer than a record's 255-byte name field live in a sibling file
+// "<kvl>.longnames" keyed by record position ("index TAB percent-encoded
+// name" lines), so the record layout stays the one every kvl reader knows.
+extern const QByteArray KvlLongNamesHeader;
+QString KvlLongNamesPath(const QString& kvlPath);
+QByteArray BuildKvlLongNames(TEntries entries); // empty when no name is long
+QHash<qsizetype, QString> ParseKvlLongNames(const QByteArray& data);
+// A kvl file with its names file: written (atomically) and read.
+bool SaveKvlFile(const QString& path, TEntries entries,
+                 const std::function<void(int index)>& progress = {});
+TPlaylistParse LoadKvlFile(const QString& path, const QString& folder);

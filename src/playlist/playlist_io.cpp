@@ -8,43 +8,49 @@
 
 void TPlaylist::AddParsed(TPlaylistParse&& parsed) {
     for (TPlaylistItem& item : parsed.items) {
-        try {
-            if (item.entry)
-                AddEntry(std::move(item.entry));
-            else
-                AddFile(item.fileName, 0, 0, false);
-        } catch (...) {
-        }
+        if (item.entry)
+            AddEntry(std::move(item.entry));
+        else
+            AddFile(item.fileName, 0, 0, false);
     }
 }
 
-void TPlaylist::LoadPlaylistFile(const QString& path) {
+bool TPlaylist::LoadPlaylistFile(const QString& path) {
     const TPlaylistFormat format = PlaylistFormatOf(path);
     if (format == TPlaylistFormat::None)
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // an unreadable file adds nothing
-    const QByteArray data = file.readAll();
+        return true;
     QString folder = QFileInfo(path).absolutePath();
     if (!folder.endsWith(u'/'))
         folder += u'/';
+    TPlaylistParse parsed;
+    if (format == TPlaylistFormat::Kvl) {
+        parsed = LoadKvlFile(path, folder);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return true; // an unreadable file adds nothing
+        parsed = ParsePlaylistData(format, file.readAll(), folder);
+    }
+    const bool damaged = parsed.damaged;
     BeginUpdate();
-    TPlaylistParse parsed = ParsePlaylistData(format, data, folder);
     if (parsed.wrongFormat)
         Q_EMIT errorMessage(MsgErrorLoadingPlaylist());
     AddParsed(std::move(parsed));
     EndUpdate();
     if (!parsed.readError.isEmpty())
         Q_EMIT errorMessage(parsed.readError);
+    return !damaged;
 }
 
 bool TPlaylist::SavePlaylistFile(const QString& path) {
     QByteArray bytes;
     switch (PlaylistFormatOf(path)) {
     case TPlaylistFormat::Kvl:
-        bytes = BuildKvl(m_entries);
-        break;
+        if (!SaveKvlFile(path, m_entries)) {
+            Q_EMIT errorMessage(MsgErrorSavingPlaylist());
+            return false;
+        }
+        return true;
     case TPlaylistFormat::Pls:
         bytes = BuildPls(m_entries);
         break;
@@ -62,9 +68,13 @@ bool TPlaylist::SavePlaylistFile(const QString& path) {
 }
 
 void TPlaylist::LoadStartupPlaylist() {
-    if (QFileInfo(DefaultPlaylistPath()).isFile()) {
+    const QString path = DefaultPlaylistPath();
+    if (QFileInfo(path).isFile()) {
         BeginUpdate();
-        LoadPlaylistFile(DefaultPlaylistPath());
+        // A damaged Playlist.kvl is replaced at close: keep it aside now. When
+        // no copy can be made, the file is not replaced at all.
+        if (!LoadPlaylistFile(path) && KeepAside(path).isEmpty())
+            m_keepStartupFile = true;
         EndUpdate();
     }
     if (Count() == 0)
@@ -72,7 +82,34 @@ void TPlaylist::LoadStartupPlaylist() {
     SetFocusedIndex(m_currentIndex);
 }
 
-bool TPlaylist::SaveOnClose() {
+bool TPlaylist::SaveOnClose(const std::function<void(int percent)>& progress) {
     StopScan();
-    return SavePlaylistFile(DefaultPlaylistPath());
+    if (m_keepStartupFile) {
+        Q_EMIT errorMessage(MsgErrorSavingPlaylist());
+        return false;
+    }
+    const int count = Count();
+    const bool saved = SaveKvlFile(DefaultPlaylistPath(), m_entries, [&](int index) {
+        if (progress)
+            progress(int(int64_t(index + 1) * 100 / (count + 1)));
+    });
+    if (!saved)
+        Q_EMIT errorMessage(MsgErrorSavingPlaylist());
+    return saved;
+}
+
+void TPlaylist::FreeAllEntries(const std::function<void(int percent)>& progress) {
+    const int count = Count();
+    for (int i = count - 1; i >= 0; --i) {
+        m_entries[size_t(i)].reset();
+        if (progress)
+            progress(int(int64_t(count - i) * 100 / (count + 1)));
+    }
+    m_entries.clear();
+    m_selected.clear();
+    m_currentIndex = -1;
+    m_focusedIndex = -1;
+    m_totalSeconds = 0;
+    ++m_generation;
+    Q_EMIT listReset(); // at once, also inside the closing batch: holders forget their entry
 }

@@ -29,3 +29,6 @@ inline QString MsgAddingFiles() {
 inline QString MsgSavingPlaylist() {
     return Msg("SSavingPlaylist");
 }
+inline QString MsgFlushingPlaylist() {
+    return Msg("SFlushingPlaylist");
+}

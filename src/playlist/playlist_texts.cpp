@@ -61,16 +61,16 @@ QString RowText(const TPlaylistEntry& e, int index, bool numbered, int displayFo
     case 0:
         if (fits) {
             const int prefixLength = int(text.size());
-            text += ShortenPath(e.FileName.get(), [&](const QString& candidate) {
+            text += ShortenPath(e.fileName(), [&](const QString& candidate) {
                 return fits(text.left(prefixLength) + candidate);
             });
         } else {
-            text += e.FileName.get();
+            text += e.fileName();
         }
         break;
     case 1: {
-        const QString name = e.FileName.get();
-        text += name.mid(qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\')) + 1);
+        const QString name = e.fileName();
+        text += name.mid(name.lastIndexOf(u'/') + 1);
         break;
     }
     default:

@@ -9,3 +9,11 @@ int Utf8CutLength(const char* bytes, int length, int capacity) {
         --cut;
     return cut;
 }
+
+QByteArray Utf8WithoutControls(const QString& text) {
+    QString clean = text;
+    for (QChar& c : clean)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = u' ';
+    return clean.toUtf8();
+}

@@ -10,6 +10,10 @@
 
 // Cuts UTF-8 bytes to at most `capacity` bytes without splitting a character.
 int Utf8CutLength(const char* bytes, int length, int capacity);
+// UTF-8 of the text with every control character (line breaks, NUL, ESC...)
+// replaced by a blank: texts from outside (tags, stream titles) are shown in
+// one row and written into line-based playlist files.
+QByteArray Utf8WithoutControls(const QString& text);
 
 template <int N> struct ShortText {
     uint8_t len = 0;
@@ -17,7 +21,9 @@ template <int N> struct ShortText {
 
     static constexpr int Capacity = N;
 
-    void set(const QString& text) { setUtf8(text.toUtf8()); }
+    // A display text: control characters become blanks.
+    void set(const QString& text) { setUtf8(Utf8WithoutControls(text)); }
+    // Bytes as they are (a file name may hold any character but "/" and NUL).
     void setUtf8(const QByteArray& utf8) {
         const int n = Utf8CutLength(utf8.constData(), int(utf8.size()), N);
         len = uint8_t(n);

@@ -18,21 +18,27 @@ QString UnknownArtist(const TTagRequest& request) {
 
 TTagResult FileTags(const TTagRequest& request, const QString& name,
                     const std::atomic<bool>* stop) {
+    // `name` is the file opened (an archive member's copy); the file-name
+    // fallbacks take the entry's own name.
     TTagResult r;
-    r.kind = TTagResult::File;
     const TAudioProbe channel(name);
+    // A file that went away under the probe (a copy removed meanwhile) says
+    // nothing about the entry: it stays unread and is tried again.
+    if (!channel.IsOpen() && !QFileInfo(name).isFile())
+        return r;
+    r.kind = TTagResult::File;
     r.length = RoundSeconds(channel.Seconds());
 
     r.artist = channel.Tag("%ARTI");
     if (r.artist.isEmpty())
-        r.artist = ArtistFromFileName(name);
+        r.artist = ArtistFromFileName(request.fileName);
     if (r.artist.isEmpty())
         r.artist = UnknownArtist(request);
     r.title = channel.Tag("%TITL");
     if (r.title.isEmpty())
-        r.title = TitleFromFileName(name);
+        r.title = TitleFromFileName(request.fileName);
     if (r.title.isEmpty())
-        r.title = FileTitle(name);
+        r.title = FileTitle(request.fileName);
     r.album = channel.Tag("%ALBM");
     r.genre = channel.Tag("%GNRE");
     r.year = channel.Tag("%YEAR");
@@ -43,9 +49,9 @@ TTagResult FileTags(const TTagRequest& request, const QString& name,
     if (isModule && !(stop && *stop)) {
         r.title = channel.ModuleName();
         if (r.title.isEmpty())
-            r.title = TitleFromFileName(name);
+            r.title = TitleFromFileName(request.fileName);
         if (r.title.isEmpty())
-            r.title = FileTitle(name);
+            r.title = FileTitle(request.fileName);
     }
     return r;
 }
@@ -97,22 +103,18 @@ TTagResult ProbeEntryTags(const TTagRequest& request, const QString& tempFolder,
     if (stop && *stop)
         return {};
     QString name = request.fileName;
-    QString extracted;
-    if (request.inArchive) {
-        const bool existed = QFileInfo(tempFolder + name.mid(name.lastIndexOf(u'/') + 1)).exists();
-        name = ExtractArchiveMember(request.fileName, tempFolder);
-        if (!existed)
-            extracted = name;
-    }
+    // Archive members are copied into a folder of the reader's own, which
+    // the player's clearing of Temp/ never empties under a running probe.
+    const QString ownFolder = tempFolder + QStringLiteral("tag-reader/");
+    if (request.inArchive)
+        name = ExtractArchiveMember(request.fileName, ownFolder);
     TTagResult r;
     if (!name.isEmpty() && QFileInfo(name).isFile())
         r = FileTags(request, name, stop);
     else if (!request.inArchive && IsStreamUrl(name))
         r = AddressTags(request, {}, {});
-    // Only the copy made here is removed: the player may be playing another
-    // member it extracted into the same folder.
-    if (!extracted.isEmpty())
-        QFile::remove(extracted);
+    if (request.inArchive && !name.isEmpty())
+        QFile::remove(name);
     return r;
 }
 
@@ -138,7 +140,7 @@ void ApplyTagResult(TPlaylistEntry& e, const TTagResult& r) {
 
 TTagRequest TagRequestFor(const TPlaylistEntry& e) {
     TTagRequest r;
-    r.fileName = e.FileName.get();
+    r.fileName = e.fileName();
     r.ext = e.Ext.get();
     r.inArchive = e.InArchive != 0;
     r.artist = e.Artist.get();

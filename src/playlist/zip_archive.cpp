@@ -1,16 +1,23 @@
 #include "playlist/zip_archive.h"
 
+#include "app/debug_log.h"
+#include "app/media_catalogue.h"
 #include "playlist/dos_time.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <zip.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -92,34 +99,73 @@ bool ListArchiveMembersInMemory(const QByteArray& bytes, std::vector<TArchiveMem
     return true;
 }
 
+namespace {
+std::atomic<int64_t> g_maxExtractBytes{int64_t(4) << 30};
+// Room left on the disk after an extraction, for everything else.
+constexpr int64_t FreeSpaceMargin = int64_t(64) << 20;
+
+zip_int64_t LocateMember(zip_t* z, const QString& member) {
+    return zip_name_locate(z, member.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+}
+
+bool StatMember(zip_t* z, zip_int64_t index, zip_stat_t* st) {
+    zip_stat_init(st);
+    return index >= 0 && zip_stat_index(z, zip_uint64_t(index), 0, st) == 0 &&
+           (st->valid & ZIP_STAT_SIZE);
+}
+} // namespace
+
+int64_t MaxExtractBytes() {
+    return g_maxExtractBytes.load();
+}
+
+void SetMaxExtractBytes(int64_t bytes) {
+    g_maxExtractBytes.store(std::max<int64_t>(bytes, 0));
+}
+
 bool ExtractZipMember(const QString& archive, const QString& member, const QString& destFile) {
     ZipPtr z = OpenZip(archive);
     if (!z)
         return false;
-    const zip_int64_t index =
-        zip_name_locate(z.get(), member.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-    if (index < 0 || IsLinkMember(z.get(), zip_uint64_t(index)))
+    const zip_int64_t index = LocateMember(z.get(), member);
+    zip_stat_t st;
+    if (index < 0 || IsLinkMember(z.get(), zip_uint64_t(index)) || !StatMember(z.get(), index, &st))
         return false;
+    const QFileInfo dest(destFile);
+    const int64_t declared = int64_t(std::min<zip_uint64_t>(st.size, INT64_MAX));
+    const QStorageInfo disk(dest.absolutePath());
+    const int64_t room = disk.isValid() ? disk.bytesAvailable() - FreeSpaceMargin : INT64_MAX;
+    if (declared > MaxExtractBytes() || declared > room) {
+        DebugLog(QStringLiteral("Not extracted (%1 bytes, too large): %2/%3")
+                     .arg(declared)
+                     .arg(archive, member));
+        return false;
+    }
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(z.get(), zip_uint64_t(index), 0));
     if (!in)
         return false;
 
     // A temporary sibling renamed over the destination: a link planted at the
     // destination is replaced, never followed.
-    const QFileInfo dest(destFile);
     QTemporaryFile tmp(dest.absolutePath() + QLatin1String("/.extract-XXXXXX"));
     if (!tmp.open())
         return false;
     char buffer[64 * 1024];
+    int64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
         if (n < 0)
             return false;
         if (n == 0)
             break;
+        written += n;
+        if (written > declared)
+            return false; // inflates past its declared size: a forged header
         if (tmp.write(buffer, n) != n)
             return false;
     }
+    if (written != declared)
+        return false;
     if (!tmp.flush())
         return false;
     if (std::rename(QFile::encodeName(tmp.fileName()).constData(),
@@ -158,9 +204,44 @@ QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder)
     QString folder = tempFolder;
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    const QString copy = folder + baseName;
-    if (QFileInfo(copy).isFile())
+    int64_t size = 0;
+    time_t mtime = 0;
+    {
+        ZipPtr z = OpenZip(archive);
+        zip_stat_t st;
+        if (!z || !StatMember(z.get(), LocateMember(z.get(), member), &st))
+            return {};
+        size = int64_t(std::min<zip_uint64_t>(st.size, INT64_MAX));
+        mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+    }
+    // CD1/01.mp3 and CD2/01.mp3 of one archive, or a leftover of another
+    // archive, never share a copy. The member's own name ends the copy's
+    // name, so its extension still tells the decoder what it is.
+    QCryptographicHash id(QCryptographicHash::Sha1);
+    id.addData(QFileInfo(archive).absoluteFilePath().toUtf8());
+    id.addData(QByteArrayView("\0", 1));
+    id.addData(member.toUtf8());
+    id.addData(QByteArray::number(qint64(size)) + '/' + QByteArray::number(qint64(mtime)));
+    // Cut a long member name to its extension, so the copy's name fits a folder entry.
+    const QString tail = baseName.toUtf8().size() > 200
+                             ? QStringLiteral("member") + ExtensionOf(baseName).left(16)
+                             : baseName;
+    const QString copy = folder + QString::fromLatin1(id.result().toHex().left(16)) + u'-' + tail;
+    const QFileInfo existing(copy);
+    if (existing.isFile() && !existing.isSymLink() && existing.size() == size)
         return copy;
     QDir().mkpath(folder);
     return ExtractZipMember(archive, member, copy) ? copy : QString();
+}
+
+void ClearFolderFiles(const QString& folder) {
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(f.absoluteFilePath());
+        if (!f.isSymLink()) // a link is removed, its target left alone
+            file.setPermissions(file.permissions() | QFile::WriteOwner);
+        file.remove();
+    }
 }

@@ -27,13 +27,25 @@ bool ListArchiveMembersInMemory(const QByteArray& bytes, std::vector<TArchiveMem
 
 // Extracts `member` (matched without regard to case) to `destFile`, which is
 // written through a temporary sibling and renamed into place. false on any
-// failure; nothing is left behind then.
+// failure; nothing is left behind then. Never more than the member's declared
+// size is written (a stream that inflates past it fails), and a member whose
+// declared size is above MaxExtractBytes() or the free space of the folder
+// (less a margin) is refused.
 bool ExtractZipMember(const QString& archive, const QString& member, const QString& destFile);
+
+// The largest member extracted (default 4 GB; config.ini [Playlist] MaxExtractMB).
+int64_t MaxExtractBytes();
+void SetMaxExtractBytes(int64_t bytes);
 
 // Where a member entry's FileName splits: the archive path (up to ".zip") and
 // the member path after the following "/". false when there is no ".zip/".
 bool SplitArchiveMemberName(const QString& fileName, QString* archive, QString* member);
 
-// The playable copy of an archive member: <tempFolder> + the file-name part of
-// FileName, extracted when it does not exist yet. Empty on failure.
+// The playable copy of an archive member: <tempFolder> + a name unique to the
+// archive, the member's path, size and date, ending in the member's file
+// name; extracted when it does not exist yet. Empty on failure.
 QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder);
+
+// Removes the files directly inside `folder` (not its subfolders; a link is
+// removed, its target left alone).
+void ClearFolderFiles(const QString& folder);

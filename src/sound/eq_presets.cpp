@@ -2,11 +2,11 @@
 
 #include "app/app_path.h"
 #include "app/ini_document.h"
+#include "app/safe_file.h"
 #include "sound/sound_messages.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -37,15 +37,11 @@ std::optional<TIniDocument> LoadDoc(const QString& fileName) {
 }
 
 bool StoreDoc(const QString& fileName, const TIniDocument& doc) {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
+    // Lines the parser could not read are dropped by the rewrite: keep the
+    // file as it was aside first.
+    if (doc.JunkLines() > 0 && QFile::exists(fileName) && KeepAside(fileName).isEmpty())
         return false;
-    const QByteArray data = doc.Serialize();
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileAtomically(fileName, doc.Serialize());
 }
 
 int ReadInt(const TIniDocument& doc, const QString& section, const QString& key, int def) {

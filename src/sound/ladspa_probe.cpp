@@ -1,10 +1,14 @@
 #include "sound/ladspa_probe.h"
 
+#include "app/debug_log.h"
 #include "sound/ladspa_inspect.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,49 +121,6 @@ int RunHelper(const QString& program, const QString& path, std::string* output) 
     return CollectChild(pid, fds[0], output);
 }
 
-// Same work as the helper, in a forked child (only when the helper is missing).
-int RunForked(const QString& path, std::string* output) {
-    const QByteArray file = path.toLocal8Bit();
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        void* h = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            _exit(3);
-        auto fn = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(h, "ladspa_descriptor"));
-        const auto modules = LadspaDescriptors(fn);
-        if (modules.empty())
-            _exit(4);
-        std::string text;
-        for (const LADSPA_Descriptor* d : modules) {
-            TLadspaModuleText m = DescribeModule(*d);
-            m.usable = ExerciseModuleIsolated(*d);
-            text += ProbeLine(m) + "\n";
-        }
-        text += "OK\n";
-        const char* p = text.data();
-        size_t left = text.size();
-        while (left > 0) {
-            const ssize_t n = write(fds[1], p, left);
-            if (n <= 0)
-                _exit(5);
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    return CollectChild(pid, fds[0], output);
-}
-
 } // namespace
 
 QString LadspaProbeProgram() {
@@ -175,14 +137,32 @@ QString LadspaProbeProgram() {
     return {};
 }
 
-std::optional<TDspPluginInfo> ProbeDspPlugin(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
+namespace {
+// Results per file: a library is tried once until it changes on disk.
+struct CacheKey {
+    QString path;
+    qint64 size;
+    qint64 mtimeMs;
+    bool operator==(const CacheKey&) const = default;
+};
+size_t qHash(const CacheKey& k, size_t seed = 0) {
+    return ::qHash(k.path, seed) ^ ::qHash(k.size) ^ ::qHash(k.mtimeMs);
+}
+std::mutex g_cacheMutex;
+QHash<CacheKey, std::optional<TDspPluginInfo>> g_cache;
+
+std::optional<TDspPluginInfo> RunProbe(const QString& path) {
     std::string output;
     const QString helper = LadspaProbeProgram();
-    const int status =
-        helper.isEmpty() ? RunForked(path, &output) : RunHelper(helper, path, &output);
-    if (status != 0)
+    if (helper.isEmpty()) {
+        // Never load an untried library into the player itself; the helper is
+        // installed beside the program.
+        DebugLog(QStringLiteral("DSP plug-in not checked (the helper kestrune-ladspa-probe is "
+                                "missing), so it is not loaded: %1")
+                     .arg(path));
+        return std::nullopt;
+    }
+    if (RunHelper(helper, path, &output) != 0)
         return std::nullopt;
     TDspPluginInfo info;
     info.path = path;
@@ -205,6 +185,58 @@ std::optional<TDspPluginInfo> ProbeDspPlugin(const QString& path) {
     info.name = info.modules.front().name;
     info.maker = info.modules.front().maker;
     return info;
+}
+} // namespace
+
+std::optional<TDspPluginInfo> ProbeDspPlugin(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return std::nullopt;
+    const CacheKey key{file.absoluteFilePath(), file.size(),
+                       file.lastModified().toMSecsSinceEpoch()};
+    {
+        std::lock_guard lock(g_cacheMutex);
+        const auto found = g_cache.constFind(key);
+        if (found != g_cache.cend())
+            return *found;
+    }
+    std::optional<TDspPluginInfo> info = RunProbe(path);
+    if (!LadspaProbeProgram().isEmpty()) { // a missing helper is not the file's fault
+        std::lock_guard lock(g_cacheMutex);
+        g_cache.insert(key, info);
+    }
+    return info;
+}
+
+std::optional<std::optional<TDspPluginInfo>> CachedDspPlugin(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return std::optional<TDspPluginInfo>();
+    const CacheKey key{file.absoluteFilePath(), file.size(),
+                       file.lastModified().toMSecsSinceEpoch()};
+    std::lock_guard lock(g_cacheMutex);
+    const auto found = g_cache.constFind(key);
+    if (found == g_cache.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void ProbeDspPluginLater(const QString& path, QObject* context,
+                         std::function<void(const std::optional<TDspPluginInfo>&)> done) {
+    QPointer<QObject> guard(context);
+    QThread* worker = QThread::create([path, guard, done = std::move(done)] {
+        const std::optional<TDspPluginInfo> info = ProbeDspPlugin(path);
+        if (QObject* target = guard.data())
+            QMetaObject::invokeMethod(
+                target,
+                [guard, done, info] {
+                    if (guard)
+                        done(info);
+                },
+                Qt::QueuedConnection);
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
 }
 
 } // namespace ks

@@ -24,6 +24,7 @@ void TMainVisual::Resize(int width, int height) {
     m_width = width;
     m_height = height;
     m_circle.Resize(width, height);
+    m_circle.Amplitude = height; // the ring swings with the box's height
     m_osc.Resize(width, height);
     m_spectrum.Resize(width, height);
     m_spectrogram.Resize(width, height);

@@ -114,6 +114,84 @@ TEST_F(IniFileTest, DamagedFilesGiveDefaultsAndAreCleanedOnWrite) {
     }
 }
 
+// Settings saved by other editors: UTF-16 with a byte-order mark, UTF-8 with
+// one, CR-only line ends. Every value is read, and the next write keeps them
+// all and writes UTF-8 with LF line ends.
+TEST_F(IniFileTest, OtherEncodingsAndLineEndsKeepEverySetting) {
+    const QString text = QStringLiteral("[Playback]\r\nVolume=17\r\n[Main]\r\nTitle=Ä€\r\n");
+    auto utf16 = [&](bool le) {
+        QByteArray b = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            b += le ? lo : hi;
+            b += le ? hi : lo;
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"utf16le", utf16(true)},
+        {"utf16be", utf16(false)},
+        {"utf8 bom", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"cr only", QString(text).remove(u'\n').toUtf8()},
+    };
+    for (const Case& c : cases) {
+        WriteRaw(c.bytes);
+        TIniFile ini(name);
+        EXPECT_EQ(ini.ReadInteger("Playback", "Volume", 82), 17) << c.name;
+        EXPECT_EQ(ini.ReadString("Main", "Title", ""), QStringLiteral("Ä€")) << c.name;
+        ASSERT_TRUE(ini.WriteInteger("Playback", "Mute", 1)) << c.name;
+        EXPECT_EQ(QString::fromUtf8(ReadRaw()),
+                  QStringLiteral("[Playback]\nVolume=17\nMute=1\n[Main]\nTitle=Ä€\n"))
+            << c.name;
+        EXPECT_FALSE(QFile::exists(name + ".bad")) << c.name << ": nothing was damaged";
+    }
+}
+
+// Lines that cannot be read are dropped by the next write: the file as it
+// was is kept aside first, numbered when a different copy is already there.
+TEST_F(IniFileTest, DamagedFileIsKeptAsideBeforeItIsReplaced) {
+    const QByteArray first("[Playback]\nVolume=10\nbin\x01"
+                           "ary\n");
+    const QByteArray second = QByteArray("[Playback]\n") + QByteArray(100000, 'x') + "\n";
+    WriteRaw(first);
+    ASSERT_TRUE(TIniFile(name).WriteInteger("Playback", "Volume", 11));
+    ASSERT_TRUE(TIniFile(name).WriteInteger("Playback", "Volume", 12));
+    WriteRaw(second);
+    ASSERT_TRUE(TIniFile(name).WriteInteger("Playback", "Volume", 13));
+    QFile a(name + ".bad"), b(name + ".1.bad");
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), first);
+    EXPECT_EQ(b.readAll(), second);
+    EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=13\n");
+    EXPECT_FALSE(QFile::exists(name + ".2.bad"));
+}
+
+// Odd but readable settings: an unterminated section header, duplicate keys,
+// numbers beyond any range, an empty file.
+TEST_F(IniFileTest, OddSettingsGiveDefinedValues) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int volume;
+    } cases[] = {
+        {"unterminated section", "[Playback\nVolume=5\n", 82},
+        {"duplicate keys", "[Playback]\nVolume=5\nVolume=6\n", 5},
+        {"absurd number", "[Playback]\nVolume=99999999999999999999\n", 82},
+        {"negative", "[Playback]\nVolume=-2147483648\n", -2147483647 - 1},
+        {"empty", "", 82},
+        {"only a bom", "\xEF\xBB\xBF", 82},
+        {"utf16 bom, odd length", "\xFF\xFE[\0P\0", 82},
+    };
+    for (const Case& c : cases) {
+        WriteRaw(c.bytes);
+        EXPECT_EQ(TIniFile(name).ReadInteger("Playback", "Volume", 82), c.volume) << c.name;
+    }
+}
+
 TEST_F(IniFileTest, UnreadableFileIsNotOverwritten) {
     WriteRaw("[Playback]\nVolume=10\n");
     QFile::setPermissions(name, QFileDevice::WriteOwner);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/qt_application.h"
 
 namespace {
@@ -108,6 +110,11 @@ TEST(ProcessStats, ReadFromTheSystem) {
     // Absent under a sanitizer's allocator; real figures otherwise.
     if (const auto stats = AllocatorStats()) {
         EXPECT_GT(stats->liveBytes, 0u);
+        // "Blocks size" follows what is allocated, not the free chunks.
+        const std::vector<char> held(32 << 20, 'x');
+        const auto after = AllocatorStats();
+        ASSERT_TRUE(after.has_value());
+        EXPECT_GE(after->blocks, stats->blocks + held.size() - (1 << 20));
     }
 }
 } // namespace

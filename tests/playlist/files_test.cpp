@@ -150,17 +150,70 @@ TEST_F(PlaylistFiles, PlsRoundTripAndHostileCounts) {
     EXPECT_EQ(first.Size, 1); // taken from the file system
     EXPECT_EQ(list.EntryAt(1)->InArchive, 1);
     EXPECT_EQ(list.EntryAt(2)->TagsRead, 0);
+}
 
-    // Fewer declared than present: only the declared ones; none declared: nothing.
-    tree.write(QStringLiteral("pl/b.pls"),
-               "[Playlist]\nFile1=/a.mp3\nFile2=/b.mp3\nNumberOfEntries=1\n");
-    tree.write(QStringLiteral("pl/c.pls"), "[Playlist]\nFile1=/a.mp3\n");
-    tree.write(QStringLiteral("pl/d.pls"), "[Playlist]\nFile1=/a.mp3\nNumberOfEntries=-5\n");
-    list.ClearPlaylist();
-    list.LoadPlaylistFile(tree.path(QStringLiteral("pl/b.pls")));
-    list.LoadPlaylistFile(tree.path(QStringLiteral("pl/c.pls")));
-    list.LoadPlaylistFile(tree.path(QStringLiteral("pl/d.pls")));
-    EXPECT_EQ(list.Count(), 1);
+// Entries are read by the FileN keys present, in N order; NumberOfEntries is
+// not trusted (missing, smaller, negative or absurd).
+TEST_F(PlaylistFiles, PlsIsReadByItsFileKeys) {
+    struct Case {
+        const char* text;
+        QStringList names;
+    } cases[] = {
+        {"[Playlist]\nFile1=/a.mp3\nFile2=/b.mp3\nNumberOfEntries=1\n", {"/a.mp3", "/b.mp3"}},
+        {"[Playlist]\nFile1=/a.mp3\n", {"/a.mp3"}},
+        {"[Playlist]\nFile1=/a.mp3\nNumberOfEntries=-5\n", {"/a.mp3"}},
+        {"[Playlist]\nFile10=/c.mp3\nFile2=/b.mp3\nTitle7=x\nNumberOfEntries=99999999999\n",
+         {"/b.mp3", "/c.mp3"}},
+        {"[Playlist]\rFile1=/cr.mp3\rNumberOfEntries=1\r", {"/cr.mp3"}},
+        {"[Other]\nFile1=/not.mp3\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        list.ClearPlaylist();
+        tree.write(QStringLiteral("pl/t.pls"), c.text);
+        list.LoadPlaylistFile(tree.path(QStringLiteral("pl/t.pls")));
+        QStringList names;
+        for (int i = 0; i < list.Count(); ++i)
+            names << list.EntryAt(i)->fileName();
+        EXPECT_EQ(names, c.names) << c.text;
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// Relative lines mean the playlist's folder (not the working folder), and
+// UTF-16 files are read as text.
+TEST_F(PlaylistFiles, M3uRelativeLinesAndEncodings) {
+    tree.write(QStringLiteral("m/sub/rel.mp3"));
+    tree.write(QStringLiteral("m/Band - Plain.ogg"));
+    const QString text = QStringLiteral("#EXTM3U\r\n#EXTINF:3,Ä - Б\r\nsub/rel.mp3\r\n"
+                                        "Band - Plain.ogg\r\n");
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : text) {
+        le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"utf8", text.toUtf8()},
+                 {"utf8 bom", "\xEF\xBB\xBF" + text.toUtf8()},
+                 {"utf16le", le},
+                 {"utf16be", be}};
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(tree.path(QStringLiteral("m/sub"))); // a rel.mp3 here must not win
+    for (const Case& c : cases) {
+        list.ClearPlaylist();
+        tree.write(QStringLiteral("m/l.m3u"), c.bytes);
+        list.LoadPlaylistFile(tree.path(QStringLiteral("m/l.m3u")));
+        ASSERT_EQ(list.Count(), 2) << c.name;
+        EXPECT_EQ(list.EntryAt(0)->fileName(), tree.path(QStringLiteral("m/sub/rel.mp3")))
+            << c.name;
+        EXPECT_EQ(list.EntryAt(0)->Artist.get(), QStringLiteral("Ä ")) << c.name;
+        EXPECT_EQ(list.EntryAt(0)->Title.get(), QStringLiteral(" Б")) << c.name;
+        EXPECT_EQ(list.EntryAt(1)->fileName(), tree.path(QStringLiteral("m/Band - Plain.ogg")))
+            << c.name;
+    }
+    QDir::setCurrent(cwd);
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -185,7 +238,7 @@ TEST_F(PlaylistFiles, M3uEntries) {
     EXPECT_EQ(radio.Artist.get(), QStringLiteral("Unknown Artist"));
     EXPECT_EQ(radio.Title.get(), QStringLiteral("Radio"));
     EXPECT_EQ(list.TotalSeconds(), 215);
-    const TPlaylistEntry& plain = *list.EntryAt(2); // through AddFile, not resolved
+    const TPlaylistEntry& plain = *list.EntryAt(2); // through AddFile
     EXPECT_EQ(plain.FileName.get(), QStringLiteral("/plain/Band - Song.ogg"));
     EXPECT_EQ(plain.Artist.get(), QStringLiteral("Band "));
     EXPECT_EQ(plain.Title.get(), QStringLiteral(" Song"));
@@ -242,4 +295,175 @@ TEST_F(PlaylistFiles, StartupLoadAndCloseSave) {
     TPlaylist empty(tree.path(QStringLiteral("elsewhere/")));
     empty.LoadStartupPlaylist();
     EXPECT_EQ(empty.CurrentIndex(), -1);
+}
+
+// A name longer than the record's 255-byte field is kept whole: in memory,
+// in every playlist format, and across a restart (the kvl records keep their
+// layout; the whole names live in "<kvl>.longnames").
+TEST_F(PlaylistFiles, LongNamesSurviveEveryFormat) {
+    QString folder = tree.path();
+    for (int i = 0; i < 12; ++i)
+        folder += QStringLiteral("音楽フォルダ名前%1/").arg(i); // 3-byte characters
+    const QString longName = folder + QStringLiteral("曲 - タイトル.mp3");
+    ASSERT_GT(longName.toUtf8().size(), 255);
+    tree.write(longName.mid(tree.path().size()), "data");
+    list.AddFile(longName, 0, 0, false);
+    list.AddFile(QStringLiteral("/short.mp3"), 0, 0, false);
+    list.AddFile(longName + QStringLiteral(".ogg"), 0, 0, false);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.EntryAt(0)->fileName(), longName);
+    EXPECT_EQ(list.EntryAt(0)->Size, 4); // the file was found by its whole name
+    EXPECT_EQ(list.EntryAt(2)->Ext.get(), QStringLiteral(".ogg"));
+
+    for (const char* file : {"l.kvl", "l.pls", "l.m3u"}) {
+        ASSERT_TRUE(list.SavePlaylistFile(tree.path(QString::fromUtf8(file))));
+        TPlaylist other(tree.path(QStringLiteral("home2/")));
+        other.LoadPlaylistFile(tree.path(QString::fromUtf8(file)));
+        ASSERT_EQ(other.Count(), 3) << file;
+        EXPECT_EQ(other.EntryAt(0)->fileName(), longName) << file;
+        EXPECT_EQ(other.EntryAt(1)->fileName(), QStringLiteral("/short.mp3")) << file;
+        EXPECT_EQ(other.EntryAt(2)->fileName(), longName + QStringLiteral(".ogg")) << file;
+    }
+    EXPECT_EQ(tree.read(QStringLiteral("l.kvl")).size(), 5 + 3 * 580);
+
+    // Names that no longer match their record (an older names file) are dropped.
+    TPlaylist::Entries swapped;
+    swapped.push_back(TPlaylistEntry::FromFileName(QStringLiteral("/other.mp3")));
+    tree.write(QStringLiteral("l.kvl"), BuildKvl(swapped));
+    TPlaylist other(tree.path(QStringLiteral("home3/")));
+    other.LoadPlaylistFile(tree.path(QStringLiteral("l.kvl")));
+    ASSERT_EQ(other.Count(), 1);
+    EXPECT_EQ(other.EntryAt(0)->fileName(), QStringLiteral("/other.mp3"));
+
+    // Without long names the names file goes away.
+    list.ClearPlaylist();
+    ASSERT_TRUE(list.SavePlaylistFile(tree.path(QStringLiteral("l.kvl"))));
+    EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("l.kvl.longnames"))));
+}
+
+// Texts from outside (a station's title, a tag) may carry line breaks: they
+// must not become lines of a saved playlist.
+TEST_F(PlaylistFiles, ControlCharactersNeverBecomeLines) {
+    const QString evil = QStringLiteral("Song\r\n/etc/passwd\n#EXTINF:1,x\x1b[2J\x7f");
+    list.AddEntry(evil, evil, evil, evil, {}, {}, QStringLiteral("http://radio.example/live"), {},
+                  -1, 0, 0, false, true, false);
+    const TPlaylistEntry& e = *list.EntryAt(0);
+    for (const QString& stored : {e.Artist.get(), e.Title.get(), e.Album.get(), e.Genre.get()})
+        for (QChar c : stored)
+            EXPECT_GE(c.unicode(), 0x20) << stored.toStdString();
+    // A name that holds a line break cannot be a line: it is left out.
+    list.AddFile(QStringLiteral("/music/two\nlines.mp3"), 0, 0, false);
+    for (const char* file : {"c.pls", "c.m3u"}) {
+        ASSERT_TRUE(list.SavePlaylistFile(tree.path(QString::fromUtf8(file))));
+        TPlaylist other(tree.path(QStringLiteral("home2/")));
+        other.LoadPlaylistFile(tree.path(QString::fromUtf8(file)));
+        ASSERT_EQ(other.Count(), 1) << file;
+        EXPECT_EQ(other.EntryAt(0)->fileName(), QStringLiteral("http://radio.example/live"));
+    }
+}
+
+// A Playlist.kvl that cannot be read is kept aside before the close replaces
+// it; a second damaged file gets a numbered name.
+TEST_F(PlaylistFiles, DamagedStartupPlaylistIsKeptAside) {
+    const QString home = tree.path(QStringLiteral("home/"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* aside;
+    } cases[] = {
+        {"wrong header", QByteArray("\x05kvl1", 5) + KvlOf(1).mid(5), "Playlist.kvl.bad"},
+        {"cut record", KvlOf(2, 17), "Playlist.kvl.1.bad"},
+        {"empty", QByteArray(), "Playlist.kvl.2.bad"},
+    };
+    for (const Case& c : cases) {
+        tree.write(QStringLiteral("home/Playlist.kvl"), c.bytes);
+        {
+            TPlaylist startup(home);
+            startup.LoadStartupPlaylist();
+            startup.SaveOnClose();
+        }
+        EXPECT_EQ(tree.read(QStringLiteral("home/") + QString::fromUtf8(c.aside)), c.bytes)
+            << c.name;
+        // Starting again with the file just written keeps nothing more aside.
+        TPlaylist again(home);
+        again.LoadStartupPlaylist();
+    }
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("Playlist.kvl.3.bad")));
+}
+
+// A full disk: the old file stays whole and the user is told.
+TEST_F(PlaylistFiles, FullDiskKeepsTheOldFile) {
+    list.AddEntry(Entry(QStringLiteral("/a.mp3"), {}, {}, 1));
+    const QString path = tree.path(QStringLiteral("full.kvl"));
+    ASSERT_TRUE(list.SavePlaylistFile(path));
+    const QByteArray before = tree.read(QStringLiteral("full.kvl"));
+    list.AddEntry(Entry(QStringLiteral("/b.mp3"), {}, {}, 1));
+    SetFileWriteFault([](const QString& p) { return p.endsWith(QLatin1String("full.kvl")); });
+    EXPECT_FALSE(list.SavePlaylistFile(path));
+    SetFileWriteFault({});
+    EXPECT_EQ(tree.read(QStringLiteral("full.kvl")), before);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("An error occured while saving the playlist.")});
+    EXPECT_EQ(QDir(tree.path()).entryList(QDir::Files).filter(QStringLiteral("full")),
+              QStringList{QStringLiteral("full.kvl")}); // no temporary file left
+}
+
+// Hostile playlist files: each loads what it can within bounds (no crash, no
+// allocation driven by a declared count, no text beyond its field).
+TEST_F(PlaylistFiles, HostilePlaylistsLoadWithinBounds) {
+    const QByteArray mega(1 << 20, 'a');
+    const QByteArray longPath = '/' + QByteArray(40000, 'p') + ".mp3";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int entries;
+    } cases[] = {
+        {"zero.m3u", QByteArray(), 0},
+        {"zero.pls", QByteArray(), 0},
+        {"mega-title.m3u", "#EXTINF:1," + mega + "\n/a.mp3\n", 1},
+        {"mega-line.pls", "[Playlist]\nFile1=/a.mp3\nTitle1=" + mega + "\n", 1},
+        {"long-path.m3u", longPath + "\n", 1},
+        {"long-path.pls", "[Playlist]\nFile1=" + longPath + "\n", 1},
+        {"nul.m3u", QByteArray("/a\0b.mp3\n/c.mp3\n", 16), 2},
+        {"nul.pls", QByteArray("[Playlist]\nFile1=/a\0.mp3\nFile2=/b.mp3\n", 38), 2},
+        {"negative-length.m3u", "#EXTINF:-2147483648,x\n/a.mp3\n", 1},
+        {"huge-length.m3u", "#EXTINF:99999999999999,x\n/a.mp3\n", 0}, // not a number: read error
+        {"extinf-last.m3u", "#EXTINF:1,x", 0},                        // no name follows
+        {"bom-only.m3u", "\xEF\xBB\xBF", 0},
+        {"utf16-odd.m3u",
+         QByteArray("\xFF\xFE/\0a\0.\0m\0p\0"
+                    "3",
+                    13),
+         1},
+        {"utf16-lone-surrogate.pls",
+         QByteArray("\xFF\xFE[\0P\0l\0a\0y\0l\0i\0s\0t\0]\0\n\0F\0i\0l\0e\0"
+                    "1\0=\0\x00\xD8/\0\n\0",
+                    42),
+         1},
+        {"pls-negative-index.pls", "[Playlist]\nFile-1=/a.mp3\nFile0=/b.mp3\n", 0},
+        {"pls-number-overflow.pls", "[Playlist]\nFile99999999999=/a.mp3\n", 0},
+        {"many-lines.m3u", QByteArray(200000, '\n'), 0},
+    };
+    for (const Case& c : cases) {
+        list.ClearPlaylist();
+        errors.clear();
+        tree.write(QString::fromUtf8(c.name), c.bytes);
+        list.LoadPlaylistFile(tree.path(QString::fromUtf8(c.name)));
+        EXPECT_EQ(list.Count(), c.entries) << c.name;
+        for (int i = 0; i < list.Count(); ++i) {
+            const TPlaylistEntry& e = *list.EntryAt(i);
+            EXPECT_LE(e.Title.len, 80) << c.name;
+            EXPECT_LE(e.FileName.len, 255) << c.name;
+        }
+    }
+
+    // A kvl cut at every offset: whole records only, never a read past the end.
+    const QByteArray two = KvlOf(2);
+    for (qsizetype cut = 0; cut <= two.size(); ++cut) {
+        list.ClearPlaylist();
+        tree.write(QStringLiteral("cut.kvl"), two.left(cut));
+        const bool intact = list.LoadPlaylistFile(tree.path(QStringLiteral("cut.kvl")));
+        const qsizetype records = cut < 5 ? 0 : (cut - 5) / 580;
+        ASSERT_EQ(list.Count(), records) << cut;
+        EXPECT_EQ(intact, cut >= 5 && (cut - 5) % 580 == 0) << cut;
+    }
 }

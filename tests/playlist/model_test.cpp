@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 class PlaylistModel : public ::testing::Test {
@@ -125,6 +128,50 @@ TEST_F(PlaylistModel, MoveSelectedFollowsTheCurrentEntry) {
     list.MoveSelected(1);
     EXPECT_EQ(Titles(), (QStringList{"T3", "T4", "T0", "T1", "T5", "T2"}));
     EXPECT_EQ(list.CurrentIndex(), 5);
+}
+
+// The one-pass move gives what moving the items one at a time gives, for
+// every kind of selection (runs, gaps, edges) and step.
+TEST_F(PlaylistModel, MoveSelectedMatchesOneAtATimeMoves) {
+    constexpr int n = 12;
+    Fill(n);
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const int delta = int(random() % 9) - 4;
+        std::vector<int> order(n), selected(n);
+        for (int i = 0; i < n; ++i) {
+            order[size_t(i)] = list.EntryAt(i)->Title.get().mid(1).toInt();
+            selected[size_t(i)] = random() % 3 == 0;
+            list.SetSelected(i, selected[size_t(i)] != 0);
+        }
+        const int current = int(random() % n);
+        list.SetCurrentIndex(current);
+        const int currentId = order[size_t(current)];
+        // The reference: one erase and insert per selected item.
+        auto moveOne = [&](int from, int to) {
+            const int id = order[size_t(from)];
+            order.erase(order.begin() + from);
+            order.insert(order.begin() + to, id);
+            selected.erase(selected.begin() + from);
+            selected.insert(selected.begin() + to, 1);
+        };
+        if (delta < 0) {
+            for (int i = 0; i < n && !(selected[size_t(i)] && i + delta < 0); ++i)
+                if (selected[size_t(i)])
+                    moveOne(i, i + delta);
+        } else if (delta > 0) {
+            for (int i = n - 1; i >= 0 && !(selected[size_t(i)] && i + delta >= n); --i)
+                if (selected[size_t(i)])
+                    moveOne(i, i + delta);
+        }
+        list.MoveSelected(delta);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(list.EntryAt(i)->Title.get().mid(1).toInt(), order[size_t(i)])
+                << "round " << round << " delta " << delta;
+            ASSERT_EQ(list.IsSelected(i), selected[size_t(i)] != 0) << "round " << round;
+        }
+        ASSERT_EQ(list.CurrentEntry()->Title.get().mid(1).toInt(), currentId);
+    }
 }
 
 TEST_F(PlaylistModel, BusyListIgnoresCommands) {

@@ -145,6 +145,31 @@ TEST_F(TagReader, ReadNowAndLayoutChanges) {
     EXPECT_EQ(list.TotalSeconds(), 1);
 }
 
+// A result is matched to its entry by serial, not by address: an entry
+// created where a removed one lived must not receive the old file's tags.
+TEST_F(TagReader, AResultIsNotGivenToANewEntryAtTheOldAddress) {
+    const QString one = Sine(tree, QStringLiteral("One - A.wav"), 1.0);
+    const QString gone = tree.path(QStringLiteral("Not Yet - Here.mp3"));
+    list.AddFile(one, 0, 0, false);
+    list.RequestTagRead(0, 0, 0);
+    ASSERT_TRUE(list.TagReader()->WaitIdle(60000)); // the result waits for this thread
+
+    // The old entry is destroyed and a new one made in its very storage, as
+    // the allocator may do for the next entry added.
+    TPlaylistEntry* storage = list.MutableEntries()[0].release();
+    storage->~TPlaylistEntry();
+    new (storage) TPlaylistEntry();
+    storage->setFileName(gone);
+    list.MutableEntries()[0].reset(storage);
+    list.EntriesReordered();
+
+    QCoreApplication::processEvents();
+    const TPlaylistEntry& e = *list.EntryAt(0);
+    EXPECT_EQ(e.TagsRead, 0);
+    EXPECT_EQ(e.Length, 0);
+    EXPECT_EQ(list.TotalSeconds(), 0);
+}
+
 TEST(AddressTags, StreamTitleAndHeaderLines) {
     EnsureTestApplication();
     TTagRequest r;
@@ -174,7 +199,7 @@ TEST_F(TagReader, ScrollingAwayEndsAPass) {
     for (int i = 0; i < 30; ++i)
         list.AddFile(song, 0, 0, false);
     list.RequestTagRead(0, 29, 0);
-    list.TagReader()->SetTopRow(25);  // the user scrolled: the pass ends after the file at hand
+    list.TagReader()->SetTopRow(25); // the user scrolled: the pass ends after the file at hand
     ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
     QCoreApplication::processEvents();
     int read = 0;

@@ -6,6 +6,7 @@
 #include "playlist/display_tag.h"
 #include "playlist/playlist.h"
 #include "playlist/ui/playlist_list_view.h"
+#include "playlist/ui/playlist_saver.h"
 #include "playlist/ui/playlist_window.h"
 
 #include <QApplication>
@@ -74,7 +75,15 @@ TEST_F(PlaylistWindow, StartupAddsArgumentsAndCloseSavesEverything) {
         EXPECT_EQ(w.list()->CounterText(), QStringLiteral("00001 of 00012"));
         w.list()->SetCurrentIndex(4);
         w.list()->DisplayFormat = 1;
+        // The close shows its progress: the list is saved, then freed.
+        QStringList steps;
+        QObject::connect(w.list(), &TPlaylist::listReset, [&] {
+            if (auto* saver = w.findChild<TPlaylistSaver*>())
+                steps << QStringLiteral("%1 %2").arg(saver->Info()).arg(saver->Percent());
+        });
         EXPECT_TRUE(w.FormCloseQuery());
+        EXPECT_EQ(w.list()->Count(), 0);
+        EXPECT_EQ(steps, QStringList{QStringLiteral("Flushing Playlist... 92")}); // 12 of 13
     }
     EXPECT_EQ(QFile(appPath + QStringLiteral("Playlist.kvl")).size(), 5 + 12 * 580);
     TIniFile settings(ini);

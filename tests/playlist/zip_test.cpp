@@ -74,7 +74,8 @@ TEST_F(ZipArchives, MembersBecomeEntriesGroupedByExtension) {
     EXPECT_TRUE(FilesUnder(list.TempFolder()).isEmpty()); // listing extracts nothing
 
     const QString copy = list.ExtractArchiveMember(*list.EntryAt(3));
-    EXPECT_EQ(copy, list.TempFolder() + QStringLiteral("b.ogg"));
+    EXPECT_TRUE(copy.startsWith(list.TempFolder()) && copy.endsWith(QLatin1String("-b.ogg")))
+        << copy.toStdString();
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("oggdata"));
@@ -148,4 +149,83 @@ TEST_F(ZipArchives, DamagedArchivesAddWhatCanBeRead) {
     MakeZip(outer, {{"inner.zip", "PK"}, {"a.mp3", "x"}});
     list.AddFile(outer, 0, 0, false);
     EXPECT_EQ(list.Count(), 1);
+}
+
+// Members of one name in different folders, and leftovers of an earlier run,
+// never share a copy; Temp/ is emptied when a list starts and ends.
+TEST_F(ZipArchives, EveryMemberGetsItsOwnCopy) {
+    const QString zip = tree.path(QStringLiteral("cds.zip"));
+    MakeZip(zip, {{"CD1/01.mp3", "first disc"}, {"CD2/01.mp3", "second disc"}});
+    const QString leftover = tree.write(QStringLiteral("home/Temp/01.mp3"), "old run");
+    list.AddFile(zip, 0, 0, false);
+    ASSERT_EQ(list.Count(), 2);
+    QStringList contents;
+    for (int i = 0; i < 2; ++i) {
+        const QString copy = list.ExtractArchiveMember(*list.EntryAt(i));
+        ASSERT_TRUE(copy.endsWith(QLatin1String("01.mp3"))) << copy.toStdString();
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        contents << QString::fromUtf8(f.readAll());
+    }
+    EXPECT_EQ(contents, QStringList({"first disc", "second disc"}));
+
+    // The same archive rebuilt with other contents is not served the old copy.
+    MakeZip(zip, {{"CD1/01.mp3", "remastered, longer"}});
+    QFile again(list.ExtractArchiveMember(*list.EntryAt(0)));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("remastered, longer"));
+
+    tree.write(QStringLiteral("home/Temp/stale.mp3"), "x");
+    { TPlaylist restarted(tree.path(QStringLiteral("home/"))); }
+    EXPECT_TRUE(FilesUnder(list.TempFolder()).isEmpty());
+    EXPECT_FALSE(QFile::exists(leftover));
+}
+
+// Bombs: a member that inflates past its declared size, and members larger
+// than the configured limit, are never written out.
+TEST_F(ZipArchives, ExtractionStopsAtTheDeclaredSizeAndTheLimit) {
+    const QString zip = tree.path(QStringLiteral("bomb.zip"));
+    MakeZip(zip, {{"big.wav", QByteArray(1 << 20, '\0')}, {"small.wav", QByteArray(4096, 'a')}});
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // Claim 1000 bytes for "big.wav" in both the local and the central header.
+    for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+        const qsizetype at = bytes.indexOf(QByteArray(sig, 4));
+        ASSERT_GE(at, 0);
+        const uint32_t claimed = 1000;
+        std::memcpy(bytes.data() + at + (sig[2] == 3 ? 22 : 24), &claimed, 4);
+    }
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    const QString temp = list.TempFolder();
+    EXPECT_FALSE(ExtractZipMember(zip, QStringLiteral("big.wav"), temp + QStringLiteral("b.wav")));
+
+    const int64_t saved = MaxExtractBytes();
+    SetMaxExtractBytes(4095);
+    EXPECT_FALSE(
+        ExtractZipMember(zip, QStringLiteral("small.wav"), temp + QStringLiteral("s.wav")));
+    SetMaxExtractBytes(4096);
+    EXPECT_TRUE(ExtractZipMember(zip, QStringLiteral("small.wav"), temp + QStringLiteral("s.wav")));
+    SetMaxExtractBytes(saved);
+    EXPECT_EQ(FilesUnder(temp), QStringList{temp + QStringLiteral("s.wav")});
+    for (const QString& p : FilesUnder(temp))
+        EXPECT_LE(QFileInfo(p).size(), 4096);
+}
+
+// Tens of thousands of members: listed, nothing extracted.
+TEST_F(ZipArchives, ManyMembersAreListedWithoutExtracting) {
+    const QString zip = tree.path(QStringLiteral("many.zip"));
+    std::vector<Member> members;
+    std::vector<std::string> names;
+    names.reserve(20000);
+    for (int i = 0; i < 20000; ++i)
+        names.push_back("d/" + std::to_string(i) + ".mp3");
+    for (const std::string& n : names)
+        members.push_back({n.c_str(), QByteArray()});
+    MakeZip(zip, members);
+    list.AddFile(zip, 0, 0, false);
+    EXPECT_EQ(list.Count(), 20000);
+    EXPECT_TRUE(FilesUnder(list.TempFolder()).isEmpty());
 }

@@ -7,10 +7,13 @@
 #include "sound/ladspa_probe.h"
 #include "sound/ladspa_processor.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -240,4 +243,52 @@ TEST(ScrubNonFinite, ReplacesOnlyBadSamples) {
     EXPECT_TRUE(ScrubNonFinite(s.data(), s.size()));
     EXPECT_EQ(s, (std::vector<float>{0.5f, 0, 0, 0.25f, 0}));
     EXPECT_FALSE(ScrubNonFinite(s.data(), s.size()));
+}
+
+// A library is tried once per version of the file (path, size, time): list
+// fills do not start the helper again, and a changed file is tried again.
+TEST_F(PluginsFolder, ProbeResultsAreKeptPerFile) {
+    const QString path = plugins + "/kept.so";
+    ASSERT_TRUE(QFile::copy(kSwhAmp, path));
+    EXPECT_FALSE(CachedDspPlugin(path).has_value()); // not tried yet
+    ASSERT_TRUE(ProbeDspPlugin(path));
+    const QDateTime stamp = QFileInfo(path).lastModified();
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_TRUE(CachedDspPlugin(path).has_value());
+
+    // Same size and time, other bytes: the kept answer is used, no new trial.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(QByteArray(int(size), 'x'));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_TRUE(ProbeDspPlugin(path));
+
+    // Changed on disk: tried again (and now refused).
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an ELF file");
+    f.close();
+    EXPECT_FALSE(CachedDspPlugin(path).has_value());
+    EXPECT_FALSE(ProbeDspPlugin(path));
+    ASSERT_TRUE(CachedDspPlugin(path).has_value());
+    EXPECT_FALSE(*CachedDspPlugin(path));
+
+    // The worker hands its answer to the asking object's thread.
+    static int argc = 1;
+    static char name[] = "ladspa_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv); // lives to the end of the test program
+    std::optional<std::optional<TDspPluginInfo>> answer;
+    QObject context;
+    ProbeDspPluginLater(link(kCmt, "later.so"), &context,
+                        [&](const std::optional<TDspPluginInfo>& info) { answer = info; });
+    for (int i = 0; i < 600 && !answer; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->has_value());
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -238,6 +239,59 @@ TEST_F(Editor, SavingId3TagsClearsTagsReadAndKeepsTheAudio) {
     Page(TEditTags::pgId3v1)->btnRemove->click();
     EXPECT_EQ(DecodePcm(mp3), pcm);
     EXPECT_EQ(ReadAll(mp3), original) << "both tags removed: exactly the old file";
+}
+
+// The editor is modeless: the list can change while it shows an entry. Save
+// writes the file it shows and touches the entry at its index only when that
+// is still the same file (the old entry may be freed by then).
+TEST_F(Editor, SaveAfterTheListChangedTouchesOnlyTheSameFile) {
+    const QString mp3 = MakeMp3(dir.path(), "Shown.mp3");
+    ASSERT_FALSE(mp3.isEmpty());
+    const QString other = MakeMp3(dir.path(), "Other.mp3");
+    ASSERT_FALSE(other.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<void(TTestList&)> change;
+        bool entryMarked; // TagsRead cleared on the entry now at index 0
+    } cases[] = {
+        {"unchanged", [](TTestList&) {}, true},
+        {"cleared", [](TTestList& l) { l.entries.clear(); }, false},
+        {"replaced by another file",
+         [&](TTestList& l) {
+             l.entries.clear();
+             l.Add(other);
+         },
+         false},
+        {"same file again",
+         [&](TTestList& l) {
+             l.entries.clear();
+             l.Add(mp3);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        list.entries.clear();
+        list.changed.clear();
+        list.Add(mp3);
+        Make();
+        editor->SetIndex(0);
+        editor->ShowEntry();
+        c.change(list);
+        Field<QLineEdit>("edV2Title")->setText(QString::fromUtf8(c.name));
+        Page(TEditTags::pgId3v2)->btnSave->click();
+        EXPECT_EQ(messages.last(), "Tag succesfully saved!") << c.name;
+        TID3v2 v2;
+        ASSERT_TRUE(v2.ReadTag(mp3));
+        EXPECT_EQ(v2.Title, QString::fromUtf8(c.name));
+        if (!list.entries.empty()) {
+            EXPECT_EQ(list.entries[0]->TagsRead, c.entryMarked ? 0 : 1) << c.name;
+        }
+        // (Sizes first: comparing two empty QLists trips the sanitizer inside Qt.)
+        ASSERT_EQ(list.changed.size(), c.entryMarked ? 1 : 0) << c.name;
+        if (c.entryMarked) {
+            EXPECT_EQ(list.changed.front(), 0) << c.name;
+        }
+    }
 }
 
 TEST_F(Editor, OggPageShowsFactsAndSaves) {

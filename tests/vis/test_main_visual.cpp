@@ -132,6 +132,10 @@ TEST(MainVisual, ResizeFollowsTheBox) {
     EXPECT_EQ(visual.Circle().Bitmap().size(), QSize(200, 60));
     EXPECT_EQ(visual.Spectrogram().Bitmap().size(), QSize(200, 60));
     EXPECT_EQ(visual.Oscilloscope().Amplitude, 60);
+    // Created at a first height of 1, as the display is before it is laid out.
+    TMainVisual early(1, 1);
+    early.Resize(200, 60);
+    EXPECT_EQ(early.Circle().Amplitude, 60);
 }
 
 TEST(VisAppearance, ModeButtonsAndColoursReachEveryRenderer) {

@@ -62,7 +62,7 @@ bool TEntryMatcher::Matches(const TPlaylistEntry& e, int index) const {
                Contains(e.FileName.bytes.data(), std::min<int>(e.FileName.len, 255));
     }
     return ContainsUnicode(e.Artist.get()) || ContainsUnicode(e.Title.get()) ||
-           ContainsUnicode(e.FileName.get());
+           ContainsUnicode(e.fileName());
 }
 
 void TPlaylistSearch::Rebuild(const TPlaylist& list, const QString& text) {

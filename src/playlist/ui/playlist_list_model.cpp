@@ -34,7 +34,7 @@ QVariant TPlaylistListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: // built on demand (accessibility, keyboard search)
         return m_list->RowText(index.row());
     case Qt::ToolTipRole:
-        return e->FileName.get();
+        return e->fileName();
     case EntryRole:
         return QVariant::fromValue(quintptr(e));
     default:

@@ -8,6 +8,8 @@
 #include "playlist/playlist_messages.h"
 #include "playlist/ui/adding_box.h"
 #include "playlist/ui/playlist_list_view.h"
+#include "playlist/ui/playlist_saver.h"
+#include "playlist/zip_archive.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -348,6 +350,9 @@ void TPlaylistWindow::ReadSettings() {
     const int left = ini.ReadInteger(Section, QStringLiteral("Left"), screen.width() / 2 - w);
     setGeometry(left, top, w, h);
     m_list->AddSubFolders = ini.ReadBool(Section, QStringLiteral("Add SubFolder"), true);
+    // The largest archive member extracted, in MB (guards against zip bombs).
+    SetMaxExtractBytes(
+        int64_t(std::max(1, ini.ReadInteger(Section, QStringLiteral("MaxExtractMB"), 4096))) << 20);
     m_list->RepeatPlay = ini.ReadBool(Section, QStringLiteral("Repeat"), false);
     m_list->RandomPlay = ini.ReadBool(Section, QStringLiteral("Random"), false);
     m_list->ReversedPlay = ini.ReadBool(Section, QStringLiteral("Reverse"), false);
@@ -394,8 +399,19 @@ bool TPlaylistWindow::FormCloseQuery() {
     m_counterTimer.stop();
     m_list->StopScan();
     m_list->BeginBatch(); // other commands now return at once
-    m_list->SaveOnClose();
-    WriteSettings();
+    // A long list takes a while to save and free: the close shows how far it is.
+    if (!m_saver)
+        m_saver = new TPlaylistSaver(this);
+    m_saver->SetInfo(MsgSavingPlaylist());
+    m_saver->SetPercent(0);
+    m_saver->show();
+    m_saver->repaint();
+    m_list->SaveOnClose([this](int percent) { m_saver->SetPercent(percent); });
+    WriteSettings(); // CurrentSong before the entries go
+    m_saver->SetInfo(MsgFlushingPlaylist());
+    m_list->FreeAllEntries([this](int percent) { m_saver->SetPercent(percent); });
+    m_saver->SetPercent(100);
+    m_saver->hide();
     return true;
 }
 
@@ -444,7 +460,7 @@ void TPlaylistWindow::CopyFilesToClipboard() {
     for (int i = m_list->Count() - 1; i >= 0; --i) {
         if (!m_list->IsSelected(i))
             continue;
-        const QUrl url = QUrl::fromLocalFile(m_list->EntryAt(i)->FileName.get());
+        const QUrl url = QUrl::fromLocalFile(m_list->EntryAt(i)->fileName());
         urls << url;
         gnome += '\n' + url.toEncoded();
     }
@@ -460,7 +476,7 @@ void TPlaylistWindow::GoToFolder() {
     const TPlaylistEntry* e = m_list->EntryAt(m_list->FocusedIndex());
     if (!e)
         return;
-    const QFileInfo info(e->FileName.get());
+    const QFileInfo info(e->fileName());
     if (!info.exists())
         return; // addresses and archive members have no folder to show
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));

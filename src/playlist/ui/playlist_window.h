@@ -23,6 +23,7 @@ class QPushButton;
 class TAddingBox;
 class TPlaylist;
 class TPlaylistListView;
+class TPlaylistSaver;
 class TTitleBar;
 
 class TPlaylistWindow : public QWidget {
@@ -87,6 +88,7 @@ private:
     QWidget* m_searchBar = nullptr;
     bool m_searchShown = false;
     bool m_closed = false;
+    TPlaylistSaver* m_saver = nullptr; // made on first close
     bool m_placed = false;
     int m_savedCurrent = 0;
 

@@ -109,10 +109,22 @@ void TDspPluginsPage::ShowInfo() {
     const int row = m_list->currentRow();
     const QString path = row > 0 ? m_list->item(row)->data(Qt::UserRole).toString() : QString();
     std::optional<TDspPluginInfo> info;
-    if (!path.isEmpty() && m_chain.dsp().isLoaded() && m_chain.dsp().info().path == path)
+    if (!path.isEmpty() && m_chain.dsp().isLoaded() && m_chain.dsp().info().path == path) {
         info = m_chain.dsp().info();
-    else if (!path.isEmpty() && QFileInfo::exists(path))
-        info = ProbeDspPlugin(path);
+    } else if (!path.isEmpty() && QFileInfo::exists(path)) {
+        // Trying a library takes a helper process (up to seconds): a file not
+        // tried yet is tried on a worker and shown when the answer comes.
+        if (const auto cached = CachedDspPlugin(path)) {
+            info = *cached;
+        } else {
+            ProbeDspPluginLater(path, this, [this, path](const std::optional<TDspPluginInfo>&) {
+                const int now = m_list->currentRow();
+                if (now > 0 && m_list->item(now)->data(Qt::UserRole).toString() == path &&
+                    CachedDspPlugin(path))
+                    ShowInfo();
+            });
+        }
+    }
     if (info) {
         m_version->setText(info->version);
         m_name->setText(info->name);

@@ -98,16 +98,18 @@ void TEditTags::ReadPage(TTagPage* page) {
 void TEditTags::ShowEntry() {
     for (int i = 0; i < pages_->count(); ++i)
         PageAt(Page(i))->Clear();
-    entry_ = nav_.EntryAt && index_ >= 0 ? nav_.EntryAt(index_) : nullptr;
+    const TPlaylistEntry* entry = nav_.EntryAt && index_ >= 0 ? nav_.EntryAt(index_) : nullptr;
     fileName_.clear();
-    if (!entry_)
+    entryName_.clear();
+    if (!entry)
         return;
-    const QString name = entry_->FileName.get();
+    const QString name = entry->fileName();
     if (name.isEmpty() || name.startsWith(QLatin1String("http://")))
         return;
+    entryName_ = name;
     fileName_ = name;
-    if (entry_->InArchive && nav_.ExtractArchiveMember) {
-        const QString copy = nav_.ExtractArchiveMember(*entry_);
+    if (entry->InArchive && nav_.ExtractArchiveMember) {
+        const QString copy = nav_.ExtractArchiveMember(*entry);
         if (!copy.isEmpty())
             fileName_ = copy;
     }
@@ -120,7 +122,7 @@ void TEditTags::ShowEntry() {
             ReadPage(page);
     };
 
-    const QString ext = entry_->Ext.get().toLower();
+    const QString ext = entry->Ext.get().toLower();
     if (ext == ".mp1" || ext == ".mp2" || ext == ".mp3") {
         read(id3v1Page_);
         read(id3v2Page_);
@@ -164,15 +166,21 @@ void TEditTags::NextClick() {
     ShowEntry();
 }
 
+void TEditTags::MarkTagsChanged() {
+    // The entry at the index may have been removed, or replaced by another.
+    TPlaylistEntry* entry = nav_.EntryAt && index_ >= 0 ? nav_.EntryAt(index_) : nullptr;
+    if (!entry || entry->fileName() != entryName_)
+        return;
+    entry->setFlag(&TPlaylistEntry::TagsRead, false);
+    if (nav_.TagsChanged)
+        nav_.TagsChanged(index_);
+}
+
 void TEditTags::Save(TTagPage* page) {
-    if (!entry_ || fileName_.isEmpty())
+    if (fileName_.isEmpty())
         return;
     const bool exists = QFileInfo(fileName_).isFile();
-    auto tagsChanged = [this] {
-        entry_->setFlag(&TPlaylistEntry::TagsRead, false);
-        if (nav_.TagsChanged)
-            nav_.TagsChanged(index_);
-    };
+    auto tagsChanged = [this] { MarkTagsChanged(); };
     if (page == wmaPage_) {
         // The metadata writer reports its own failure; no success message.
         const bool ok = exists && page->Save(fileName_);
@@ -194,7 +202,7 @@ void TEditTags::Save(TTagPage* page) {
 }
 
 void TEditTags::Remove(TTagPage* page) {
-    if (!entry_ || fileName_.isEmpty())
+    if (fileName_.isEmpty())
         return;
     const bool exists = QFileInfo(fileName_).isFile();
     if (!exists || !page->Remove(fileName_)) {

@@ -69,11 +69,15 @@ private:
     void ReadPage(TTagPage* page);
     void EnableEditing(std::initializer_list<TTagPage*> on);
     void Connect(TTagPage* page);
+    void MarkTagsChanged();
 
     TTagEditorNavigation nav_;
     int index_ = -1;
-    TPlaylistEntry* entry_ = nullptr;
-    QString fileName_;
+    // The shown entry's name. The list may change while this modeless window
+    // is open, so the entry is fetched again by index (and must still be this
+    // file) whenever it is written to; no pointer to it is kept.
+    QString entryName_;
+    QString fileName_; // the file read and written (an archive member's copy)
 
     TID3v1 id3v1_;
     TID3v2 id3v2_;

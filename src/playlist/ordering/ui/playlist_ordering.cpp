@@ -85,7 +85,7 @@ TAddUrl* TPlaylistOrdering::AddUrlDialog() {
     QStringList recent = m_addUrl->RecentAddresses();
     const auto& entries = m_window->list()->AllEntries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const QString name = (*it)->FileName.get();
+        const QString name = (*it)->fileName();
         if (IsStreamUrl(name) && !recent.contains(name))
             recent << name;
     }

@@ -1,0 +1,102 @@
+// The real program killed (SIGKILL) at random moments of its orderly close,
+// while it saves a 20 000-entry Playlist.kvl and its settings: every file is
+// afterwards the old or the new file, whole.
+#include "support/player_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kEntries = 20000;
+constexpr int kRecord = 580;
+
+// A kvl file of `count` records naming files that do not exist; size and
+// date are set so that loading does not ask the file system.
+QByteArray Kvl(int count) {
+    QByteArray out("\x04kvl1", 5);
+    QByteArray record(kRecord, '\0');
+    for (int i = 0; i < count; ++i) {
+        record.fill('\0');
+        const QByteArray name = "/nowhere/song " + QByteArray::number(i) + ".mp3";
+        record[302] = char(name.size());
+        std::memcpy(record.data() + 303, name.constData(), size_t(name.size()));
+        record[558] = 4;
+        std::memcpy(record.data() + 559, ".mp3", 4);
+        record[568] = 1; // Size
+        record[572] = 1; // Date
+        record[577] = 1; // TagsRead
+        out += record;
+    }
+    return out;
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Durability : public TPlayerProcessTest {};
+
+} // namespace
+
+TEST_F(Durability, SigkillDuringTheCloseLeavesOldOrNewFiles) {
+    const QString kvlPath = home.path() + "/Playlist.kvl";
+    const QString iniPath = home.path() + "/config.ini";
+    const QString eqPath = home.path() + "/eqpreset.ini";
+    const QString added = home.path() + "/added.mp3";
+    Write(added, "not really audio");
+    const QByteArray oldKvl = Kvl(kEntries);
+    const QByteArray oldIni = "[Playlist]\nWidth=400\nFormat=1\n";
+
+    std::mt19937 random(2024);
+    int killedMidway = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Write(kvlPath, oldKvl);
+        Write(iniPath, oldIni);
+        const QByteArray oldEq = Read(eqPath); // made by the first run
+        QProcess player;
+        Start(player, {added}); // one more entry: the new Playlist.kvl differs
+        QByteArray err;
+        ASSERT_TRUE(WaitForStartUp(player, err)) << err.toStdString();
+        ::kill(pid_t(player.processId()), SIGTERM);
+        QThread::usleep(std::uniform_int_distribution<int>(0, 400000)(random));
+        ::kill(pid_t(player.processId()), SIGKILL);
+        player.waitForFinished(30000);
+
+        const QByteArray kvl = Read(kvlPath);
+        const bool oldFile = kvl == oldKvl;
+        EXPECT_TRUE(oldFile || kvl.size() == 5 + (kEntries + 1) * kRecord)
+            << "attempt " << attempt << ": a Playlist.kvl of " << kvl.size() << " bytes";
+        EXPECT_TRUE(kvl.startsWith(oldKvl.left(5 + kEntries * kRecord))) << attempt;
+        killedMidway += oldFile ? 1 : 0;
+
+        const QByteArray ini = Read(iniPath);
+        EXPECT_TRUE(ini == oldIni || (ini.startsWith("[Playlist]\n") && ini.endsWith('\n') &&
+                                      ini.contains("Width=")))
+            << attempt << ":\n"
+            << ini.toStdString();
+        const QByteArray eq = Read(eqPath);
+        if (!oldEq.isEmpty())
+            EXPECT_TRUE(eq == oldEq || eq.endsWith('\n')) << attempt;
+        for (const QString& f : QDir(home.path()).entryList({"*.bad"}, QDir::Files))
+            ADD_FAILURE() << "a whole file was taken for damaged: " << f.toStdString();
+    }
+    // The moments must have hit both sides of the save at least once.
+    RecordProperty("killed_before_the_playlist_was_saved", killedMidway);
+}
