@@ -4,6 +4,7 @@
 #include "support/player_process.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -64,8 +65,25 @@ TEST_F(Durability, SigkillDuringTheCloseLeavesOldOrNewFiles) {
     const QByteArray oldKvl = Kvl(kEntries);
     const QByteArray oldIni = "[Playlist]\nWidth=400\nFormat=1\n";
 
+    // One orderly close first, to learn how long a close takes here.
+    qint64 closeMs = 0;
+    {
+        Write(kvlPath, oldKvl);
+        QProcess player;
+        Start(player, {added});
+        QByteArray err;
+        ASSERT_TRUE(WaitForStartUp(player, err)) << err.toStdString();
+        QElapsedTimer closing;
+        closing.start();
+        ::kill(pid_t(player.processId()), SIGTERM);
+        ASSERT_TRUE(player.waitForFinished(60000));
+        closeMs = closing.elapsed();
+        ASSERT_EQ(Read(kvlPath).size(), 5 + (kEntries + 1) * kRecord);
+    }
+
+    // Then kills spread over that time (and a little past it).
     std::mt19937 random(2024);
-    int killedMidway = 0;
+    int oldPlaylists = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         Write(kvlPath, oldKvl);
         Write(iniPath, oldIni);
@@ -74,8 +92,9 @@ TEST_F(Durability, SigkillDuringTheCloseLeavesOldOrNewFiles) {
         Start(player, {added}); // one more entry: the new Playlist.kvl differs
         QByteArray err;
         ASSERT_TRUE(WaitForStartUp(player, err)) << err.toStdString();
+        const double slot = (attempt + std::uniform_real_distribution<double>(0, 1)(random)) / 20;
         ::kill(pid_t(player.processId()), SIGTERM);
-        QThread::usleep(std::uniform_int_distribution<int>(0, 400000)(random));
+        QThread::usleep(static_cast<unsigned long>(slot * 1.2 * double(closeMs) * 1000));
         ::kill(pid_t(player.processId()), SIGKILL);
         player.waitForFinished(30000);
 
@@ -84,7 +103,7 @@ TEST_F(Durability, SigkillDuringTheCloseLeavesOldOrNewFiles) {
         EXPECT_TRUE(oldFile || kvl.size() == 5 + (kEntries + 1) * kRecord)
             << "attempt " << attempt << ": a Playlist.kvl of " << kvl.size() << " bytes";
         EXPECT_TRUE(kvl.startsWith(oldKvl.left(5 + kEntries * kRecord))) << attempt;
-        killedMidway += oldFile ? 1 : 0;
+        oldPlaylists += oldFile ? 1 : 0;
 
         const QByteArray ini = Read(iniPath);
         EXPECT_TRUE(ini == oldIni || (ini.startsWith("[Playlist]\n") && ini.endsWith('\n') &&
@@ -92,11 +111,12 @@ TEST_F(Durability, SigkillDuringTheCloseLeavesOldOrNewFiles) {
             << attempt << ":\n"
             << ini.toStdString();
         const QByteArray eq = Read(eqPath);
-        if (!oldEq.isEmpty())
+        if (!oldEq.isEmpty()) {
             EXPECT_TRUE(eq == oldEq || eq.endsWith('\n')) << attempt;
+        }
         for (const QString& f : QDir(home.path()).entryList({"*.bad"}, QDir::Files))
             ADD_FAILURE() << "a whole file was taken for damaged: " << f.toStdString();
     }
-    // The moments must have hit both sides of the save at least once.
-    RecordProperty("killed_before_the_playlist_was_saved", killedMidway);
+    RecordProperty("close_ms", int(closeMs));
+    RecordProperty("kills_before_the_playlist_was_replaced", oldPlaylists);
 }
