@@ -107,7 +107,7 @@ TTagResult ProbeEntryTags(const TTagRequest& request, const QString& tempFolder,
     // the player's clearing of Temp/ never empties under a running probe.
     const QString ownFolder = tempFolder + QStringLiteral("tag-reader/");
     if (request.inArchive)
-        name = ExtractArchiveMember(request.fileName, ownFolder);
+        name = ExtractArchiveMember(request.fileName, ownFolder, true);
     TTagResult r;
     if (!name.isEmpty() && QFileInfo(name).isFile())
         r = FileTags(request, name, stop);

@@ -175,6 +175,51 @@ bool ExtractZipMember(const QString& archive, const QString& member, const QStri
     return true;
 }
 
+bool ExtractZipMemberHeadTail(const QString& archive, const QString& member,
+                              const QString& destFile, int64_t head, int64_t tail) {
+    ZipPtr z = OpenZip(archive);
+    if (!z)
+        return false;
+    const zip_int64_t index = LocateMember(z.get(), member);
+    zip_stat_t st;
+    if (index < 0 || IsLinkMember(z.get(), zip_uint64_t(index)) || !StatMember(z.get(), index, &st))
+        return false;
+    const bool stored =
+        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE &&
+        (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE);
+    const int64_t size = int64_t(std::min<zip_uint64_t>(st.size, INT64_MAX));
+    if (!stored || head < 0 || tail < 0 || size <= head + tail)
+        return false;
+    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(z.get(), zip_uint64_t(index), 0));
+    if (!in)
+        return false;
+    const QFileInfo dest(destFile);
+    QTemporaryFile tmp(dest.absolutePath() + QLatin1String("/.extract-XXXXXX"));
+    if (!tmp.open())
+        return false;
+    auto copy = [&](int64_t at, int64_t count) {
+        QByteArray buffer(qsizetype(std::min<int64_t>(count, 1 << 20)), Qt::Uninitialized);
+        if (!tmp.seek(at))
+            return false;
+        while (count > 0) {
+            const zip_int64_t n = zip_fread(in.get(), buffer.data(),
+                                            zip_uint64_t(std::min<int64_t>(count, buffer.size())));
+            if (n <= 0 || tmp.write(buffer.constData(), n) != n)
+                return false;
+            count -= n;
+        }
+        return true;
+    };
+    if (!copy(0, head) || zip_fseek(in.get(), size - tail, SEEK_SET) != 0 ||
+        !copy(size - tail, tail) || !tmp.resize(size) || !tmp.flush())
+        return false;
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(),
+                    QFile::encodeName(dest.absoluteFilePath()).constData()) != 0)
+        return false;
+    tmp.setAutoRemove(false);
+    return true;
+}
+
 bool SplitArchiveMemberName(const QString& fileName, QString* archive, QString* member) {
     // The first ".zip/" whose prefix is an existing file; else the first one.
     qsizetype first = -1;
@@ -194,7 +239,7 @@ bool SplitArchiveMemberName(const QString& fileName, QString* archive, QString* 
     return !member->isEmpty();
 }
 
-QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder) {
+QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder, bool headAndTail) {
     QString archive, member;
     if (!SplitArchiveMemberName(fileName, &archive, &member))
         return {};
@@ -221,7 +266,8 @@ QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder)
     id.addData(QFileInfo(archive).absoluteFilePath().toUtf8());
     id.addData(QByteArrayView("\0", 1));
     id.addData(member.toUtf8());
-    id.addData(QByteArray::number(qint64(size)) + '/' + QByteArray::number(qint64(mtime)));
+    id.addData(QByteArray::number(qint64(size)) + '/' + QByteArray::number(qint64(mtime)) +
+               (headAndTail ? "/head+tail" : ""));
     // Cut a long member name to its extension, so the copy's name fits a folder entry.
     const QString tail = baseName.toUtf8().size() > 200
                              ? QStringLiteral("member") + ExtensionOf(baseName).left(16)
@@ -231,6 +277,11 @@ QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder)
     if (existing.isFile() && !existing.isSymLink() && existing.size() == size)
         return copy;
     QDir().mkpath(folder);
+    // Tags sit at the start (ID3v2, headers) and the end (ID3v1, the last Ogg
+    // page); the length comes from the headers and the size.
+    constexpr int64_t Head = 512 * 1024, Tail = 128 * 1024;
+    if (headAndTail && ExtractZipMemberHeadTail(archive, member, copy, Head, Tail))
+        return copy;
     return ExtractZipMember(archive, member, copy) ? copy : QString();
 }
 

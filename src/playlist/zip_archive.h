@@ -33,6 +33,13 @@ bool ListArchiveMembersInMemory(const QByteArray& bytes, std::vector<TArchiveMem
 // (less a margin) is refused.
 bool ExtractZipMember(const QString& archive, const QString& member, const QString& destFile);
 
+// For reading tags and length only: a copy of a stored (uncompressed) member
+// that holds its first `head` and last `tail` bytes and is sparse between,
+// so a large member costs little disk. false when the member is compressed,
+// encrypted or small (then extract it whole).
+bool ExtractZipMemberHeadTail(const QString& archive, const QString& member,
+                              const QString& destFile, int64_t head, int64_t tail);
+
 // The largest member extracted (default 4 GB; config.ini [Playlist] MaxExtractMB).
 int64_t MaxExtractBytes();
 void SetMaxExtractBytes(int64_t bytes);
@@ -44,7 +51,10 @@ bool SplitArchiveMemberName(const QString& fileName, QString* archive, QString* 
 // The playable copy of an archive member: <tempFolder> + a name unique to the
 // archive, the member's path, size and date, ending in the member's file
 // name; extracted when it does not exist yet. Empty on failure.
-QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder);
+// With `headAndTail`, a large stored member is copied as its first and last
+// blocks only (for the tag reader; such a copy is never played).
+QString ExtractArchiveMember(const QString& fileName, const QString& tempFolder,
+                             bool headAndTail = false);
 
 // Removes the files directly inside `folder` (not its subfolders; a link is
 // removed, its target left alone).

@@ -125,6 +125,28 @@ TEST_F(TagReader, ArchiveMembersAreReadFromATemporaryCopy) {
     EXPECT_TRUE(QDir(list.TempFolder()).entryList(QDir::Files).isEmpty());
 }
 
+// A large member stored without compression is read from its first and last
+// blocks; its length still comes out right.
+TEST_F(TagReader, LargeStoredMemberIsReadFromItsEnds) {
+    const QString song = Sine(tree, QStringLiteral("Long - Stored.wav"), 30.0);
+    const QString zipPath = tree.path(QStringLiteral("stored.zip"));
+    {
+        int err = 0;
+        zip_t* z = zip_open(zipPath.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(z, nullptr);
+        const zip_int64_t i = zip_file_add(z, "Long - Stored.wav",
+                                           zip_source_file(z, song.toUtf8().constData(), 0, 0), 0);
+        zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    list.AddFile(zipPath, 0, 0, false);
+    ASSERT_EQ(list.Count(), 1);
+    ReadAll();
+    EXPECT_EQ(list.EntryAt(0)->TagsRead, 1);
+    EXPECT_EQ(list.EntryAt(0)->Length, 30);
+    EXPECT_EQ(list.EntryAt(0)->Artist.get(), QStringLiteral("Long "));
+}
+
 TEST_F(TagReader, ReadNowAndLayoutChanges) {
     const QString one = Sine(tree, QStringLiteral("One - A.wav"), 1.0);
     list.AddFile(one, 0, 0, false);

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Member {
@@ -228,4 +230,39 @@ TEST_F(ZipArchives, ManyMembersAreListedWithoutExtracting) {
     list.AddFile(zip, 0, 0, false);
     EXPECT_EQ(list.Count(), 20000);
     EXPECT_TRUE(FilesUnder(list.TempFolder()).isEmpty());
+}
+
+// For tags and length, a large stored member is copied as its first and last
+// blocks only: the copy has the member's size but takes little disk.
+TEST_F(ZipArchives, HeadAndTailCopyOfAStoredMember) {
+    QByteArray big(4 << 20, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7 + i / 4096) & 0xFF);
+    const QString zip = tree.path(QStringLiteral("stored.zip"));
+    {
+        int err = 0;
+        zip_t* z = zip_open(zip.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(z, nullptr);
+        const zip_int64_t i = zip_file_add(
+            z, "big.mp3", zip_source_buffer(z, big.constData(), zip_uint64_t(big.size()), 0), 0);
+        zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0);
+        zip_file_add(z, "packed.mp3", zip_source_buffer(z, big.constData(), 1 << 20, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    const QString copy = list.TempFolder() + QStringLiteral("ht.mp3");
+    ASSERT_TRUE(ExtractZipMemberHeadTail(zip, QStringLiteral("big.mp3"), copy, 1000, 3000));
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), big.size());
+    EXPECT_EQ(bytes.left(1000), big.left(1000));
+    EXPECT_EQ(bytes.right(3000), big.right(3000));
+    EXPECT_EQ(bytes.mid(1000, 4096), QByteArray(4096, '\0'));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    EXPECT_LT(int64_t(st.st_blocks) * 512, 1 << 20) << "the middle must be a hole";
+
+    // Compressed or too small: the caller extracts the whole member instead.
+    EXPECT_FALSE(ExtractZipMemberHeadTail(zip, QStringLiteral("packed.mp3"), copy, 1000, 3000));
+    EXPECT_FALSE(ExtractZipMemberHeadTail(zip, QStringLiteral("big.mp3"), copy, 4 << 20, 1));
 }
