@@ -1,4 +1,5 @@
 // The 580-byte record: layout, cutting of texts, extensions, byte round trip.
+#include "app/media_catalogue.h"
 #include "playlist/playlist_entry.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,20 @@ TEST(PlaylistEntry, ExtensionRules) {
     struct Case {
         const char* name;
         const char* ext;
-    } cases[] = {{"/m/a.flac", ".fla"}, {"/m/A.MP3", ".mp3"},   {"/m/noext", ""},
-                 {"/m.d/noext", ""},    {"/m/x.tar.gz", ".gz"}, {"http://h/s.ogg", ".ogg"}};
+    } cases[] = {{"/m/a.flac", ".fla"},
+                 {"/m/A.MP3", ".mp3"},
+                 {"/m/noext", ""},
+                 {"/m.d/noext", ""},
+                 {"/m/x.tar.gz", ".gz"},
+                 {"http://h/s.ogg", ".ogg"},
+                 // "\\" is an ordinary character of a name here, as the catalogue has it.
+                 {"/m/a.b\\c", ".b\\c"},
+                 {"/m/back\\slash.mp3", ".mp3"}};
     for (const Case& c : cases) {
-        auto e = TPlaylistEntry::FromFileName(QString::fromUtf8(c.name));
+        const QString name = QString::fromUtf8(c.name);
+        auto e = TPlaylistEntry::FromFileName(name);
         EXPECT_EQ(e->Ext.get(), QString::fromUtf8(c.ext)) << c.name;
+        EXPECT_EQ(ExtensionOf(name).left(e->Ext.get().size()), e->Ext.get()) << c.name; // one rule
     }
 }
 
@@ -84,6 +94,10 @@ TEST(PlaylistEntry, BytesRoundTripFieldForField) {
     ASSERT_TRUE(back.fromBytes(b.constData(), b.size()));
     EXPECT_EQ(back, e);
     EXPECT_FALSE(back.fromBytes(b.constData(), 579));
+    // Identity is not data: a copy or a record read back is another entry.
+    const TPlaylistEntry copy = e;
+    EXPECT_NE(copy.Serial, e.Serial);
+    EXPECT_NE(back.Serial, e.Serial);
 }
 
 TEST(PlaylistEntry, ForeignRecordsAreTamed) {
