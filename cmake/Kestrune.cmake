@@ -46,7 +46,8 @@ function(kestrune_add_fuzz name)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
         # The seed corpus, for scripts/fuzz.sh (which runs and replays it).
-        set_property(GLOBAL APPEND PROPERTY KESTRUNE_FUZZ_TARGETS "${name}=${A_SEEDS}")
+        set_property(GLOBAL APPEND PROPERTY KESTRUNE_FUZZ_TARGETS
+            "${name}|$<TARGET_FILE:${name}>|${A_SEEDS}")
     else()
         add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/standalone_driver.cpp)
         if(KESTRUNE_TESTS)

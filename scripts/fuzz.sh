@@ -13,9 +13,9 @@ build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_TESTS=OFF \
     -DKESTRUNE_SUBSYSTEMS="app;audio;tags;playlist;engine" >/dev/null
-mapfile -t lines < <(grep '=' "$build/fuzz-targets.txt")
+mapfile -t lines < <(grep '|' "$build/fuzz-targets.txt")
 targets=()
-for l in "${lines[@]}"; do targets+=("${l%%=*}"); done
+for l in "${lines[@]}"; do targets+=("${l%%|*}"); done
 nice cmake --build "$build" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -25,15 +25,14 @@ per=$((budget / ${#targets[@]}))
 rm -rf "$build/crashes"
 mkdir -p "$build/crashes"
 for l in "${lines[@]}"; do
-    target=${l%%=*}
-    seeds=${l#*=}
+    IFS='|' read -r target program seeds <<<"$l"
     work="$build/corpus/$target"
     mkdir -p "$work"
     echo "== $target: replaying $(find "$seeds" -type f | wc -l) seeds, then fuzzing ${per}s"
-    "$build/$target" -runs=0 "$seeds"
+    "$program" -runs=0 "$seeds"
     log="$build/$target.log"
     status=0
-    "$build/$target" -max_total_time="$per" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    "$program" -max_total_time="$per" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" "$work" "$seeds" \
         >"$log" 2>&1 || status=$?
     grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" || true

@@ -60,6 +60,11 @@ TIniDocument TIniDocument::Parse(const QByteArray& data) {
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n')
             ++start;
+        // A line that is not UTF-8 is taken as Latin-1 (an older editor's
+        // file) and kept as UTF-8, so everything written back is UTF-8 and
+        // never starts with what reads as a UTF-16 byte-order mark.
+        if (QString::fromUtf8(raw).toUtf8() != raw)
+            raw = QString::fromLatin1(raw).toUtf8();
         if (IsJunk(raw)) {
             ++doc.m_junkLines;
             continue;

@@ -225,6 +225,21 @@ TEST_F(IniFileTest, WriteIntoMissingFolderFailsQuietly) {
     EXPECT_EQ(ini.ReadInteger("A", "b", 3), 3);
 }
 
+// Lines that are not UTF-8 are read as Latin-1 and written back as UTF-8, so a
+// rewritten file never starts with bytes that read as a UTF-16 mark (found by
+// the fuzzer: the rewrite then read as UTF-16 and lost every value).
+TEST(IniDocument, NonUtf8LinesAreReadAsLatin1AndWrittenAsUtf8) {
+    TIniDocument doc = TIniDocument::Parse("\x1b junk\n\xFF\xFEx\n[A]\nk=\xC4\n");
+    EXPECT_EQ(doc.Value("A", "k"), QStringLiteral("Ä"));
+    doc.SetValue("Playback", "Volume", "82");
+    const QByteArray written = doc.Serialize();
+    EXPECT_EQ(written, QByteArray("\xC3\xBF\xC3\xBEx\n[A]\nk=\xC3\x84\n\n[Playback]\nVolume=82\n"));
+    const TIniDocument again = TIniDocument::Parse(written);
+    EXPECT_EQ(again.Value("playback", "volume"), "82");
+    EXPECT_EQ(again.Value("A", "k"), QStringLiteral("Ä"));
+    EXPECT_EQ(again.JunkLines(), 0);
+}
+
 TEST(IniDocument, CrLfAndBomAndDuplicateSections) {
     const TIniDocument doc =
         TIniDocument::Parse("\xEF\xBB\xBF[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=3\r\n[ B ]\nz = q \n");
