@@ -110,6 +110,21 @@ static void BM_LibraryStartToPainted(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryStartToPainted)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The model alone: Medialib.kvl read into entries, no window.
+static void BM_LibraryLoadModel(benchmark::State& state) {
+    App();
+    WriteLibrary(kEntries);
+    for (auto _ : state) {
+        TLibrary library(Home());
+        library.LoadStartupLibrary();
+        benchmark::DoNotOptimize(library.Count());
+        state.PauseTiming();
+        library.Shutdown(); // the file is sound: it is written again, untimed
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LibraryLoadModel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 static void BM_LibraryScrollPage(benchmark::State& state) {
     App();
     WriteLibrary(kEntries);

@@ -280,8 +280,11 @@ bool TLibrary::SaveLibraryFile(const QString& path) {
     QByteArray bytes;
     switch (PlaylistFormatOf(path)) {
     case TPlaylistFormat::Kvl:
-        bytes = BuildKvl(m_entries);
-        break;
+        if (!WriteMedialibFile(path, m_entries)) {
+            Q_EMIT errorMessage(Msg("sErrorSavingMediaLib"));
+            return false;
+        }
+        return true;
     case TPlaylistFormat::Pls:
         bytes = BuildPls(m_entries);
         break;
@@ -303,9 +306,8 @@ void TLibrary::LoadStartupLibrary() {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray data = file.readAll();
+    TMedialibRead read = ReadMedialibFile(file, m_appPath);
     file.close();
-    TMedialibRead read = ReadMedialib(data, m_appPath);
     m_entries.reserve(m_entries.size() + read.entries.size());
     m_selected.reserve(m_selected.size() + read.entries.size());
     for (auto& e : read.entries) {

@@ -4,6 +4,7 @@
 #include "playlist/playlist_files.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <cstddef>
 
@@ -45,20 +46,14 @@ bool MedialibRecordSound(const char* record) {
     return true;
 }
 
-TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder) {
-    TMedialibRead result;
-    if (!data.startsWith(KvlHeader)) {
-        result.wrongHeader = true;
-        return result;
-    }
-    const qsizetype body = data.size() - KvlHeader.size();
-    const qsizetype count = body / TPlaylistEntry::RecordSize;
-    result.strayBytes = body % TPlaylistEntry::RecordSize;
-    result.entries.reserve(size_t(count));
-    const char* p = data.constData() + KvlHeader.size();
+namespace {
+constexpr qsizetype BlockRecords = 1024;
+
+// Appends the sound records among `count` whole records at `p`.
+void ReadRecords(const char* p, qsizetype count, const QString& folder, TMedialibRead& out) {
     for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
         if (!MedialibRecordSound(p)) {
-            ++result.badRecords;
+            ++out.badRecords;
             continue;
         }
         auto e = std::make_unique<TPlaylistEntry>();
@@ -69,9 +64,76 @@ TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder) {
             if (resolved != stored)
                 e->FileName.set(resolved);
         }
-        result.entries.push_back(std::move(e));
+        out.entries.push_back(std::move(e));
+    }
+}
+} // namespace
+
+TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder) {
+    TMedialibRead result;
+    if (!data.startsWith(KvlHeader)) {
+        result.wrongHeader = true;
+        return result;
+    }
+    const qsizetype body = data.size() - KvlHeader.size();
+    const qsizetype count = body / TPlaylistEntry::RecordSize;
+    result.strayBytes = body % TPlaylistEntry::RecordSize;
+    result.entries.reserve(size_t(count));
+    ReadRecords(data.constData() + KvlHeader.size(), count, folder, result);
+    return result;
+}
+
+TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder) {
+    TMedialibRead result;
+    if (file.read(KvlHeader.size()) != KvlHeader) {
+        result.wrongHeader = true;
+        return result;
+    }
+    if (const qint64 size = file.size(); size > KvlHeader.size())
+        result.entries.reserve(size_t((size - KvlHeader.size()) / TPlaylistEntry::RecordSize));
+    QByteArray block(BlockRecords * TPlaylistEntry::RecordSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        const qint64 got = file.read(block.data() + filled, block.size() - filled);
+        if (got > 0)
+            filled += got;
+        const qsizetype whole = filled / TPlaylistEntry::RecordSize;
+        if (got <= 0 || filled == block.size()) {
+            ReadRecords(block.constData(), whole, folder, result);
+            const qsizetype rest = filled - whole * TPlaylistEntry::RecordSize;
+            if (got <= 0) {
+                result.strayBytes = rest;
+                break;
+            }
+            filled = 0; // the block held whole records only
+        }
     }
     return result;
+}
+
+bool WriteMedialibFile(const QString& path,
+                       const std::vector<std::unique_ptr<TPlaylistEntry>>& entries) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block;
+    block.reserve(BlockRecords * TPlaylistEntry::RecordSize);
+    block += KvlHeader;
+    for (const auto& e : entries) {
+        block += e->toBytes();
+        if (block.size() >= BlockRecords * TPlaylistEntry::RecordSize) {
+            if (file.write(block) != block.size()) {
+                file.cancelWriting();
+                return false;
+            }
+            block.resize(0); // keeps its room for the next block
+        }
+    }
+    if (file.write(block) != block.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool KeepAsideDamaged(const QString& path) {

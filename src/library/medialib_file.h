@@ -7,6 +7,7 @@
 #include "playlist/playlist_entry.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,15 @@ struct TMedialibRead {
 
 // `folder` (with trailing "/") resolves relative names, as for any kvl file.
 TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder);
+
+// The same, reading the file a block of records at a time (no copy of the
+// whole file in memory).
+TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder);
+
+// Writes the header and every record through a temporary sibling renamed
+// over `path`, a block of records at a time.
+bool WriteMedialibFile(const QString& path,
+                       const std::vector<std::unique_ptr<TPlaylistEntry>>& entries);
 
 // Whether a raw 580-byte record is sound (text lengths within their fields, flags 0 or 1).
 bool MedialibRecordSound(const char* record);

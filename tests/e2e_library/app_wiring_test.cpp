@@ -8,6 +8,7 @@
 #include "desktop/ui/debug_window.h"
 #include "engine/player.h"
 #include "library/library.h"
+#include "library/library_test_env.h"
 #include "library/ui/library_list_view.h"
 #include "library/ui/media_library_window.h"
 #include "playlist/playlist.h"
@@ -25,24 +26,6 @@
 
 namespace {
 
-// Half a second of 16-bit stereo silence.
-QString WriteWav(const QString& path) {
-    const uint32_t data = 44100 * 4 / 2;
-    QByteArray h("RIFF");
-    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-    u32(36 + data);
-    h.append("WAVEfmt ");
-    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
-    h.append("data");
-    u32(data);
-    h.append(QByteArray(int(data), 0));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(h);
-    return path;
-}
-
 TEST(LibraryInTheApplication, ButtonTransferPlayAndRemoval) {
     QTemporaryDir home;
     qputenv("KESTRUNE_HOME", home.path().toUtf8());
@@ -51,7 +34,7 @@ TEST(LibraryInTheApplication, ButtonTransferPlayAndRemoval) {
     BuildCatalogue();
     QStringList files;
     for (const char* name : {"/a.wav", "/b.wav", "/c.wav"})
-        files << WriteWav(home.path() + name);
+        files << WriteSilentWav(home.path() + name);
     {
         TDebug debug;
         TKestruneApp app(debug, false);

@@ -69,6 +69,26 @@ inline QByteArray KvlOf(const std::vector<std::unique_ptr<TPlaylistEntry>>& entr
     return BuildKvl(entries);
 }
 
+// Half a second of 16-bit stereo silence: a file the tag reader and the
+// engine really open.
+inline QString WriteSilentWav(const QString& path) {
+    const uint32_t data = 44100 * 4 / 2;
+    QByteArray h("RIFF");
+    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    u32(36 + data);
+    h.append("WAVEfmt ");
+    u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    h.append("data");
+    u32(data);
+    h.append(QByteArray(int(data), 0));
+    QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(h);
+    return path;
+}
+
 inline void MakeZip(const QString& path,
                     const std::vector<std::pair<const char*, QByteArray>>& members) {
     int err = 0;

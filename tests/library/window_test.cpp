@@ -262,6 +262,17 @@ TEST_F(LibraryWindow, CopyPutsAFileListAndTextAndPasteAddsFiles) {
     EXPECT_EQ(w->library()->EntryAt(2)->FileName.get(), b);
 }
 
+TEST_F(LibraryWindow, TheTagReaderReadsTheRowsOnScreen) {
+    auto w = Open();
+    w->library()->AddFilesCommand({WriteSilentWav(home.path("music/Some Band - Quiet.wav"))});
+    TPlaylistEntry* e = w->library()->EntryAt(0);
+    ASSERT_TRUE(e && !e->TagsRead);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(e->TagsRead, 15000);
+    EXPECT_EQ(w->library()->EntryAt(0), e);
+}
+
 TEST_F(LibraryWindow, ADamagedLibraryIsToldOnceWithoutAModalBox) {
     home.write("Medialib.kvl", QByteArray("\x04kvl1") + QByteArray(100, 'z'));
     auto w = Open();

@@ -81,7 +81,8 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     tabLayout->setSpacing(0);
     m_view = new TLibraryListView(m_library, libraryTab);
     tabLayout->addWidget(m_view, 1);
-    m_progressBox = new TAddingBox(m_view);
+    // Over the list but not inside it: the list stops painting during a bulk change.
+    m_progressBox = new TAddingBox(libraryTab);
     m_progressBox->setObjectName(QStringLiteral("ProgressBox"));
     m_bottom = new QWidget(libraryTab);
     m_bottom->setObjectName(QStringLiteral("Panel"));
