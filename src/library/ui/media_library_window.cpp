@@ -40,7 +40,7 @@
 namespace {
 constexpr int MinWidth = 400;
 constexpr int MinHeight = 170;
-constexpr int ButtonWidth = 84;
+constexpr int ButtonWidth = 100;
 const QString Section = QStringLiteral("MediaLib");
 } // namespace
 

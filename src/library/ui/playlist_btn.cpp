@@ -18,13 +18,20 @@ TPlaylistBtn::TPlaylistBtn(const QString& name, const QString& path, QWidget* pa
     row->setContentsMargins(6, 2, 2, 2);
     m_name = new QLabel(name, this);
     m_name->setObjectName(QStringLiteral("PlaylistName"));
-    m_rename = new QPushButton(tr("Rename"), this);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long names are cut
+    m_name->setToolTip(path);
+    // Small glyph buttons: the band is as narrow as 110 pixels.
+    m_rename = new QPushButton(QStringLiteral("\u270E"), this);
     m_rename->setObjectName(QStringLiteral("btnRename"));
-    m_delete = new QPushButton(tr("Delete"), this);
+    m_rename->setToolTip(tr("Rename"));
+    m_delete = new QPushButton(QStringLiteral("\u2715"), this);
     m_delete->setObjectName(QStringLiteral("btnDelete"));
+    m_delete->setToolTip(tr("Delete"));
     for (QPushButton* b : {m_rename, m_delete}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::ArrowCursor);
+        b->setFixedSize(24, 24);
+        b->setStyleSheet(QStringLiteral("padding: 0px;"));
     }
     row->addWidget(m_name, 1);
     row->addWidget(m_rename);
