@@ -13,6 +13,7 @@
 #include "library/library.h"
 #include "library/library_transfer.h"
 #include "library/ui/media_library_window.h"
+#include "playlist/display_tag.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
 #include "playlist/ui/playlist_list_view.h"
@@ -161,8 +162,11 @@ void TKestruneApp::CreateMediaLibrary() {
     }
     if (m_main) {
         TPlayer* player = &m_main->Player();
-        // A double-click plays the library's own record; the playlist is not touched.
-        m_mediaLibrary->OnPlayEntry = [player](TPlaylistEntry* entry) {
+        // A double-click plays the library's own record; the playlist is not
+        // touched. Its tags are read by the library's reader first, so the
+        // playlist's reader (the engine's default) never counts it as its own.
+        m_mediaLibrary->OnPlayEntry = [player, library](TPlaylistEntry* entry) {
+            library->TagReader()->ReadNow(entry);
             player->RenderMyItem(entry);
         };
         library->EntryFreeing = [player](const TPlaylistEntry* entry) {

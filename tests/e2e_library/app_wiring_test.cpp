@@ -81,6 +81,19 @@ TEST(LibraryInTheApplication, ButtonTransferPlayAndRemoval) {
                            view->visualRect(view->model()->index(2, 1)).center());
         TPlayer* player = app.Player();
         EXPECT_EQ(player->CurrentEntry(), library->EntryAt(2));
+        // An unread entry is read by the library's own reader before it plays:
+        // the playlist's total time does not move.
+        const int playlistTotal = playlist->TotalSeconds();
+        library->AddFilesCommand({WriteSilentWav(home.path() + "/long.wav", 3)});
+        ASSERT_EQ(library->Count(), 4);
+        ASSERT_FALSE(library->EntryAt(3)->TagsRead);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           view->visualRect(view->model()->index(3, 1)).center());
+        EXPECT_EQ(player->CurrentEntry(), library->EntryAt(3));
+        EXPECT_TRUE(library->EntryAt(3)->TagsRead);
+        EXPECT_EQ(library->EntryAt(3)->Length, 3);
+        EXPECT_EQ(playlist->TotalSeconds(), playlistTotal);
+
         library->RemoveLibraryEntries(true);
         EXPECT_EQ(player->CurrentEntry(), nullptr);
         EXPECT_EQ(playlist->Count(), 3);

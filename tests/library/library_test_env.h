@@ -69,10 +69,10 @@ inline QByteArray KvlOf(const std::vector<std::unique_ptr<TPlaylistEntry>>& entr
     return BuildKvl(entries);
 }
 
-// Half a second of 16-bit stereo silence: a file the tag reader and the
-// engine really open.
-inline QString WriteSilentWav(const QString& path) {
-    const uint32_t data = 44100 * 4 / 2;
+// 16-bit stereo silence (half a second unless told): a file the tag reader
+// and the engine really open.
+inline QString WriteSilentWav(const QString& path, int seconds = 0) {
+    const uint32_t data = seconds > 0 ? uint32_t(44100 * 4 * seconds) : 44100 * 4 / 2;
     QByteArray h("RIFF");
     auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };

@@ -1,5 +1,6 @@
 #include "library/ui/media_library_window.h"
 
+#include "app/language.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "app/settings.h"
@@ -133,6 +134,8 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
             ShowMessage(text);
     });
     connect(&m_counterTimer, &QTimer::timeout, this, &TMediaLibrary::UpdateCounter);
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
+            &TMediaLibrary::UpdateCounter);
     m_counterTimer.setInterval(200);
 
     ReadSettings();
