@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     TStartup startup;
     startup.Add({"SCreatePlayer", 10, "TMain & TMiniMain", [&] { player.CreateMain(); }});
     startup.Add({"SCreatePlaylist", 20, "TPlaylist", [&] { player.CreatePlaylist(items); }});
+    startup.Add({"SCreateMediaLibrary", 35, "TMediaLibrary", [&] { player.CreateMediaLibrary(); }});
     startup.Add({"SCreateEqualizer", 50, "TEq", [&] { player.CreateEqualizer(); }});
     startup.Add({"SCreateVisualizer", 60, "TVisualizer", [&] { player.CreateVisualizer(); }});
     startup.Add({"SFinalizingLaunch", 90, QString(), {}});

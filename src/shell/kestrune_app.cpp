@@ -10,6 +10,10 @@
 #include "engine/stream/url_stream.h"
 #include "engine/ui/main_window.h"
 #include "engine/ui/visual_box.h"
+#include "library/library.h"
+#include "library/library_transfer.h"
+#include "library/ui/media_library_window.h"
+#include "playlist/display_tag.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
 #include "playlist/ui/playlist_list_view.h"
@@ -59,6 +63,7 @@ TKestruneApp::~TKestruneApp() {
     m_tagEditor.reset();
     m_visualizer.reset();
     m_eq.reset();
+    m_mediaLibrary.reset();
     m_playlist.reset();
     m_main.reset();
 }
@@ -143,6 +148,32 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
 
     new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
     m_playlist->Startup(arguments);
+}
+
+void TKestruneApp::CreateMediaLibrary() {
+    m_mediaLibrary = std::make_unique<TMediaLibrary>(ApplicationPath(), ConfigFileName());
+    TLibrary* library = m_mediaLibrary->library();
+    if (m_playlist) {
+        TPlaylist* list = m_playlist->list();
+        m_mediaLibrary->SetPlaylist(list);
+        m_playlist->OnTransferToMediaLibrary = [list, library](bool all) {
+            TransferToMediaLibrary(*list, *library, all);
+        };
+    }
+    if (m_main) {
+        TPlayer* player = &m_main->Player();
+        // A double-click plays the library's own record; the playlist is not
+        // touched. Its tags are read by the library's reader first, so the
+        // playlist's reader (the engine's default) never counts it as its own.
+        m_mediaLibrary->OnPlayEntry = [player, library](TPlaylistEntry* entry) {
+            library->TagReader()->ReadNow(entry);
+            player->RenderMyItem(entry);
+        };
+        library->EntryFreeing = [player](const TPlaylistEntry* entry) {
+            player->ForgetEntry(entry);
+        };
+    }
+    m_mediaLibrary->Startup();
 }
 
 void TKestruneApp::CreateEqualizer() {
@@ -261,6 +292,8 @@ QWidget* TKestruneApp::WindowOf(int which) const {
         return m_playlist.get();
     case kVisualizer:
         return m_visualizer.get();
+    case kMediaLibrary:
+        return m_mediaLibrary.get();
     default:
         return nullptr;
     }
@@ -308,5 +341,7 @@ void TKestruneApp::CloseSecondaryWindows() {
         m_visualizer->close();
     if (m_playlist)
         m_playlist->close();
+    if (m_mediaLibrary)
+        m_mediaLibrary->close();
     m_debug.hide();
 }

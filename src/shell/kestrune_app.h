@@ -14,6 +14,7 @@
 
 class QWidget;
 class TMain;
+class TMediaLibrary;
 class TPlayer;
 class TPlaylistWindow;
 class TPlaylistLink;
@@ -34,11 +35,14 @@ public:
     // The start-up steps, in their fixed order.
     void CreateMain();                                 // main window and audio engine
     void CreatePlaylist(const QStringList& arguments); // loads Playlist.kvl, adds arguments
+    void CreateMediaLibrary();                         // loads Medialib.kvl
     void CreateEqualizer();
     void CreateVisualizer();
 
     bool EngineFailed() const;
     QWidget* MainWidget() const;
+    TMediaLibrary* MediaLibrary() const { return m_mediaLibrary.get(); }
+    TPlaylistWindow* PlaylistWindow() const { return m_playlist.get(); }
     TPlayer* Player() const;
 
     // A name handed over by a later start.
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<TVisPluginState> m_visPlugins;
     std::unique_ptr<TMain> m_main;
     std::unique_ptr<TPlaylistWindow> m_playlist;
+    std::unique_ptr<TMediaLibrary> m_mediaLibrary;
     TPlaylistLink* m_playlistLink = nullptr; // a child of the player; freed before the playlist
     std::unique_ptr<ks::TEq> m_eq;
     std::unique_ptr<TVisualizer> m_visualizer;

@@ -7,27 +7,24 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_messages.h"
 #include "playlist/ui/adding_box.h"
+#include "playlist/ui/file_commands.h"
 #include "playlist/ui/playlist_list_view.h"
 #include "playlist/ui/playlist_saver.h"
 #include "playlist/zip_archive.h"
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -230,6 +227,7 @@ void TPlaylistWindow::BuildMenus() {
             OnShowTagEditor();
     });
     m_contextMenu->addAction(tr("Copy File"), this, &TPlaylistWindow::CopyFilesToClipboard);
+    m_contextMenu->addAction(tr("Paste"), this, &TPlaylistWindow::PasteFiles);
     m_contextMenu->addAction(tr("Go to Folder"), this, &TPlaylistWindow::GoToFolder);
     QAction* selToLib = m_contextMenu->addAction(tr("Add Selected to Lib"), this, [this] {
         if (OnTransferToMediaLibrary)
@@ -455,29 +453,20 @@ void TPlaylistWindow::SavePlaylistDialog() {
 void TPlaylistWindow::CopyFilesToClipboard() {
     if (m_list->Count() == 0 || m_list->FocusedIndex() < 0)
         return;
-    QList<QUrl> urls;
-    QByteArray gnome = "copy";
-    for (int i = m_list->Count() - 1; i >= 0; --i) {
-        if (!m_list->IsSelected(i))
-            continue;
-        const QUrl url = QUrl::fromLocalFile(m_list->EntryAt(i)->fileName());
-        urls << url;
-        gnome += '\n' + url.toEncoded();
-    }
-    if (urls.isEmpty())
-        return;
-    auto* mime = new QMimeData;
-    mime->setUrls(urls);
-    mime->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
-    QApplication::clipboard()->setMimeData(mime);
+    QStringList names;
+    for (int i = m_list->Count() - 1; i >= 0; --i)
+        if (m_list->IsSelected(i))
+            names << m_list->EntryAt(i)->fileName();
+    ::CopyFilesToClipboard(names);
+}
+
+void TPlaylistWindow::PasteFiles() {
+    const QStringList names = PastedFileNames();
+    if (!names.isEmpty())
+        m_list->AddDroppedNames(names);
 }
 
 void TPlaylistWindow::GoToFolder() {
-    const TPlaylistEntry* e = m_list->EntryAt(m_list->FocusedIndex());
-    if (!e)
-        return;
-    const QFileInfo info(e->fileName());
-    if (!info.exists())
-        return; // addresses and archive members have no folder to show
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    if (const TPlaylistEntry* e = m_list->EntryAt(m_list->FocusedIndex()))
+        ShowInFolder(e->fileName());
 }

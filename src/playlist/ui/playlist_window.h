@@ -61,6 +61,7 @@ public:
     void OpenPlaylistDialog();
     void SavePlaylistDialog();
     void CopyFilesToClipboard();
+    void PasteFiles(); // names on the clipboard, added as dropped files
     void GoToFolder();
 
 protected:

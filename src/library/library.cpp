@@ -1,0 +1,364 @@
+#include "library/library.h"
+
+#include "app/messages.h"
+#include "library/medialib_file.h"
+#include "playlist/display_tag.h"
+#include "playlist/dos_time.h"
+#include "playlist/file_finder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+TLibrary::TLibrary(QString applicationPath, QObject* parent)
+    : QObject(parent), m_appPath(std::move(applicationPath)) {
+    if (!m_appPath.isEmpty() && !m_appPath.endsWith(u'/'))
+        m_appPath += u'/';
+    QDir().mkpath(m_appPath + QStringLiteral("Temp/"));
+    m_tagReader = new TDisplayTag(m_appPath, this);
+    m_tagReader->EntryStillValid = [this](TPlaylistEntry* entry, uint64_t generation) {
+        return !m_closing && (generation == m_generation || IndexOf(entry) >= 0);
+    };
+    m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t) {
+        const int index = IndexOf(entry);
+        if (index >= 0)
+            Q_EMIT entryChanged(index);
+    };
+}
+
+TLibrary::~TLibrary() {
+    StopScan();
+    delete m_tagReader; // before the entries it may still report on
+    m_tagReader = nullptr;
+    for (const auto& e : m_entries)
+        if (EntryFreeing)
+            EntryFreeing(e.get());
+}
+
+// ------------------------------------------------------------ entries
+
+TPlaylistEntry* TLibrary::EntryAt(int index) const {
+    return index >= 0 && index < Count() ? m_entries[size_t(index)].get() : nullptr;
+}
+
+int TLibrary::IndexOf(const TPlaylistEntry* entry) const {
+    for (int i = 0; i < Count(); ++i)
+        if (m_entries[size_t(i)].get() == entry)
+            return i;
+    return -1;
+}
+
+void TLibrary::AddLibraryEntry(const QString& artist, const QString& title, const QString& album,
+                               const QString& genre, const QString& year, const QString& track,
+                               const QString& fileName, const QString& ext, int32_t length,
+                               int32_t size, int32_t date, bool inArchive, bool tagsRead,
+                               bool played) {
+    try {
+        auto e = std::make_unique<TPlaylistEntry>();
+        e->Artist.set(artist);
+        e->Title.set(title);
+        e->Album.set(album);
+        e->Genre.set(genre);
+        e->Year.set(year);
+        e->Track.set(track);
+        e->FileName.set(fileName);
+        e->Ext.set(ext);
+        e->Length = length;
+        e->Size = size;
+        e->Date = date;
+        e->InArchive = inArchive ? 1 : 0;
+        e->TagsRead = tagsRead ? 1 : 0;
+        e->Played = played ? 1 : 0;
+        AddLibraryEntry(std::move(e));
+    } catch (...) {
+        // A failure on one entry leaves it out; adding goes on.
+    }
+}
+
+void TLibrary::AddLibraryEntry(std::unique_ptr<TPlaylistEntry> e, bool lookUpFileFacts) {
+    if (!e)
+        return;
+    if (lookUpFileFacts && (e->Size == 0 || e->Date == 0) && !e->InArchive) {
+        const QFileInfo info(e->FileName.get());
+        if (info.isFile()) {
+            e->Size = int32_t(std::min<qint64>(info.size(), INT32_MAX));
+            e->Date = DosDateTimeOf(info.lastModified());
+        }
+    }
+    m_entries.push_back(std::move(e));
+    m_selected.push_back(0);
+    UserChanged();
+    ListChanged();
+}
+
+void TLibrary::AddEntryCopy(const TPlaylistEntry& entry) {
+    AddLibraryEntry(std::make_unique<TPlaylistEntry>(entry), false);
+}
+
+void TLibrary::ListChanged() {
+    if (m_busyDepth > 0)
+        m_changedInBulk = true;
+    else
+        Q_EMIT listReset();
+}
+
+void TLibrary::FreeWhere(const std::function<bool(int)>& remove) {
+    const int n = Count();
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        if (remove(i)) {
+            if (EntryFreeing)
+                EntryFreeing(m_entries[size_t(i)].get());
+            m_entries[size_t(i)].reset();
+            continue;
+        }
+        m_entries[size_t(kept)] = std::move(m_entries[size_t(i)]);
+        m_selected[size_t(kept)] = m_selected[size_t(i)];
+        ++kept;
+    }
+    if (kept == n)
+        return;
+    m_entries.resize(size_t(kept));
+    m_selected.resize(size_t(kept));
+    ++m_generation;
+    UserChanged();
+    ListChanged();
+}
+
+// ------------------------------------------------------------ selection
+
+bool TLibrary::IsSelected(int index) const {
+    return index >= 0 && index < Count() && m_selected[size_t(index)];
+}
+
+void TLibrary::SetSelected(int index, bool on) {
+    if (index >= 0 && index < Count())
+        m_selected[size_t(index)] = on ? 1 : 0;
+}
+
+void TLibrary::SelectOnly(int index) {
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    SetSelected(index, true);
+    Q_EMIT selectionReset();
+}
+
+void TLibrary::SelectAll() {
+    std::fill(m_selected.begin(), m_selected.end(), 1);
+    Q_EMIT selectionReset();
+}
+
+void TLibrary::SelectNone() {
+    std::fill(m_selected.begin(), m_selected.end(), 0);
+    Q_EMIT selectionReset();
+}
+
+void TLibrary::InvertSelection() {
+    for (auto& s : m_selected)
+        s = s ? 0 : 1;
+    Q_EMIT selectionReset();
+}
+
+int TLibrary::FirstSelected() const {
+    const auto it = std::find(m_selected.begin(), m_selected.end(), 1);
+    return it == m_selected.end() ? -1 : int(it - m_selected.begin());
+}
+
+std::vector<int> TLibrary::SelectedIndices() const {
+    std::vector<int> out;
+    for (int i = 0; i < Count(); ++i)
+        if (m_selected[size_t(i)])
+            out.push_back(i);
+    return out;
+}
+
+// ------------------------------------------------------------ bulk changes
+
+void TLibrary::BeginBulkChange() {
+    if (m_busyDepth++ == 0) {
+        m_tagReader->Suspend();
+        Q_EMIT bulkBegun();
+    }
+}
+
+void TLibrary::EndBulkChange() {
+    if (m_busyDepth == 0 || --m_busyDepth > 0)
+        return;
+    if (!m_closing)
+        m_tagReader->Resume();
+    if (m_changedInBulk) {
+        m_changedInBulk = false;
+        Q_EMIT listReset();
+        if (!m_closing)
+            SaveMedialib();
+    }
+    Q_EMIT bulkEnded();
+}
+
+void TLibrary::InBulk(const std::function<void()>& work) {
+    BeginBulkChange();
+    try {
+        work();
+    } catch (...) {
+    }
+    EndBulkChange();
+}
+
+void TLibrary::RemoveLibraryEntries(bool all) {
+    if (LibraryBusy())
+        return;
+    InBulk([&] { FreeWhere([this, all](int i) { return all || IsSelected(i); }); });
+}
+
+void TLibrary::AddFilesCommand(const QStringList& names) {
+    if (LibraryBusy())
+        return;
+    InBulk([&] {
+        for (const QString& name : names)
+            AddFile(name, 0, false, 0);
+    });
+}
+
+void TLibrary::AddFolderCommand(const QString& folder) {
+    if (LibraryBusy() || Scanning())
+        return;
+    InBulk([&] { AddFolderToLibrary(folder); });
+}
+
+void TLibrary::OpenLibraryCommand(const QString& path) {
+    if (LibraryBusy())
+        return;
+    InBulk([&] { LoadLibraryFile(path); });
+}
+
+void TLibrary::AddAddressCommand(const QString& address) {
+    if (LibraryBusy() || address.trimmed().isEmpty())
+        return;
+    InBulk([&] { AddFile(address.trimmed(), 0, false, 0); });
+}
+
+// ------------------------------------------------------------ files
+
+void TLibrary::AppendParsed(TPlaylistParse&& parsed) {
+    for (TPlaylistItem& item : parsed.items) {
+        try {
+            if (item.entry)
+                AddLibraryEntry(std::move(item.entry));
+            else
+                AddFile(item.fileName, 0, false, 0);
+        } catch (...) {
+        }
+    }
+}
+
+void TLibrary::LoadLibraryFile(const QString& path) {
+    const TPlaylistFormat format = PlaylistFormatOf(path);
+    if (format == TPlaylistFormat::None)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    QString folder = QFileInfo(path).absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    if (format == TPlaylistFormat::Kvl) {
+        TMedialibRead read = ReadMedialib(data, folder);
+        if (read.wrongHeader) {
+            Q_EMIT errorMessage(Msg("SErrorLoadingMediaLib"));
+            return;
+        }
+        for (auto& e : read.entries)
+            AddLibraryEntry(std::move(e));
+        return;
+    }
+    AppendParsed(ParsePlaylistData(format, data, folder));
+}
+
+bool TLibrary::SaveLibraryFile(const QString& path) {
+    QByteArray bytes;
+    switch (PlaylistFormatOf(path)) {
+    case TPlaylistFormat::Kvl:
+        if (!WriteMedialibFile(path, m_entries)) {
+            Q_EMIT errorMessage(Msg("sErrorSavingMediaLib"));
+            return false;
+        }
+        return true;
+    case TPlaylistFormat::Pls:
+        bytes = BuildPls(m_entries);
+        break;
+    case TPlaylistFormat::M3u:
+        bytes = BuildM3u(m_entries);
+        break;
+    case TPlaylistFormat::None:
+        return false;
+    }
+    if (!WriteFileAtomically(path, bytes)) {
+        Q_EMIT errorMessage(Msg("sErrorSavingMediaLib"));
+        return false;
+    }
+    return true;
+}
+
+void TLibrary::LoadStartupLibrary() {
+    const QString path = MedialibPath();
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    TMedialibRead read = ReadMedialibFile(file, m_appPath);
+    file.close();
+    m_entries.reserve(m_entries.size() + read.entries.size());
+    m_selected.reserve(m_selected.size() + read.entries.size());
+    for (auto& e : read.entries) {
+        m_entries.push_back(std::move(e));
+        m_selected.push_back(0);
+    }
+    if (read.Damaged()) {
+        m_holdDamaged = true;
+        m_userChanged = false;
+        const bool kept = KeepAsideDamaged(path);
+        QString text = Msg("SMediaLibDamaged");
+        text.replace(QStringLiteral("%s"), kept ? path + QStringLiteral(".bad") : path);
+        Q_EMIT damageReported(text);
+    }
+    ++m_generation;
+    Q_EMIT listReset();
+}
+
+bool TLibrary::SaveMedialib() {
+    if (HoldingDamagedFile())
+        return true;
+    const bool ok = SaveLibraryFile(MedialibPath());
+    if (ok)
+        Q_EMIT saved();
+    return ok;
+}
+
+bool TLibrary::Shutdown() {
+    if (m_closing)
+        return true;
+    StopScan();
+    m_closing = true;
+    m_tagReader->Suspend();
+    const bool ok = SaveMedialib();
+    FreeWhere([](int) { return true; });
+    return ok;
+}
+
+// ------------------------------------------------------------ tags
+
+void TLibrary::RequestTagRead(int first, int last, int topRow) {
+    if (LibraryBusy())
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, Count() - 1);
+    std::vector<TTagJob> jobs;
+    for (int i = first; i <= last; ++i) {
+        TPlaylistEntry* e = m_entries[size_t(i)].get();
+        if (!e->TagsRead)
+            jobs.push_back({e, m_generation, TagRequestFor(*e)});
+    }
+    m_tagReader->Resume();
+    m_tagReader->ReadRows(std::move(jobs), topRow);
+}

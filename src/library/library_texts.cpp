@@ -1,0 +1,79 @@
+#include "library/library_texts.h"
+
+#include "app/common_proc.h"
+#include "app/media_catalogue.h"
+#include "app/messages.h"
+#include "playlist/dos_time.h"
+#include "playlist/playlist_texts.h"
+
+#include <QLocale>
+
+QString LibraryColumnCaption(int column) {
+    static const char* const captions[LibraryColumnCount] = {
+        "Index",     "Artist",   "Title",  "Album",     "Genre",     "Year",     "Track",
+        "File Name", "File Ext", "Length", "File Size", "File Date", "File Path"};
+    return column >= 0 && column < LibraryColumnCount ? QString::fromLatin1(captions[column])
+                                                      : QString();
+}
+
+bool LibraryColumnRightAligned(int column) {
+    switch (column) {
+    case ColYear:
+    case ColTrack:
+    case ColFileExt:
+    case ColLength:
+    case ColFileSize:
+    case ColFileDate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString LibraryDateText(int32_t dosDate) {
+    if (dosDate <= 0)
+        return {};
+    const QDateTime when = DateTimeFromDos(dosDate);
+    return when.isValid() ? QLocale().toString(when.date(), QLocale::ShortFormat) : QString();
+}
+
+QString LibraryColumnText(const TPlaylistEntry& e, int column, int index) {
+    switch (column) {
+    case ColIndex:
+        return QString::number(index + 1);
+    case ColArtist:
+        return e.Artist.get().trimmed();
+    case ColTitle:
+        return e.Title.get().trimmed();
+    case ColAlbum:
+        return e.Album.get().trimmed();
+    case ColGenre:
+        return e.Genre.get().trimmed();
+    case ColYear:
+        return e.Year.get().trimmed();
+    case ColTrack:
+        return e.Track.get().trimmed();
+    case ColFileName:
+        return FileTitle(e.FileName.get());
+    case ColFileExt:
+        return e.Ext.get().trimmed();
+    case ColLength:
+        return FormatEntryLength(e.Length);
+    case ColFileSize:
+        return FormatFileSize(int64_t(e.Size));
+    case ColFileDate: {
+        const QString date = LibraryDateText(e.Date);
+        return date.isEmpty() ? Msg("SUnknown") : date;
+    }
+    case ColFilePath:
+        return e.FileName.get().trimmed();
+    default:
+        return {};
+    }
+}
+
+QString LibraryCounterText(int firstSelected, int count) {
+    auto five = [](int v) { return QString::number(v).rightJustified(5, u'0'); };
+    const int current = firstSelected >= 0 ? firstSelected + 1 : 0;
+    return five(count > 0 ? current : 0) + u' ' + Msg("SOf") + u' ' + five(qMax(0, count));
+}

@@ -1,0 +1,143 @@
+#include "library/medialib_file.h"
+
+#include "app/media_catalogue.h"
+#include "playlist/playlist_files.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstddef>
+
+namespace {
+
+struct TextField {
+    size_t offset;
+    int capacity;
+};
+constexpr TextField kTextFields[] = {
+    {offsetof(TPlaylistEntry, Artist), 80},    {offsetof(TPlaylistEntry, Title), 80},
+    {offsetof(TPlaylistEntry, Album), 80},     {offsetof(TPlaylistEntry, Genre), 40},
+    {offsetof(TPlaylistEntry, Year), 8},       {offsetof(TPlaylistEntry, Track), 8},
+    {offsetof(TPlaylistEntry, FileName), 255}, {offsetof(TPlaylistEntry, Ext), 4}};
+constexpr size_t kFlags[] = {offsetof(TPlaylistEntry, InArchive),
+                             offsetof(TPlaylistEntry, TagsRead), offsetof(TPlaylistEntry, Played)};
+
+// Absolute paths and addresses resolve to themselves; only other names need
+// the file system (which costs a lookup per entry on a large library).
+bool NeedsResolving(const TPlaylistEntry& e) {
+    const int n = e.FileName.len;
+    if (n == 0)
+        return false;
+    if (e.FileName.bytes[0] == '/')
+        return false;
+    const QByteArrayView name(e.FileName.bytes.data(), n);
+    return !name.contains("://");
+}
+
+} // namespace
+
+bool MedialibRecordSound(const char* record) {
+    for (const TextField& f : kTextFields)
+        if (uchar(record[f.offset]) > f.capacity)
+            return false;
+    for (size_t flag : kFlags)
+        if (uchar(record[flag]) > 1)
+            return false;
+    return true;
+}
+
+namespace {
+constexpr qsizetype BlockRecords = 1024;
+
+// Appends the sound records among `count` whole records at `p`.
+void ReadRecords(const char* p, qsizetype count, const QString& folder, TMedialibRead& out) {
+    for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
+        if (!MedialibRecordSound(p)) {
+            ++out.badRecords;
+            continue;
+        }
+        auto e = std::make_unique<TPlaylistEntry>();
+        e->fromBytes(p, TPlaylistEntry::RecordSize);
+        if (NeedsResolving(*e)) {
+            const QString stored = e->FileName.get();
+            const QString resolved = ResolveRelativePath(folder, stored);
+            if (resolved != stored)
+                e->FileName.set(resolved);
+        }
+        out.entries.push_back(std::move(e));
+    }
+}
+} // namespace
+
+TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder) {
+    TMedialibRead result;
+    if (!data.startsWith(KvlHeader)) {
+        result.wrongHeader = true;
+        return result;
+    }
+    const qsizetype body = data.size() - KvlHeader.size();
+    const qsizetype count = body / TPlaylistEntry::RecordSize;
+    result.strayBytes = body % TPlaylistEntry::RecordSize;
+    result.entries.reserve(size_t(count));
+    ReadRecords(data.constData() + KvlHeader.size(), count, folder, result);
+    return result;
+}
+
+TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder) {
+    TMedialibRead result;
+    if (file.read(KvlHeader.size()) != KvlHeader) {
+        result.wrongHeader = true;
+        return result;
+    }
+    if (const qint64 size = file.size(); size > KvlHeader.size())
+        result.entries.reserve(size_t((size - KvlHeader.size()) / TPlaylistEntry::RecordSize));
+    QByteArray block(BlockRecords * TPlaylistEntry::RecordSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        const qint64 got = file.read(block.data() + filled, block.size() - filled);
+        if (got > 0)
+            filled += got;
+        const qsizetype whole = filled / TPlaylistEntry::RecordSize;
+        if (got <= 0 || filled == block.size()) {
+            ReadRecords(block.constData(), whole, folder, result);
+            const qsizetype rest = filled - whole * TPlaylistEntry::RecordSize;
+            if (got <= 0) {
+                result.strayBytes = rest;
+                break;
+            }
+            filled = 0; // the block held whole records only
+        }
+    }
+    return result;
+}
+
+bool WriteMedialibFile(const QString& path,
+                       const std::vector<std::unique_ptr<TPlaylistEntry>>& entries) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block;
+    block.reserve(BlockRecords * TPlaylistEntry::RecordSize);
+    block += KvlHeader;
+    for (const auto& e : entries) {
+        block += e->toBytes();
+        if (block.size() >= BlockRecords * TPlaylistEntry::RecordSize) {
+            if (file.write(block) != block.size()) {
+                file.cancelWriting();
+                return false;
+            }
+            block.resize(0); // keeps its room for the next block
+        }
+    }
+    if (file.write(block) != block.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool KeepAsideDamaged(const QString& path) {
+    const QString bad = path + QStringLiteral(".bad");
+    QFile::remove(bad);
+    return QFile::copy(path, bad);
+}

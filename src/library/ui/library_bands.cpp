@@ -1,0 +1,172 @@
+#include "library/ui/library_bands.h"
+
+#include "app/common_proc.h"
+#include "app/media_catalogue.h"
+#include "app/messages.h"
+#include "library/ui/playlist_btn.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int HeaderHeight = 28;
+constexpr int ButtonStep = 38;
+int ListBandHeight(int count) {
+    return 70 + ButtonStep * count;
+}
+} // namespace
+
+TLibraryBand::TLibraryBand(const QString& objectName, const QString& caption, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(objectName);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new QToolButton(this);
+    m_header->setText(caption);
+    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->setArrowType(Qt::RightArrow);
+    m_header->setFixedHeight(HeaderHeight);
+    m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_header->setAutoRaise(true);
+    layout->addWidget(m_header);
+    m_content = new QWidget(this);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(2, 2, 2, 2);
+    m_contentLayout->setSpacing(2);
+    m_content->hide();
+    layout->addWidget(m_content);
+    connect(m_header, &QToolButton::clicked, this, [this] { SetExpanded(!m_expanded); });
+}
+
+void TLibraryBand::SetExpanded(bool on) {
+    on = on && m_collapsible;
+    if (on == m_expanded)
+        return;
+    m_expanded = on;
+    m_header->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+    m_content->setVisible(on);
+    m_content->setFixedHeight(qMax(0, m_expandedHeight - HeaderHeight));
+    Q_EMIT expandedChanged(on);
+}
+
+void TLibraryBand::SetExpandedHeight(int height) {
+    m_expandedHeight = height;
+    m_content->setFixedHeight(qMax(0, height - HeaderHeight));
+}
+
+void TLibraryBand::SetCollapsible(bool on) {
+    m_collapsible = on;
+    m_header->setArrowType(on ? Qt::RightArrow : Qt::NoArrow);
+    if (!on)
+        SetExpanded(false);
+}
+
+TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("ScrollPanel"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMaximumWidth(250);
+    setMinimumWidth(110);
+    auto* inner = new QWidget(this);
+    m_layout = new QVBoxLayout(inner);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(1);
+
+    m_local = new TLibraryBand(QStringLiteral("LocalMediaPanelBand"), tr("Local media"), inner);
+    m_local->SetExpandedHeight(200);
+    connect(m_local, &TLibraryBand::expandedChanged, this, [this](bool on) {
+        if (on && !m_shellTree)
+            CreateShellTree();
+    });
+    m_online =
+        new TLibraryBand(QStringLiteral("OnlineServicesPanelband"), tr("Online services"), inner);
+    m_online->SetExpandedHeight(ListBandHeight(0));
+    auto* onlineNote = new QLabel(tr("Favourite web services are not available in this version."),
+                                  m_online->Content());
+    onlineNote->setWordWrap(true);
+    onlineNote->setEnabled(false);
+    m_online->ContentLayout()->addWidget(onlineNote);
+    m_playlists = new TLibraryBand(QStringLiteral("PlaylistPanelBand"), tr("Playlists"), inner);
+    m_playlists->SetExpandedHeight(ListBandHeight(0));
+    m_playlists->ContentLayout()->addStretch(1);
+    m_devices = new TLibraryBand(QStringLiteral("DevicesPanelBand"), tr("Devices"), inner);
+    m_devices->SetExpandedHeight(ListBandHeight(0));
+    auto* devicesNote =
+        new QLabel(tr("Removable devices are not shown in this version."), m_devices->Content());
+    devicesNote->setWordWrap(true);
+    devicesNote->setEnabled(false);
+    m_devices->ContentLayout()->addWidget(devicesNote);
+    for (TLibraryBand* b : {m_local, m_online, m_playlists, m_devices})
+        m_layout->addWidget(b);
+    // One band per CD drive; it names the drive and never opens.
+    for (int i = 0; !CDDeviceOf(i).isEmpty(); ++i) {
+        auto* cd = new TLibraryBand(
+            QStringLiteral("CDBand%1").arg(i),
+            Msg("SCDRecorder") + QStringLiteral(" (") + CDDeviceOf(i) + u')', inner);
+        cd->SetCollapsible(false);
+        cd->setToolTip(tr("Audio CDs are played from the main window's Open button."));
+        m_layout->addWidget(cd);
+    }
+    m_layout->addStretch(1);
+    setWidget(inner);
+}
+
+void TLibraryBandPanel::CreateShellTree() {
+    auto* model = new QFileSystemModel(this);
+    QStringList filters;
+    const QStringList& all = VextAll();
+    for (qsizetype i = 2; i < all.size(); ++i)
+        filters << QStringLiteral("*.") + all[i];
+    model->setNameFilters(filters);
+    model->setNameFilterDisables(false);
+    model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    model->setRootPath(QDir::homePath());
+    m_shellTree = new QTreeView(m_local->Content());
+    m_shellTree->setObjectName(QStringLiteral("ShellTreeView"));
+    m_shellTree->setModel(model);
+    m_shellTree->setRootIndex(model->index(QDir::homePath()));
+    for (int c = 1; c < model->columnCount(); ++c)
+        m_shellTree->hideColumn(c);
+    m_shellTree->header()->hide();
+    m_shellTree->setIndentation(19);
+    m_shellTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_shellTree->setDragEnabled(true);
+    m_shellTree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_shellTree->setFrameShape(QFrame::NoFrame);
+    QPalette pal = m_shellTree->palette();
+    pal.setColor(QPalette::Base, QColor(0x1a, 0x1c, 0x1f)); // the band's dark background
+    m_shellTree->setPalette(pal);
+    connect(m_shellTree, &QTreeView::doubleClicked, this, [this, model](const QModelIndex& i) {
+        if (OnShellTreeActivated && !model->isDir(i))
+            OnShellTreeActivated(model->filePath(i));
+    });
+    m_local->ContentLayout()->addWidget(m_shellTree);
+}
+
+TPlaylistBtn* TLibraryBandPanel::AddPlaylistButton(const QString& name, const QString& path) {
+    auto* button = new TPlaylistBtn(name, path, m_playlists->Content());
+    button->setObjectName(MakeUniqueName(QStringLiteral("PlaylistBtn")));
+    // Before the stretch that keeps the buttons at the top.
+    m_playlists->ContentLayout()->insertWidget(int(m_buttons.size()), button);
+    m_buttons << button;
+    RefreshPlaylistBand();
+    return button;
+}
+
+void TLibraryBandPanel::RemovePlaylistButton(TPlaylistBtn* button) {
+    if (!m_buttons.removeOne(button))
+        return;
+    button->deleteLater();
+    button->hide();
+    RefreshPlaylistBand();
+}
+
+void TLibraryBandPanel::RefreshPlaylistBand() {
+    m_playlists->SetExpandedHeight(ListBandHeight(int(m_buttons.size())));
+}

@@ -1,0 +1,489 @@
+#include "library/ui/media_library_window.h"
+
+#include "app/language.h"
+#include "app/media_catalogue.h"
+#include "app/messages.h"
+#include "app/settings.h"
+#include "app/ui/title_bar.h"
+#include "app/window_placement.h"
+#include "library/library.h"
+#include "library/library_columns.h"
+#include "library/library_search.h"
+#include "library/library_texts.h"
+#include "library/library_transfer.h"
+#include "library/saved_playlists.h"
+#include "library/ui/library_bands.h"
+#include "library/ui/library_list_view.h"
+#include "library/ui/name_dialog.h"
+#include "library/ui/playlist_btn.h"
+#include "library/ui/search_window.h"
+#include "playlist/ordering/ui/add_url_dialog.h"
+#include "playlist/ui/adding_box.h"
+#include "playlist/ui/file_commands.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int MinWidth = 400;
+constexpr int MinHeight = 170;
+constexpr int ButtonWidth = 100;
+const QString Section = QStringLiteral("MediaLib");
+} // namespace
+
+TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& settingsFile,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsFile(settingsFile) {
+    setObjectName(QStringLiteral("MediaLibrary"));
+    setWindowTitle(tr("Media Library"));
+    setMinimumSize(MinWidth, MinHeight);
+    m_library = new TLibrary(applicationPath, this);
+    m_library->ProcessEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+    m_saved = new TSavedPlaylists(applicationPath + QStringLiteral("Playlists/"));
+    ShowMessage = [this](const QString& text) {
+        // Never modal: a message must not hold up start-up or closing.
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    m_title = new TTitleBar(this, tr("Media Library"), false);
+    disconnect(m_title->closeButton(), nullptr, this, nullptr);
+    connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
+    layout->addWidget(m_title);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_bands = new TLibraryBandPanel(m_splitter);
+    m_tabs = new QTabWidget(m_splitter);
+    m_tabs->setObjectName(QStringLiteral("PageControl"));
+    auto* libraryTab = new QWidget(m_tabs);
+    auto* tabLayout = new QVBoxLayout(libraryTab);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    tabLayout->setSpacing(0);
+    m_view = new TLibraryListView(m_library, libraryTab);
+    tabLayout->addWidget(m_view, 1);
+    // Over the list but not inside it: the list stops painting during a bulk change.
+    m_progressBox = new TAddingBox(libraryTab);
+    m_progressBox->setObjectName(QStringLiteral("ProgressBox"));
+    m_bottom = new QWidget(libraryTab);
+    m_bottom->setObjectName(QStringLiteral("Panel"));
+    m_bottom->setFixedHeight(30);
+    tabLayout->addWidget(m_bottom);
+    m_tabs->addTab(libraryTab, tr("Library"));
+    auto* browser = new QLabel(tr("The web browser is not available in this version."), m_tabs);
+    browser->setAlignment(Qt::AlignCenter);
+    m_tabs->addTab(browser, tr("Browser"));
+    m_tabs->setTabEnabled(1, false);
+    m_tabs->setTabToolTip(1, tr("Online services are not available in this version."));
+    m_splitter->addWidget(m_bands);
+    m_splitter->addWidget(m_tabs);
+    m_splitter->setStretchFactor(1, 1);
+    layout->addWidget(m_splitter, 1);
+
+    BuildMenus();
+    m_counter = new QLabel(LibraryCounterText(-1, 0), m_bottom);
+    m_counter->setObjectName(QStringLiteral("TotalSongLb"));
+    m_counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_counter->setMinimumWidth(m_counter->sizeHint().width() + 8);
+    m_grip = new QSizeGrip(m_bottom);
+    LayoutBottomBar();
+
+    m_view->OnPlayRow = [this](int row) { PlayRow(row); };
+    connect(m_view, &TLibraryListView::contextMenuAt, this,
+            [this](const QPoint& at) { m_contextMenu->exec(at); });
+    m_bands->OnShellTreeActivated = [this](const QString& path) {
+        m_library->AddDroppedNames({path});
+    };
+    connect(m_library, &TLibrary::bulkBegun, this, [this] { m_view->setUpdatesEnabled(false); });
+    connect(m_library, &TLibrary::bulkEnded, this, [this] {
+        m_view->setUpdatesEnabled(true);
+        m_view->viewport()->update();
+        UpdateCounter();
+    });
+    connect(m_library, &TLibrary::scanStarted, this,
+            [this](const QString& folder) { m_progressBox->ShowFor(Msg("SAddingFiles"), folder); });
+    connect(m_library, &TLibrary::scanFolder, m_progressBox, &TAddingBox::SetFolder);
+    connect(m_library, &TLibrary::scanEnded, m_progressBox, &QWidget::hide);
+    connect(m_progressBox, &TAddingBox::stopClicked, m_library, &TLibrary::StopScan);
+    connect(m_library, &TLibrary::errorMessage, this, [this](const QString& text) {
+        if (ShowMessage)
+            ShowMessage(text);
+    });
+    connect(m_library, &TLibrary::damageReported, this, [this](const QString& text) {
+        if (ShowMessage)
+            ShowMessage(text);
+    });
+    connect(&m_counterTimer, &QTimer::timeout, this, &TMediaLibrary::UpdateCounter);
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
+            &TMediaLibrary::UpdateCounter);
+    m_counterTimer.setInterval(200);
+
+    ReadSettings();
+}
+
+TMediaLibrary::~TMediaLibrary() {
+    m_library->StopScan();
+    delete m_saved;
+    delete m_nameDialog;
+    delete m_searchWindow;
+    delete m_addUrl;
+}
+
+// ------------------------------------------------------------ menus
+
+QPushButton* TMediaLibrary::AddMenuButton(const QString& name, const QString& hint, QMenu* menu) {
+    auto* b = new QPushButton(hint, m_bottom);
+    m_menuButtons << b;
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedWidth(ButtonWidth);
+    b->setStyleSheet(QStringLiteral("padding: 3px 2px;"));
+    connect(b, &QPushButton::clicked, this,
+            [b, menu] { menu->exec(b->mapToGlobal(QPoint(0, -menu->sizeHint().height()))); });
+    return b;
+}
+
+void TMediaLibrary::BuildMenus() {
+    TLibrary* l = m_library;
+    auto* add = new QMenu(this);
+    add->addAction(tr("Add Url"), this, &TMediaLibrary::AddUrlDialog);
+    add->addAction(tr("Add File"), this, &TMediaLibrary::AddFileDialog);
+    add->addAction(tr("Add Dir"), this, &TMediaLibrary::AddDirDialog);
+    add->addSeparator();
+    add->addAction(tr("Add Selected To Playlist"), this, [this] { SendToPlaylist(false); });
+    add->addAction(tr("Add All To Playlist"), this, [this] { SendToPlaylist(true); });
+    AddMenuButton(QStringLiteral("btnAdd"), tr("Add"), add);
+
+    auto* remove = new QMenu(this);
+    remove->addAction(tr("Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
+    remove->addAction(tr("Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
+    AddMenuButton(QStringLiteral("btnRemove"), tr("Remove"), remove);
+
+    auto* select = new QMenu(this);
+    select->addAction(tr("Select All"), l, &TLibrary::SelectAll);
+    select->addAction(tr("Select None"), l, &TLibrary::SelectNone);
+    select->addAction(tr("Inverse"), l, &TLibrary::InvertSelection);
+    AddMenuButton(QStringLiteral("btnSelection"), tr("Selection"), select);
+
+    auto* misc = new QMenu(this);
+    QAction* burn = misc->addAction(tr("Burn Library to Disk"));
+    burn->setEnabled(false);
+    burn->setToolTip(tr("CD burning is not available in this version."));
+    misc->setToolTipsVisible(true);
+    misc->addAction(tr("Search Library"), this, &TMediaLibrary::ShowSearch);
+    AddMenuButton(QStringLiteral("btnMisc"), tr("Miscellaneous"), misc);
+
+    auto* list = new QMenu(this);
+    list->addAction(tr("New Library"), this, [l] { l->RemoveLibraryEntries(true); });
+    list->addAction(tr("Open Library"), this, &TMediaLibrary::OpenLibraryDialog);
+    list->addAction(tr("Save to Internal Playlist"), this, &TMediaLibrary::SaveToInternalPlaylist);
+    AddMenuButton(QStringLiteral("btnList"), tr("List"), list);
+
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName(QStringLiteral("LibraryContextMenu"));
+    m_contextMenu->addAction(tr("Add Selected To Playlist"), this,
+                             [this] { SendToPlaylist(false); });
+    m_contextMenu->addAction(tr("Add All To Playlist"), this, [this] { SendToPlaylist(true); });
+    m_contextMenu->addAction(tr("Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
+    m_contextMenu->addAction(tr("Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
+    m_contextMenu->addSeparator();
+    m_contextMenu->addAction(tr("Copy File"), this, &TMediaLibrary::CopyFiles);
+    m_contextMenu->addAction(tr("Paste"), this, &TMediaLibrary::PasteFiles);
+    m_contextMenu->addAction(tr("Go to Folder"), this, &TMediaLibrary::GoToFolder);
+}
+
+void TMediaLibrary::LayoutBottomBar() {
+    // Buttons from the left; each shows only while it fits beside the counter.
+    const int w = m_bottom->width();
+    const int gripW = m_grip->sizeHint().width();
+    const int counterW = m_counter->minimumWidth();
+    const int room = w - counterW - gripW - 8;
+    const int offset = 2;
+    for (int k = 0; k < m_menuButtons.size(); ++k) {
+        QPushButton* b = m_menuButtons[k];
+        b->setGeometry(offset + k * (ButtonWidth + 2), 2, ButtonWidth, m_bottom->height() - 4);
+        b->setVisible(room >= offset + (k + 1) * (ButtonWidth + 2));
+    }
+    m_counter->setGeometry(w - gripW - counterW - 4, 0, counterW, m_bottom->height());
+    m_grip->setGeometry(w - gripW, m_bottom->height() - m_grip->sizeHint().height(), gripW,
+                        m_grip->sizeHint().height());
+}
+
+// ------------------------------------------------------------ settings
+
+void TMediaLibrary::ReadSettings() {
+    const TIniFile ini(m_settingsFile);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->geometry()
+                             : QRect(0, 0, 1024, 768);
+    const int w = qMax(MinWidth, ini.ReadInteger(Section, QStringLiteral("Width"), 800));
+    const int h = qMax(MinHeight, ini.ReadInteger(Section, QStringLiteral("Height"), 170));
+    const int top = ini.ReadInteger(Section, QStringLiteral("Top"), screen.height() / 2 + h);
+    const int left = ini.ReadInteger(Section, QStringLiteral("Left"), screen.width() / 2 - w / 2);
+    setGeometry(left, top, w, h);
+    m_splitterWidth = qBound(110, ini.ReadInteger(Section, QStringLiteral("Splitter"), 160), 250);
+    m_splitter->setSizes({m_splitterWidth, qMax(1, w - m_splitterWidth)});
+    m_bands->LocalMedia()->SetExpanded(ini.ReadBool(Section, QStringLiteral("LMPanel"), false));
+    m_bands->OnlineServices()->SetExpanded(ini.ReadBool(Section, QStringLiteral("OsPanel"), false));
+    m_bands->Playlists()->SetExpanded(ini.ReadBool(Section, QStringLiteral("PlPanel"), false));
+    m_bands->Devices()->SetExpanded(ini.ReadBool(Section, QStringLiteral("DvPanel"), false));
+    const QString order =
+        ini.ReadString(Section, QStringLiteral("OrderColumns"), ColumnOrderText());
+    m_view->ApplyLayout(ReadColumnLayout(order, [&ini](int c) {
+        return ini.ReadInteger(Section, QStringLiteral("ColWidth%1").arg(c),
+                               TLibraryColumnLayout::DefaultWidth(c));
+    }));
+}
+
+void TMediaLibrary::WriteSettings() {
+    TIniFile ini(m_settingsFile);
+    ini.WriteInteger(Section, QStringLiteral("Top"), y());
+    ini.WriteInteger(Section, QStringLiteral("Left"), x());
+    ini.WriteInteger(Section, QStringLiteral("Width"), width());
+    ini.WriteInteger(Section, QStringLiteral("Height"), height());
+    ini.WriteInteger(Section, QStringLiteral("Splitter"), SplitterWidth());
+    const TLibraryColumnLayout layout = m_view->CurrentLayout();
+    for (int c = 0; c < LibraryColumnCount; ++c)
+        ini.WriteInteger(Section, QStringLiteral("ColWidth%1").arg(c), layout.width[size_t(c)]);
+    ini.WriteString(Section, QStringLiteral("OrderColumns"), OrderColumnsText(layout.position));
+    ini.WriteBool(Section, QStringLiteral("LMPanel"), m_bands->LocalMedia()->IsExpanded());
+    ini.WriteBool(Section, QStringLiteral("OsPanel"), m_bands->OnlineServices()->IsExpanded());
+    ini.WriteBool(Section, QStringLiteral("PlPanel"), m_bands->Playlists()->IsExpanded());
+    ini.WriteBool(Section, QStringLiteral("DvPanel"), m_bands->Devices()->IsExpanded());
+    ini.WriteInteger(Section, QStringLiteral("TabIndex"), 0);
+    ini.WriteString(Section, QStringLiteral("Url"),
+                    ini.ReadString(Section, QStringLiteral("Url"), QStringLiteral("about:blank")));
+    ini.WriteBool(Section, QStringLiteral("Fullscreen"), false);
+}
+
+// ------------------------------------------------------------ start and close
+
+void TMediaLibrary::Startup() {
+    LoadSavedPlaylists();
+    m_library->LoadStartupLibrary();
+    m_counterTimer.start();
+    UpdateCounter();
+}
+
+bool TMediaLibrary::FormCloseQuery() {
+    if (m_closed)
+        return true;
+    m_closed = true;
+    m_counterTimer.stop();
+    delete m_searchWindow;
+    delete m_nameDialog;
+    delete m_addUrl;
+    m_library->Shutdown();
+    WriteSettings();
+    return true;
+}
+
+void TMediaLibrary::closeEvent(QCloseEvent* e) {
+    FormCloseQuery();
+    e->accept();
+}
+
+void TMediaLibrary::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    m_progressBox->CenterOverParent();
+    LayoutBottomBar();
+}
+
+int TMediaLibrary::SplitterWidth() const {
+    // Until the window is first shown the splitter has no real sizes yet.
+    const int shown = m_placed ? m_splitter->sizes().value(0) : 0;
+    return shown > 0 ? shown : m_splitterWidth;
+}
+
+void TMediaLibrary::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!m_placed) {
+        m_placed = true;
+        EnsureFormOnScreen(this);
+        m_splitter->setSizes({m_splitterWidth, qMax(1, width() - m_splitterWidth)});
+    }
+    LayoutBottomBar();
+    m_view->ScheduleTagPass();
+}
+
+void TMediaLibrary::UpdateCounter() {
+    m_counter->setText(LibraryCounterText(m_library->FirstSelected(), m_library->Count()));
+}
+
+// ------------------------------------------------------------ commands
+
+void TMediaLibrary::AddFileDialog() {
+    const QStringList names = QFileDialog::getOpenFileNames(this, tr("Open audio files"), QString(),
+                                                            ToQtFilter(PlayableFilter()));
+    if (!names.isEmpty())
+        m_library->AddFilesCommand(names);
+}
+
+void TMediaLibrary::AddDirDialog() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Choose a folder with music."), QDir::homePath());
+    if (!folder.isEmpty())
+        m_library->AddFolderCommand(folder);
+}
+
+void TMediaLibrary::AddUrlDialog() {
+    if (!m_addUrl) {
+        m_addUrl = new TAddUrl(this);
+        m_addUrl->AddAddress = [this](const QString& address) {
+            m_library->AddAddressCommand(address);
+        };
+    }
+    m_addUrl->ShowDialog();
+}
+
+void TMediaLibrary::OpenLibraryDialog() {
+    const QString name = QFileDialog::getOpenFileName(
+        this, tr("Open a library"), QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
+    if (!name.isEmpty())
+        m_library->OpenLibraryCommand(name);
+}
+
+void TMediaLibrary::SendToPlaylist(bool all) {
+    if (!m_playlist)
+        return;
+    m_progressBox->SetStopVisible(false);
+    m_progressBox->ShowFor(Msg("STransferItemsToLibrary"), QStringLiteral("---"));
+    SendEntriesToPlaylist(*m_library, *m_playlist, all);
+    m_progressBox->hide();
+    m_progressBox->SetStopVisible(true);
+}
+
+void TMediaLibrary::PlayRow(int row) {
+    TPlaylistEntry* e = m_library->EntryAt(row);
+    if (e && OnPlayEntry)
+        OnPlayEntry(e);
+}
+
+void TMediaLibrary::ShowSearch() {
+    if (!m_searchWindow) {
+        m_searchWindow = new TFormSearchML(this);
+        m_searchWindow->OnSearch = [this](const QString& text, int field, bool next) {
+            Search(text, field, next);
+        };
+    }
+    m_searchWindow->ShowSearch();
+}
+
+void TMediaLibrary::Search(const QString& text, int field, bool next) {
+    const TLibraryNeedle needle(text);
+    if (needle.IsEmpty())
+        return;
+    const int selected = m_library->FirstSelected();
+    const int start = selected < 0 ? 0 : (next ? selected + 1 : selected);
+    const int found = SearchLibrary(m_library->AllEntries(), needle, field, start);
+    if (found >= 0)
+        m_view->SelectAndShow(found);
+    UpdateCounter();
+}
+
+// ------------------------------------------------------------ saved playlists
+
+TNameDialog* TMediaLibrary::NameDialog() {
+    if (!m_nameDialog)
+        m_nameDialog = new TNameDialog(this);
+    return m_nameDialog;
+}
+
+void TMediaLibrary::SaveToInternalPlaylist() {
+    TNameDialog* dialog = NameDialog();
+    dialog->Accept = [this](const QString& name) { return SaveInternalPlaylist(name); };
+    dialog->ShowFor(tr("Save Media Library"), QString());
+}
+
+QString TMediaLibrary::SaveInternalPlaylist(const QString& name) {
+    const QString problem = TSavedPlaylists::NameProblem(name);
+    if (!problem.isEmpty())
+        return problem;
+    const QString path = m_saved->PathFor(name);
+    const bool existed = QFileInfo::exists(path);
+    if (!m_library->SaveLibraryFile(path))
+        return Msg("sErrorSavingMediaLib");
+    if (!existed)
+        AddSavedPlaylistButton(name, path);
+    return {};
+}
+
+QString TMediaLibrary::RenameInternalPlaylist(TPlaylistBtn* button, const QString& name) {
+    if (!button)
+        return {};
+    QString newPath, problem;
+    if (!m_saved->Rename(button->Path(), name, &newPath, &problem))
+        return problem;
+    button->SetPlaylist(name, newPath);
+    return {};
+}
+
+void TMediaLibrary::DeleteInternalPlaylist(TPlaylistBtn* button) {
+    m_saved->Delete(button->Path());
+    m_bands->RemovePlaylistButton(button);
+}
+
+void TMediaLibrary::LoadSavedPlaylists() {
+    for (const QString& path : m_saved->Files())
+        AddSavedPlaylistButton(TSavedPlaylists::NameOf(path), path);
+}
+
+TPlaylistBtn* TMediaLibrary::AddSavedPlaylistButton(const QString& name, const QString& path) {
+    TPlaylistBtn* b = m_bands->AddPlaylistButton(name, path);
+    connect(b, &TPlaylistBtn::clicked, this,
+            [this](const QString& file) { m_library->OpenLibraryCommand(file); });
+    connect(b, &TPlaylistBtn::deleteRequested, this, &TMediaLibrary::DeleteInternalPlaylist);
+    connect(b, &TPlaylistBtn::renameRequested, this, [this](TPlaylistBtn* button) {
+        m_renaming = button;
+        TNameDialog* dialog = NameDialog();
+        dialog->Accept = [this](const QString& newName) {
+            return RenameInternalPlaylist(m_renaming, newName);
+        };
+        dialog->ShowFor(tr("Rename Internal Playlist"), button->Name());
+    });
+    return b;
+}
+
+// ------------------------------------------------------------ file commands
+
+void TMediaLibrary::CopyFiles() {
+    QStringList names;
+    const std::vector<int> selected = m_library->SelectedIndices();
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        names << m_library->EntryAt(*it)->FileName.get();
+    CopyFilesToClipboard(names);
+}
+
+void TMediaLibrary::PasteFiles() {
+    const QStringList names = PastedFileNames();
+    if (!names.isEmpty())
+        m_library->AddDroppedNames(names);
+}
+
+void TMediaLibrary::GoToFolder() {
+    const QModelIndex current = m_view->currentIndex();
+    int row = current.isValid() ? current.row() : m_library->FirstSelected();
+    if (const TPlaylistEntry* e = m_library->EntryAt(row))
+        ShowInFolder(e->FileName.get());
+}

@@ -1,0 +1,119 @@
+// TMediaLibrary: the media library window over a TLibrary.
+//
+// Wiring for the rest of the program (made by the application object):
+//   library()              — the model
+//   SetPlaylist(list)      — where "Add ... To Playlist" sends entries
+//   OnPlayEntry            — plays one entry at once (the engine's RenderMyItem)
+//   Startup()              — saved playlists listed, Medialib.kvl loaded
+//   FormCloseQuery()       — Medialib.kvl and [MediaLib] written; call once when closing
+//   ShowMessage            — how a message reaches the user (never modal)
+#pragma once
+
+#include "library/ui/name_dialog.h"
+#include "library/ui/playlist_btn.h"
+#include "library/ui/search_window.h"
+#include "playlist/ordering/ui/add_url_dialog.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class TAddingBox;
+class TLibrary;
+class TLibraryBandPanel;
+class TLibraryListView;
+class TPlaylist;
+class TSavedPlaylists;
+class TTitleBar;
+struct TPlaylistEntry;
+
+class TMediaLibrary : public QWidget {
+    Q_OBJECT
+public:
+    TMediaLibrary(const QString& applicationPath, const QString& settingsFile,
+                  QWidget* parent = nullptr);
+    ~TMediaLibrary() override;
+
+    TLibrary* library() const { return m_library; }
+    TLibraryListView* view() const { return m_view; }
+    TLibraryBandPanel* bands() const { return m_bands; }
+    QSplitter* splitter() const { return m_splitter; }
+    QLabel* counter() const { return m_counter; }
+    int SplitterWidth() const; // the band panel's width (saved as Splitter)
+
+    void SetPlaylist(TPlaylist* playlist) { m_playlist = playlist; }
+    std::function<void(TPlaylistEntry* entry)> OnPlayEntry;
+    std::function<void(const QString& text)> ShowMessage;
+
+    void Startup();
+    bool FormCloseQuery();
+    void UpdateCounter();
+
+    // Commands (also reached from the menus).
+    void AddFileDialog();
+    void AddDirDialog();
+    void AddUrlDialog();
+    void OpenLibraryDialog();
+    void SendToPlaylist(bool all);
+    void PlayRow(int row);
+    void ShowSearch();
+    void Search(const QString& text, int field, bool next);
+    void SaveToInternalPlaylist();                     // opens the name dialog
+    QString SaveInternalPlaylist(const QString& name); // empty, or why not
+    QString RenameInternalPlaylist(TPlaylistBtn* button, const QString& name);
+    void DeleteInternalPlaylist(TPlaylistBtn* button);
+    void CopyFiles();
+    void PasteFiles();
+    void GoToFolder();
+
+    TNameDialog* NameDialog(); // created on first use
+    TFormSearchML* SearchWindow() const { return m_searchWindow; }
+    TAddUrl* AddUrl() const { return m_addUrl; }
+    QMenu* ContextMenu() const { return m_contextMenu; }
+    QList<QPushButton*> MenuButtons() const { return m_menuButtons; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildMenus();
+    QPushButton* AddMenuButton(const QString& name, const QString& hint, QMenu* menu);
+    void ReadSettings();
+    void WriteSettings();
+    void LoadSavedPlaylists();
+    TPlaylistBtn* AddSavedPlaylistButton(const QString& name, const QString& path);
+    void LayoutBottomBar();
+
+    QString m_settingsFile;
+    TLibrary* m_library;
+    TSavedPlaylists* m_saved;
+    TTitleBar* m_title;
+    QSplitter* m_splitter;
+    TLibraryBandPanel* m_bands;
+    QTabWidget* m_tabs;
+    TLibraryListView* m_view;
+    TAddingBox* m_progressBox;
+    QWidget* m_bottom;
+    QLabel* m_counter;
+    QWidget* m_grip;
+    QTimer m_counterTimer;
+    QMenu* m_contextMenu = nullptr;
+    QList<QPushButton*> m_menuButtons;
+    TPlaylist* m_playlist = nullptr;
+    QPointer<TNameDialog> m_nameDialog;
+    QPointer<TFormSearchML> m_searchWindow;
+    QPointer<TAddUrl> m_addUrl;
+    QPointer<TPlaylistBtn> m_renaming;
+    int m_splitterWidth = 160;
+    bool m_closed = false;
+    bool m_placed = false;
+};

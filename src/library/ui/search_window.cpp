@@ -1,0 +1,89 @@
+#include "library/ui/search_window.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TFormSearchML::TFormSearchML(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("FormSearchML"));
+    setWindowTitle(tr("Find"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(tr("Find"), this), 1);
+    auto* hide = new QPushButton(tr("Hide"), this);
+    hide->setObjectName(QStringLiteral("btnHide"));
+    top->addWidget(hide);
+    layout->addLayout(top);
+    m_text = new QLineEdit(this);
+    m_text->setObjectName(QStringLiteral("SearchText"));
+    m_text->setMaxLength(128);
+    layout->addWidget(m_text);
+    auto* group = new QGroupBox(tr("Search for"), this);
+    auto* grid = new QGridLayout(group);
+    // The captions are the window's own ("Lenght" as it always read).
+    const char* const captions[12] = {"Album",    "Artist",    "Title",     "Lenght",
+                                      "Track",    "Genre",     "Filename",  "File Path",
+                                      "File Ext", "File Size", "File Date", "Year"};
+    for (int i = 0; i < 12; ++i) {
+        m_fields[i] = new QRadioButton(tr(captions[i]), group);
+        m_fields[i]->setObjectName(QStringLiteral("Field%1").arg(i + 1));
+        grid->addWidget(m_fields[i], i / 4, i % 4);
+    }
+    m_fields[0]->setChecked(true);
+    layout->addWidget(group);
+    auto* buttons = new QHBoxLayout;
+    m_search = new QPushButton(tr("Search"), this);
+    m_search->setObjectName(QStringLiteral("btnSearch"));
+    m_search->setDefault(true);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addStretch(1);
+    buttons->addWidget(m_search);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(m_search, &QPushButton::clicked, this, &TFormSearchML::SearchClick);
+    connect(m_text, &QLineEdit::returnPressed, this, &TFormSearchML::SearchClick);
+    connect(m_text, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (OnSearch && !text.isEmpty())
+            OnSearch(text, FieldNumber(), false);
+    });
+    connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
+    connect(hide, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+int TFormSearchML::FieldNumber() const {
+    for (int i = 0; i < 12; ++i)
+        if (m_fields[i]->isChecked())
+            return i + 1;
+    return 13;
+}
+
+void TFormSearchML::SetFieldNumber(int field) {
+    if (field >= 1 && field <= 12)
+        m_fields[field - 1]->setChecked(true);
+}
+
+void TFormSearchML::ShowSearch() {
+    m_text->clear();
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+    raise();
+    activateWindow();
+    m_text->setFocus();
+}
+
+void TFormSearchML::SearchClick() {
+    if (OnSearch && !m_text->text().isEmpty())
+        OnSearch(m_text->text(), FieldNumber(), true);
+}

@@ -1,0 +1,119 @@
+// A damaged Medialib.kvl: what is sound is loaded, the user is told once,
+// the file is kept aside as Medialib.kvl.bad and is not written over until
+// the user changes the library.
+#include "library/library.h"
+#include "library/medialib_file.h"
+#include "library_test_env.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <cstddef>
+#include <functional>
+
+namespace {
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "library_file_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+QByteArray Records(int count) {
+    std::vector<std::unique_ptr<TPlaylistEntry>> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(FullEntry(i, QStringLiteral("/lib/%1.mp3").arg(i)));
+    return KvlOf(entries);
+}
+
+QByteArray WithByte(QByteArray data, int record, size_t offset, char value) {
+    data[5 + record * 580 + qsizetype(offset)] = value;
+    return data;
+}
+
+struct DamageCase {
+    const char* what;
+    std::function<QByteArray()> bytes;
+    int sound; // records expected to load
+};
+
+class DamagedLibrary : public ::testing::TestWithParam<DamageCase> {
+protected:
+    DamagedLibrary() { App(); }
+    LibraryHome home;
+};
+
+TEST_P(DamagedLibrary, LoadsWhatIsSoundTellsOnceAndKeepsTheFile) {
+    const QByteArray original = GetParam().bytes();
+    home.write("Medialib.kvl", original);
+    {
+        TLibrary library(home.path());
+        QSignalSpy told(&library, &TLibrary::damageReported);
+        library.LoadStartupLibrary();
+        EXPECT_EQ(library.Count(), GetParam().sound);
+        ASSERT_EQ(told.count(), 1);
+        EXPECT_TRUE(told[0][0].toString().contains("Medialib.kvl.bad"));
+        EXPECT_EQ(home.read("Medialib.kvl.bad"), original);
+        // Nothing the program does by itself writes over the damaged file.
+        library.SaveMedialib();
+        library.Shutdown();
+        EXPECT_EQ(home.read("Medialib.kvl"), original);
+    }
+    // Once the user changes the library, it is written whole and sound.
+    TLibrary library(home.path());
+    library.LoadStartupLibrary();
+    library.AddFilesCommand({home.write("new.mp3")});
+    const QByteArray rewritten = home.read("Medialib.kvl");
+    EXPECT_EQ(rewritten.size(), 5 + (GetParam().sound + 1) * 580);
+    EXPECT_EQ(home.read("Medialib.kvl.bad"), original);
+    TLibrary reread(home.path("reread/"));
+    reread.LoadLibraryFile(home.path("Medialib.kvl"));
+    EXPECT_EQ(reread.Count(), GetParam().sound + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedLibrary,
+    ::testing::Values(
+        DamageCase{"truncated record", [] { return Records(3).left(5 + 2 * 580 + 100); }, 2},
+        DamageCase{"wrong header", [] { return "\x04kvl9" + Records(2).mid(5); }, 0},
+        DamageCase{"empty file", [] { return QByteArray(); }, 0},
+        DamageCase{
+            "artist length beyond its field",
+            [] { return WithByte(Records(3), 1, offsetof(TPlaylistEntry, Artist), char(200)); }, 2},
+        DamageCase{"extension length beyond its field",
+                   [] { return WithByte(Records(3), 2, offsetof(TPlaylistEntry, Ext), 9); }, 2},
+        DamageCase{"flag byte that is neither 0 nor 1",
+                   [] { return WithByte(Records(2), 0, offsetof(TPlaylistEntry, TagsRead), 7); },
+                   1}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) {
+        QString name = QString::fromUtf8(info.param.what);
+        name.replace(' ', '_');
+        return name.toStdString();
+    });
+
+TEST(SoundLibraryFile, LoadsWithoutAWordAndLeavesNoCopy) {
+    App();
+    LibraryHome home;
+    home.write("Medialib.kvl", Records(4));
+    TLibrary library(home.path());
+    QSignalSpy told(&library, &TLibrary::damageReported);
+    library.LoadStartupLibrary();
+    EXPECT_EQ(library.Count(), 4);
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.path("Medialib.kvl.bad")));
+}
+
+TEST(SoundLibraryFile, EveryByteOfARecordSurvivesReading) {
+    // Text bytes past the length are of no meaning, but a record read and
+    // written again is still the same 580 bytes.
+    const QByteArray data = Records(3);
+    const TMedialibRead read = ReadMedialib(data, "/");
+    ASSERT_FALSE(read.Damaged());
+    ASSERT_EQ(read.entries.size(), 3u);
+    EXPECT_EQ(KvlOf(read.entries), data);
+}
+
+} // namespace
