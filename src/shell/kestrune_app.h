@@ -15,6 +15,9 @@
 class QWidget;
 class TMain;
 class TPlayer;
+class TRecorder;
+class TConverter;
+class TConverterPage;
 class TPlaylistWindow;
 class TPlaylistLink;
 class TVisualizer;
@@ -40,6 +43,11 @@ public:
     bool EngineFailed() const;
     QWidget* MainWidget() const;
     TPlayer* Player() const;
+    // Recording from the selected input; Toggle() starts or stops it.
+    TRecorder* Recorder() const { return m_recorder.get(); }
+    // The converter and the options window's "Music ripper" page that shows it.
+    TConverter* Converter() const { return m_converter.get(); }
+    TConverterPage* ConverterPage() const { return m_converterPage.get(); }
 
     // A name handed over by a later start.
     void ProcessParam(const QString& name);
@@ -51,6 +59,8 @@ public:
 private:
     void WireEngineHooks();
     void WireMainVisual();
+    void CreateRecorder();
+    void CreateConverter();
     void CloseSecondaryWindows();
     void ToggleWindow(int which);
     bool IsWindowShown(int which) const;
@@ -62,6 +72,9 @@ private:
     std::unique_ptr<ks::TSoundChain> m_sound;
     std::unique_ptr<TVisPluginState> m_visPlugins;
     std::unique_ptr<TMain> m_main;
+    std::unique_ptr<TRecorder> m_recorder;
+    std::unique_ptr<TConverter> m_converter;
+    std::unique_ptr<TConverterPage> m_converterPage;
     std::unique_ptr<TPlaylistWindow> m_playlist;
     TPlaylistLink* m_playlistLink = nullptr; // a child of the player; freed before the playlist
     std::unique_ptr<ks::TEq> m_eq;
