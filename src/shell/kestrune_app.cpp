@@ -109,6 +109,8 @@ void TKestruneApp::CreateConverter() {
                                  shown.replace(QLatin1String("/n"), QLatin1String("\n")));
     };
     conv->DebugLog = [](const QString& text) { ::DebugLog(text); };
+    // The tray icon's balloon takes this over once the tray exists.
+    conv->ShowBalloon = [](const QString& text) { ::DebugLog(text); };
     conv->PlayingCdTrack = [player] {
         const TPlaylistEntry* e = player->CurrentEntry();
         return e && e->Ext.get() == QLatin1String(".cda") && player->IsPlaying();

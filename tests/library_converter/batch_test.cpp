@@ -229,6 +229,20 @@ TEST_F(ConverterBatch, CancelStopsAtOnceRemovesTheHalfFileAndKeepsFinishedOnes) 
     EXPECT_EQ(balloons, QStringList({"Music encoding completed."}));
 }
 
+TEST_F(ConverterBatch, CancelBeforeTheWorkerStartsConvertsNothing) {
+    const std::string a = MakeTagged("early.wav", {}, {});
+    QSignalSpy done(&conv, &TConverter::batchFinished);
+    conv.Settings.Format = FormatWav;
+    conv.SetSources({QString::fromStdString(a)});
+    conv.SetDestination(dest);
+    conv.ConvertClicked();
+    conv.ConvertClicked(); // "Cancel", while the batch still waits for the worker
+    EXPECT_EQ(conv.TotalGaugeText(), "Canceled");
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_TRUE(QDir(dest).isEmpty());
+    EXPECT_EQ(conv.TotalGaugeText(), "Canceled");
+}
+
 TEST_F(ConverterBatch, UndecodableSourcesAreNamedOnceAtTheEnd) {
     const std::string a = MakeTagged("a.wav", {}, {});
     const std::string bad = Src("broken.mp3");

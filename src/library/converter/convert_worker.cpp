@@ -23,7 +23,6 @@ void FreeChannel(ka::Handle h) {
 } // namespace
 
 void TConvertWorker::run(const TConvertJob& job) {
-    m_cancel.store(false);
     TKaAudioPort port;
     TChannelOpener opener(port);
     opener.OutputFrequency = job.outputFrequency;
@@ -35,6 +34,10 @@ void TConvertWorker::run(const TConvertJob& job) {
     bool canceled = false;
 
     for (int i = 0; i < count && !canceled; ++i) {
+        if (m_canceledUpTo.load() >= job.serial) {
+            canceled = true;
+            break;
+        }
         const QString& source = job.sources[i];
         const QString output = OutputPath(source, job.destFolder, ext);
         Q_EMIT fileStarted(job.serial, i, source, output);
@@ -66,7 +69,7 @@ void TConvertWorker::run(const TConvertJob& job) {
         const double length = double(ka::ChannelGetLength(channel));
         int lastFile = -1;
         while (ka::ChannelIsActive(channel) != ka::ACTIVE_STOPPED) {
-            if (m_cancel.load()) {
+            if (m_canceledUpTo.load() >= job.serial) {
                 canceled = true;
                 break;
             }

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 struct TConvertJob {
-    quint64 serial = 0;
+    quint64 serial = 1; // batches count from 1; cancel(0) cancels none
     QStringList sources;
     QString destFolder;
     TConverterSettings settings;
@@ -27,7 +27,9 @@ Q_DECLARE_METATYPE(TConvertJob)
 class TConvertWorker : public QObject {
     Q_OBJECT
 public:
-    void cancel() { m_cancel.store(true); }
+    // Cancels the batch with this serial and every earlier one, also one
+    // that is still queued.
+    void cancel(quint64 serial) { m_canceledUpTo.store(serial); }
 
 public Q_SLOTS:
     void run(const TConvertJob& job);
@@ -40,5 +42,5 @@ Q_SIGNALS:
     void finished(quint64 serial, const QStringList& failed, bool canceled);
 
 private:
-    std::atomic<bool> m_cancel{false};
+    std::atomic<quint64> m_canceledUpTo{0};
 };

@@ -26,7 +26,7 @@ TConverter::TConverter(QObject* parent) : QObject(parent) {
 }
 
 TConverter::~TConverter() {
-    m_worker->cancel();
+    m_worker->cancel(m_serial);
     m_thread.quit();
     m_thread.wait();
 }
@@ -102,7 +102,7 @@ void TConverter::StartBatch() {
 void TConverter::Cancel() {
     if (!m_converting)
         return;
-    m_worker->cancel(); // the worker removes the half-written file
+    m_worker->cancel(m_serial); // the worker removes the half-written file
     m_canceled = true;
     m_converting = false;
     m_sources.clear();
