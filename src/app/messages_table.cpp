@@ -32,6 +32,7 @@ constexpr TMessageDefault kMessages[] = {
     {"SCannotRipCd", "Cannot Rip CD and play CD at the same time./nWait for ripping process to be "
                      "completed before restarting playback."},
     {"SCantCloseWhileBurning", "Can't close Kestrune while burning a CD"},
+    {"SCantCreateFolder", "The folder %s could not be created."},
     {"SCantDecodeStream", "Cannot decode the stream for:"},
     {"SCantPlayStream", "Can't play the stream /n (error code: %s)"},
     {"SCantReadFileTag", "Can not read tag from the file: %s"},
@@ -66,6 +67,8 @@ constexpr TMessageDefault kMessages[] = {
     {"SDVDVolumeNotFound", "No DVD volume is specified or isn't found."},
     {"SDays", "day(s)"},
     {"SDone", "Done"},
+    {"SEncoderInstall", "Install it with the package manager, for example: sudo apt install %s"},
+    {"SEncoderMissing", "The encoder program \"%s\" was not found on the search path (PATH)."},
     {"SEncodingCompleted", "Music encoding completed."},
     {"SEnterName", "You must enter a name."},
     {"SEnterUrl", "You must enter a url."},

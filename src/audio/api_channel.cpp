@@ -5,6 +5,7 @@
 #include "audio/ext/factories.h"
 #include "audio/kaudio.h"
 #include "audio/library.h"
+#include "audio/record_device.h"
 
 namespace ka {
 
@@ -22,26 +23,38 @@ template <typename T> T Ok(T value) {
 } // namespace
 
 bool ChannelPlay(Handle h, bool restart) {
+    if (auto rec = FindRecording(h)) // recordings are channels of their own kind
+        return rec->play() && Ok(true);
     auto ch = Lookup(h);
     return ch && ch->play(restart) && Ok(true);
 }
 
 bool ChannelPause(Handle h) {
+    if (auto rec = FindRecording(h))
+        return rec->pause() && Ok(true);
     auto ch = Lookup(h);
     return ch && ch->pause() && Ok(true);
 }
 
 bool ChannelStop(Handle h) {
+    if (auto rec = FindRecording(h))
+        return rec->stop() && Ok(true);
     auto ch = Lookup(h);
     return ch && ch->stop() && Ok(true);
 }
 
 uint32_t ChannelIsActive(Handle h) {
+    if (auto rec = FindRecording(h))
+        return Ok(rec->activity());
     auto ch = Lookup(h);
     return ch ? Ok(ch->activity()) : ACTIVE_STOPPED;
 }
 
 bool ChannelGetInfo(Handle h, ChannelInfo* info) {
+    if (auto rec = FindRecording(h); rec && info) {
+        *info = ChannelInfo{uint32_t(rec->rate()), uint32_t(rec->channels()), 0, CTYPE_RECORD, {}};
+        return Ok(true);
+    }
     auto ch = Lookup(h);
     if (!ch)
         return false;
@@ -134,6 +147,8 @@ int32_t ChannelGetData(Handle h, void* buffer, uint32_t length) {
 }
 
 uint32_t ChannelGetLevel(Handle h) {
+    if (auto rec = FindRecording(h))
+        return Ok(rec->level());
     auto ch = Lookup(h);
     if (!ch)
         return 0xFFFFFFFFu;

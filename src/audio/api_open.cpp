@@ -6,6 +6,7 @@
 #include "audio/ffmpeg_decoder.h"
 #include "audio/kaudio.h"
 #include "audio/library.h"
+#include "audio/record_device.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,6 +142,8 @@ Handle TempoCreate(Handle decodingChannel, uint32_t flags) {
 }
 
 bool StreamFree(Handle h) {
+    if (FindRecording(h))
+        return RecordDevice::instance().freeRecording(h);
     auto ch = Library::instance().channel(h);
     if (!ch)
         return false;

@@ -301,4 +301,74 @@ bool MidiFontFree(HSOUNDFONT font);
 // the channel argument is ignored, the default for all streams).
 bool MidiStreamSetFonts(Handle h, HSOUNDFONT font);
 
+// ================================================================ recording and encoding
+// Capture goes through SDL's capture devices; encoders are fed by a channel
+// (a decoding channel as it is read, a playing channel as it is decoded, a
+// recording as it captures).
+
+// ---------------------------------------------------------------- recording
+constexpr uint32_t RECORD_PAUSE = 0x8000; // RecordStart: created paused, ChannelPlay starts it
+constexpr uint32_t INPUT_OFF = 0x10000;
+constexpr uint32_t INPUT_ON = 0x20000;
+constexpr uint32_t INPUT_TYPE_MASK = 0xff000000;
+constexpr uint32_t INPUT_TYPE_UNDEF = 0x00000000;
+constexpr uint32_t INPUT_TYPE_DIGITAL = 0x01000000;
+constexpr uint32_t INPUT_TYPE_LINE = 0x02000000;
+constexpr uint32_t INPUT_TYPE_MIC = 0x03000000;
+constexpr uint32_t INPUT_TYPE_WAVE = 0x08000000;
+constexpr uint32_t INPUT_TYPE_ANALOG = 0x0a000000;
+// device -1 is the default capture device. The inputs of the recording
+// device are SDL's capture devices; exactly one is switched on at a time.
+bool RecordInit(int device);
+bool RecordFree();
+bool RecordGetInputName(int input, std::string* name); // false past the last input
+// Switch state and type bits of an input; 0xFFFFFFFF on error. volume may be null.
+uint32_t RecordGetInput(int input, float* volume);
+// flags: 0 (no switch change), INPUT_ON or INPUT_OFF; volume < 0 leaves it.
+bool RecordSetInput(int input, uint32_t flags, float volume);
+// Called on a library thread with each block of 16-bit captured samples;
+// returning false ends the recording. May be empty.
+using RecordProc = std::function<bool(Handle h, const void* buffer, uint32_t length)>;
+// A recording channel: ChannelPlay / ChannelPause / ChannelStop /
+// ChannelIsActive / ChannelGetInfo / ChannelGetLevel / StreamFree work on it.
+Handle RecordStart(int freq, int chans, uint32_t flags, RecordProc proc);
+
+// ---------------------------------------------------------------- encoding
+using HENCODE = uint32_t;
+constexpr uint32_t ENCODE_NOHEAD = 0x1; // external encoders get raw samples, no WAV header
+constexpr uint32_t ENCODE_FP_8BIT = 0x2;
+constexpr uint32_t ENCODE_FP_16BIT = 0x4;
+constexpr uint32_t ENCODE_FP_24BIT = 0x6;
+constexpr uint32_t ENCODE_FP_32BIT = 0x8;
+constexpr uint32_t ENCODE_PCM = 0x40; // write a WAV file; command[0] is its path
+constexpr uint32_t ENCODE_AUTOFREE = 0x40000; // the encoder ends when its channel is freed
+// Starts an encoder fed by the channel's sound from now on. Without
+// ENCODE_PCM, command is the argument vector of an external program (found
+// on PATH, never through a shell) that reads a WAV stream on its standard
+// input. The FP flags choose the sample width (default 16-bit). 0 on failure
+// (ERROR_FILEOPEN: the file cannot be written or the program not started).
+HENCODE EncodeStart(Handle h, const std::vector<std::string>& command, uint32_t flags);
+// A codec of FFmpeg that the WAV container holds (the "system codec" choice).
+struct WavCodec {
+    std::string name;        // FFmpeg encoder name, "pcm_mulaw"
+    std::string description; // for the codec dialog
+};
+std::vector<WavCodec> EncodeGetWavCodecs();
+// A WAV file written through libavformat with the given codec.
+HENCODE EncodeStartCodecFile(Handle h, const std::string& codec, uint32_t flags,
+                             const std::string& path);
+// 0 stopped, 1 running; h is an encoder or a channel (any of its encoders).
+uint32_t EncodeIsActive(uint32_t h);
+// Closes the encoder (or all of a channel's): the file is complete and an
+// external program has exited when this returns.
+bool EncodeStop(uint32_t h);
+// Disc images (cue/bin, toc, nrg): a track counted from 0, the track count
+// (-1 when the image cannot be read) and CD-TEXT as CDGetID gives it.
+Handle CDStreamCreateImage(const std::string& image, int track, uint32_t flags);
+int CDImageGetTracks(const std::string& image);
+std::vector<std::string> CDImageGetText(const std::string& image);
+
+// Whether an external encoder program is found on PATH.
+bool EncodeProgramFound(const std::string& program);
+
 } // namespace ka

@@ -2,20 +2,27 @@
 
 #include "app/app_path.h"
 #include "app/common_proc.h"
+#include "app/debug_log.h"
+#include "app/messages.h"
 #include "app/settings.h"
 #include "app/ui/skin.h"
 #include "desktop/ui/debug_window.h"
 #include "engine/player.h"
 #include "engine/playlist_link.h"
+#include "engine/recorder.h"
 #include "engine/stream/url_stream.h"
 #include "engine/ui/main_window.h"
+#include "engine/ui/record_dialogs.h"
 #include "engine/ui/visual_box.h"
 #include "library/library.h"
 #include "library/library_transfer.h"
 #include "library/ui/media_library_window.h"
 #include "playlist/display_tag.h"
+#include "library/converter/converter.h"
+#include "library/converter/ui/converter_page.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_entry.h"
 #include "playlist/ui/playlist_list_view.h"
 #include "playlist/ui/playlist_window.h"
 #include "sound/sound_chain.h"
@@ -28,6 +35,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -61,6 +69,9 @@ TKestruneApp::~TKestruneApp() {
     delete m_playlistLink;
     m_playlistLink = nullptr;
     m_tagEditor.reset();
+    m_converterPage.reset();
+    m_converter.reset();
+    m_recorder.reset();
     m_visualizer.reset();
     m_eq.reset();
     m_mediaLibrary.reset();
@@ -76,11 +87,66 @@ void TKestruneApp::CreateMain() {
     m_main->IsMiniMode = [] { return false; };
     m_main->BurningBusy = [] { return false; };
     m_main->OnClosing = [this] {
+        if (m_recorder) // a running recording completes its file
+            m_recorder->Shutdown();
+        if (m_converter) {
+            TIniFile ini(ConfigFileName());
+            m_converter->Settings.Write(ini);
+        }
         CloseSecondaryWindows();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
     WireEngineHooks();
     WireMainVisual();
+    CreateRecorder();
+    CreateConverter();
+}
+
+void TKestruneApp::CreateConverter() {
+    m_converter = std::make_unique<TConverter>();
+    TConverter* conv = m_converter.get();
+    TMain* main = m_main.get();
+    TPlayer* player = &main->Player();
+    conv->Settings = TConverterSettings::Read(TIniFile(ConfigFileName()));
+    conv->MessageBox = [main](const QString& text) {
+        QString shown = text;
+        QMessageBox::information(main, Msg("SApplicationName"),
+                                 shown.replace(QLatin1String("/n"), QLatin1String("\n")));
+    };
+    conv->DebugLog = [](const QString& text) { ::DebugLog(text); };
+    // The tray icon's balloon takes this over once the tray exists.
+    conv->ShowBalloon = [](const QString& text) { ::DebugLog(text); };
+    conv->PlayingCdTrack = [player] {
+        const TPlaylistEntry* e = player->CurrentEntry();
+        return e && e->Ext.get() == QLatin1String(".cda") && player->IsPlaying();
+    };
+    conv->StopMedia = [player] { player->StopMedia(); };
+    conv->ModuleFlags = [player] {
+        return player->ModuleSurround | player->ModulePlayback | player->ModuleRamping;
+    };
+    conv->OutputFrequency = [player] { return player->OutputFrequency; };
+    player->Hooks.ConverterRipping = [conv] { return conv->RippingCd(); };
+    // The options window shows this page as its "Music ripper" tab.
+    m_converterPage = std::make_unique<TConverterPage>(*conv);
+}
+
+void TKestruneApp::CreateRecorder() {
+    m_recorder = std::make_unique<TRecorder>();
+    TRecorder* rec = m_recorder.get();
+    TMain* main = m_main.get();
+    TPlayer* player = &main->Player();
+    rec->ChooseFile = [main] {
+        return ShowRecordSaveDialog(main, ApplicationPath() + QStringLiteral("Recordings"));
+    };
+    rec->ChooseCodec = [main] { return ShowCodecDialog(main); };
+    rec->MessageBox = [main](const QString& text) {
+        QMessageBox::warning(main, Msg("SApplicationName"), text);
+    };
+    rec->SetMarqueeText = [player](const QString& text) { player->SetMarqueeText(text); };
+    QObject::connect(rec, &TRecorder::recordingChanged, main,
+                     [main](bool on) { main->SetRecording(on); });
+    main->OnRecord = [rec] { rec->Toggle(); };
+    main->SetRecordDeviceAvailable(rec->InitDevice());
 }
 
 void TKestruneApp::WireMainVisual() {

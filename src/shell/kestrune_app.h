@@ -16,6 +16,9 @@ class QWidget;
 class TMain;
 class TMediaLibrary;
 class TPlayer;
+class TRecorder;
+class TConverter;
+class TConverterPage;
 class TPlaylistWindow;
 class TPlaylistLink;
 class TVisualizer;
@@ -44,6 +47,11 @@ public:
     TMediaLibrary* MediaLibrary() const { return m_mediaLibrary.get(); }
     TPlaylistWindow* PlaylistWindow() const { return m_playlist.get(); }
     TPlayer* Player() const;
+    // Recording from the selected input; Toggle() starts or stops it.
+    TRecorder* Recorder() const { return m_recorder.get(); }
+    // The converter and the options window's "Music ripper" page that shows it.
+    TConverter* Converter() const { return m_converter.get(); }
+    TConverterPage* ConverterPage() const { return m_converterPage.get(); }
 
     // A name handed over by a later start.
     void ProcessParam(const QString& name);
@@ -55,6 +63,8 @@ public:
 private:
     void WireEngineHooks();
     void WireMainVisual();
+    void CreateRecorder();
+    void CreateConverter();
     void CloseSecondaryWindows();
     void ToggleWindow(int which);
     bool IsWindowShown(int which) const;
@@ -66,6 +76,9 @@ private:
     std::unique_ptr<ks::TSoundChain> m_sound;
     std::unique_ptr<TVisPluginState> m_visPlugins;
     std::unique_ptr<TMain> m_main;
+    std::unique_ptr<TRecorder> m_recorder;
+    std::unique_ptr<TConverter> m_converter;
+    std::unique_ptr<TConverterPage> m_converterPage;
     std::unique_ptr<TPlaylistWindow> m_playlist;
     std::unique_ptr<TMediaLibrary> m_mediaLibrary;
     TPlaylistLink* m_playlistLink = nullptr; // a child of the player; freed before the playlist

@@ -134,6 +134,9 @@ void applyFlags(openmpt::module& mod, uint32_t flags) {
     }
     mod.set_repeat_count(0);
     guarded([&] { mod.ctl_set_text("play.at_end", "stop"); });
+    // No dither noise in the 16-bit samples: the same module always decodes
+    // to the same samples (a converted file can be checked against its source).
+    guarded([&] { mod.ctl_set_integer("dither", 0); });
 }
 
 } // namespace

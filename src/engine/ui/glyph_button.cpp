@@ -84,6 +84,11 @@ void TGlyphButton::DrawGlyph(QPainter& p, const QRectF& r) const {
         p.setPen(Qt::NoPen);
         p.drawEllipse(r.adjusted(w * 0.1, h * 0.1, -w * 0.1, -h * 0.1));
         break;
+    case StopRec: // recording: a red square stops it
+        p.setBrush(QColor(220, 60, 60));
+        p.setPen(Qt::NoPen);
+        p.drawRect(r.adjusted(w * 0.15, h * 0.15, -w * 0.15, -h * 0.15));
+        break;
     case Repeat: {
         p.setBrush(Qt::NoBrush);
         p.drawArc(r.adjusted(0, h * 0.1, 0, -h * 0.1), 30 * 16, 300 * 16);

@@ -28,7 +28,8 @@ public:
         Record,
         Tempo,
         Speaker,
-        Muted
+        Muted,
+        StopRec
     };
 
     TGlyphButton(Glyph glyph, const QString& objectName, const QString& hint,

@@ -335,7 +335,8 @@ void TMain::ConnectPlayer() {
         m_mute->setGlyph(on ? TGlyphButton::Muted : TGlyphButton::Speaker);
         m_volume->setEnabled(!on);
     });
-    connect(p, &TPlayer::recordEnabledChanged, m_record, &QWidget::setEnabled);
+    connect(p, &TPlayer::recordEnabledChanged, this,
+            [this](bool on) { m_record->setEnabled(on && m_recordDevice); });
     connect(p, &TPlayer::messageBox, this, [this](const QString& text) {
         QString shown = text;
         QMessageBox::warning(this, Msg("SApplicationName"),
@@ -350,6 +351,18 @@ void TMain::ConnectPlayer() {
     connect(m_progress, &TSeekBar::seekStarted, p, &TPlayer::BeginSeek);
     connect(m_progress, &TSeekBar::seekPreview, p, &TPlayer::UpdateProgressBar);
     connect(m_progress, &TSeekBar::seekFinished, p, &TPlayer::EndSeek);
+}
+
+void TMain::SetRecording(bool recording) {
+    m_record->setGlyph(recording ? TGlyphButton::StopRec : TGlyphButton::Record);
+}
+
+void TMain::SetRecordDeviceAvailable(bool available) {
+    m_recordDevice = available;
+    if (!available) {
+        m_record->setEnabled(false);
+        m_record->setToolTip(QStringLiteral("Record: no recording device"));
+    }
 }
 
 void TMain::SyncSoundControls() {

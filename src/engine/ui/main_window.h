@@ -35,6 +35,9 @@ public:
     bool EngineFailed() const { return m_engineFailed; }
     TVisualBox& Visual() { return *m_visual; }
     TMarqueeBox& MarqueeBox() { return *m_marquee; }
+    // Record button: its image while recording, and whether a recording device exists.
+    void SetRecording(bool recording);
+    void SetRecordDeviceAvailable(bool available);
 
     // Wired by the application to the other windows; unset hooks do nothing.
     std::function<void(Window)> ToggleWindow;
@@ -99,6 +102,7 @@ private:
     TGlyphButton* m_shuffle = nullptr;
     TGlyphButton* m_transport[5] = {}; // previous, stop, play, pause, next
     TGlyphButton* m_record = nullptr;
+    bool m_recordDevice = true;
     TGlyphButton* m_tempoButton = nullptr;
     QTimer* m_marqueeTimer = nullptr;
 };
