@@ -4,6 +4,7 @@
 #include "audio/encoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -134,10 +135,10 @@ private:
         lastHeader_ = now;
     }
 
-    int fd_;
+    std::atomic<int> fd_;
     EncodeFormat format_;
     uint64_t data_ = 0;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
     std::vector<uint8_t> bytes_;
     std::chrono::steady_clock::time_point lastHeader_;
 };
