@@ -3,6 +3,7 @@
 // sound goes to its standard input, its own output goes nowhere.
 #include "audio/encoder.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -62,26 +63,32 @@ public:
             ::close(fd_); // end of input: the program completes its file and exits
             fd_ = -1;
         }
-        if (pid_ > 0) {
+        if (pid_ > 0 && !exited_.load()) {
             int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
-            pid_ = -1;
         }
+        pid_ = -1;
     }
 
     bool active() const override {
         if (fd_ < 0 || failed_)
             return false;
+        if (exited_.load())
+            return false;
         int status = 0;
-        return ::waitpid(pid_, &status, WNOHANG) == 0; // still running
+        if (::waitpid(pid_, &status, WNOHANG) == 0)
+            return true;     // still running
+        exited_.store(true); // reaped here: finish() must not wait on the number again
+        return false;
     }
 
 private:
     pid_t pid_;
-    int fd_;
+    std::atomic<int> fd_;
     EncodeFormat format_;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
+    mutable std::atomic<bool> exited_{false};
     std::vector<uint8_t> bytes_;
 };
 

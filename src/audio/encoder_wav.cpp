@@ -4,6 +4,7 @@
 #include "audio/encoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,15 @@ void PackSamples(const float* in, size_t count, int bits, std::vector<uint8_t>& 
     const size_t width = size_t(bits / 8);
     out.resize(count * width);
     uint8_t* o = out.data();
+    if (bits == 16) { // the common case, kept free of library calls (NaN gives -32768)
+        for (size_t i = 0; i < count; ++i) {
+            float y = in[i] * 32768.f;
+            y = y >= -32768.f ? (y <= 32767.f ? y : 32767.f) : -32768.f;
+            const int s = int(y + 32768.5f) - 32768; // round half up
+            *o++ = uint8_t(s), *o++ = uint8_t(uint16_t(s) >> 8);
+        }
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         const double v = std::clamp(double(in[i]), -1.0, 1.0);
         switch (bits) {
@@ -125,10 +135,10 @@ private:
         lastHeader_ = now;
     }
 
-    int fd_;
+    std::atomic<int> fd_;
     EncodeFormat format_;
     uint64_t data_ = 0;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
     std::vector<uint8_t> bytes_;
     std::chrono::steady_clock::time_point lastHeader_;
 };

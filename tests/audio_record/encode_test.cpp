@@ -1,6 +1,7 @@
 // Encoders fed by a decoding channel as it is read: the WAV writer at each
 // sample width, FFmpeg's WAV codecs, external programs on a pipe, and the
 // failures (missing program, program that quits early).
+#include "audio/encoder.h"
 #include "audio/kaudio.h"
 #include "audio/support.h"
 #include "audio_record/tone_check.h"
@@ -12,6 +13,26 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Float samples to 16-bit: exact for values that came from 16-bit, clipped
+// beyond full scale, and a NaN from a broken effect gives a sample, not UB.
+TEST(PackSamples, SixteenBitRoundsClipsAndSurvivesNaN) {
+    const struct {
+        float in;
+        int16_t out;
+    } cases[] = {
+        {0.f, 0},           {0.5f, 16384},       {1.f / 32768, 1},
+        {-1.f / 32768, -1}, {1.f, 32767},        {-1.f, -32768},
+        {2.f, 32767},       {-3.f, -32768},      {std::nanf(""), -32768},
+        {INFINITY, 32767},  {-INFINITY, -32768},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out;
+        ka::PackSamples(&c.in, 1, 16, out);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(int16_t(out[0] | out[1] << 8), c.out) << c.in;
+    }
+}
 
 class EncodeTest : public ::testing::Test {
 protected:
