@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include "app/messages.h"
+#include "app/safe_file.h"
 #include "library/medialib_file.h"
 #include "playlist/display_tag.h"
 #include "playlist/dos_time.h"
@@ -18,8 +19,16 @@ TLibrary::TLibrary(QString applicationPath, QObject* parent)
         m_appPath += u'/';
     QDir().mkpath(m_appPath + QStringLiteral("Temp/"));
     m_tagReader = new TDisplayTag(m_appPath, this);
-    m_tagReader->EntryStillValid = [this](TPlaylistEntry* entry, uint64_t generation) {
-        return !m_closing && (generation == m_generation || IndexOf(entry) >= 0);
+    m_tagReader->FindEntry = [this](const TTagJob& job) -> TPlaylistEntry* {
+        if (m_closing)
+            return nullptr;
+        TPlaylistEntry* hint = EntryAt(job.index);
+        if (hint && hint->Serial == job.serial)
+            return hint;
+        for (const auto& e : m_entries)
+            if (e->Serial == job.serial)
+                return e.get();
+        return nullptr;
     };
     m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t) {
         const int index = IndexOf(entry);
@@ -317,9 +326,9 @@ void TLibrary::LoadStartupLibrary() {
     if (read.Damaged()) {
         m_holdDamaged = true;
         m_userChanged = false;
-        const bool kept = KeepAsideDamaged(path);
+        const QString kept = KeepAside(path);
         QString text = Msg("SMediaLibDamaged");
-        text.replace(QStringLiteral("%s"), kept ? path + QStringLiteral(".bad") : path);
+        text.replace(QStringLiteral("%s"), kept.isEmpty() ? path : kept);
         Q_EMIT damageReported(text);
     }
     ++m_generation;
@@ -357,7 +366,7 @@ void TLibrary::RequestTagRead(int first, int last, int topRow) {
     for (int i = first; i <= last; ++i) {
         TPlaylistEntry* e = m_entries[size_t(i)].get();
         if (!e->TagsRead)
-            jobs.push_back({e, m_generation, TagRequestFor(*e)});
+            jobs.push_back({e->Serial, i, m_generation, TagRequestFor(*e)});
     }
     m_tagReader->Resume();
     m_tagReader->ReadRows(std::move(jobs), topRow);

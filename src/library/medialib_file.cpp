@@ -136,8 +136,3 @@ bool WriteMedialibFile(const QString& path,
     return file.commit();
 }
 
-bool KeepAsideDamaged(const QString& path) {
-    const QString bad = path + QStringLiteral(".bad");
-    QFile::remove(bad);
-    return QFile::copy(path, bad);
-}

@@ -37,6 +37,3 @@ bool WriteMedialibFile(const QString& path,
 // Whether a raw 580-byte record is sound (text lengths within their fields, flags 0 or 1).
 bool MedialibRecordSound(const char* record);
 
-// Copies a file that could not be read whole beside itself as "<name>.bad"
-// (replacing an older copy), so nothing written later can lose it.
-bool KeepAsideDamaged(const QString& path);
