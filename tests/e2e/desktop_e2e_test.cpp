@@ -1,0 +1,362 @@
+// The desktop side of the real program, started under Xvfb with a private
+// session bus (the test runs inside dbus-run-session and xvfb-run): MPRIS
+// through playerctl, global hotkeys through xdotool while another X client
+// has the focus, mini mode and its remembered place, the window magnet on
+// title-bar drags at scale factors 1 and 2, and a start with no bus, no tray
+// and no key grabs.
+#include "support/player_process.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 16-bit stereo 44.1 kHz sine WAV.
+void WriteSineWav(const QString& path, double seconds) {
+    const int rate = 44100;
+    const int frames = int(seconds * rate);
+    std::vector<int16_t> pcm(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] =
+            int16_t(8000 * std::sin(2 * M_PI * 440 * i / rate));
+    const uint32_t dataBytes = uint32_t(pcm.size() * 2);
+    QByteArray h;
+    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    h.append("RIFF");
+    u32(36 + dataBytes);
+    h.append("WAVEfmt ");
+    u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
+    h.append("data");
+    u32(dataBytes);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(h);
+    f.write(reinterpret_cast<const char*>(pcm.data()), dataBytes);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (condition())
+            return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString Playerctl(const QStringList& args) {
+    return RunTool("playerctl", QStringList{"-p", "kestrune"} + args);
+}
+
+void Xdotool(const QStringList& args) {
+    RunTool("xdotool", args);
+}
+
+class DesktopSession : public TPlayerProcessTest {
+protected:
+    QProcess player;
+    QByteArray log;
+    QStringList files;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+            qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs xvfb-run and dbus-run-session around the test";
+        extraEnv.insert("QT_QPA_PLATFORM", "xcb");
+        const QString music = home.path() + "/music";
+        QDir().mkpath(music);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+            WriteSineWav(music + "/" + name, 4);
+            files << music + "/" + name;
+        }
+    }
+    void TearDown() override { Stop(); }
+
+    void WriteConfig(const QByteArray& text) {
+        QFile f(home.path() + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray Config() const {
+        QFile f(home.path() + "/config.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Launch(const QStringList& args) {
+        log.clear();
+        Start(player, args);
+        ASSERT_TRUE(WaitForStartUp(player, log)) << log.toStdString();
+    }
+    // The orderly close (SIGTERM), which writes the settings.
+    void Stop() {
+        if (player.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(player.processId()), SIGTERM);
+        player.waitForFinished(30000);
+        log += player.readAllStandardError();
+    }
+    int OutputPeak() const {
+        QFile f(audioOutput);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray bytes = f.readAll();
+        const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+        int peak = 0;
+        for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+            peak = std::max(peak, std::abs(int(s[i])));
+        return peak;
+    }
+    // The program's mapped windows, in device pixels.
+    std::vector<QRect> Windows() {
+        std::vector<QRect> result;
+        const QStringList ids = RunTool("xdotool", {"search", "--onlyvisible", "--pid",
+                                                    QString::number(player.processId())})
+                                    .split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            QRect r;
+            for (const QString& line :
+                 RunTool("xdotool", {"getwindowgeometry", "--shell", id}).split('\n')) {
+                const QString v = line.section('=', 1);
+                if (line.startsWith("X="))
+                    r.moveLeft(v.toInt());
+                else if (line.startsWith("Y="))
+                    r.moveTop(v.toInt());
+                else if (line.startsWith("WIDTH="))
+                    r.setWidth(v.toInt());
+                else if (line.startsWith("HEIGHT="))
+                    r.setHeight(v.toInt());
+            }
+            if (r.width() > 60 && r.height() > 40) // tooltips and pop-ups aside
+                result.push_back(r);
+        }
+        return result;
+    }
+    std::optional<QRect> WindowAt(const QPoint& topLeft) {
+        for (const QRect& r : Windows())
+            if (r.topLeft() == topLeft)
+                return r;
+        return std::nullopt;
+    }
+    std::optional<QRect> WindowSized(const QSize& size) {
+        for (const QRect& r : Windows())
+            if (r.size() == size)
+                return r;
+        return std::nullopt;
+    }
+    static void Click(const QPoint& p) {
+        Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "sleep", "0.2",
+                 "click", "1"});
+    }
+    // Presses at from, moves in a few steps by delta, releases.
+    static void DragBy(const QPoint& from, const QPoint& delta) {
+        QStringList args{"mousemove",
+                         QString::number(from.x()),
+                         QString::number(from.y()),
+                         "sleep",
+                         "0.2",
+                         "mousedown",
+                         "1",
+                         "sleep",
+                         "0.2"};
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = from + delta * step / 4;
+            args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+                 << "0.15";
+        }
+        args << "mouseup"
+             << "1"
+             << "sleep"
+             << "0.3";
+        Xdotool(args);
+    }
+};
+
+TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
+    WriteConfig("[VisGen]\nVisible=0\n[EQGen]\nVisible=0\n");
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    ASSERT_TRUE(RunTool("playerctl", {"-l"}).split('\n').contains("kestrune")) << log.toStdString();
+
+    QProcess monitor;
+    monitor.start("dbus-monitor", {"--session", "type='signal',interface='org.freedesktop.DBus."
+                                                "Properties',member='PropertiesChanged'"});
+    ASSERT_TRUE(monitor.waitForStarted());
+    QThread::msleep(300);
+
+    Playerctl({"play"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }));
+    EXPECT_TRUE(WaitUntil([] {
+        return Playerctl({"metadata", "xesam:title"}) == "a";
+    })) << Playerctl({"metadata"}).toStdString();
+    EXPECT_GT(Playerctl({"metadata", "mpris:length"}).toLongLong(), 0);
+
+    Playerctl({"next"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "b"; }));
+    Playerctl({"previous"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "a"; }));
+
+    Playerctl({"volume", "0.4"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"volume"}).toDouble() == 0.4; }));
+
+    QThread::msleep(800);
+    EXPECT_GT(OutputPeak(), 1000) << "no sound reached the output";
+    Playerctl({"pause"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Paused"; }));
+    Playerctl({"play-pause"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }));
+
+    QThread::msleep(300);
+    monitor.terminate();
+    monitor.waitForFinished(5000);
+    const QByteArray seen = monitor.readAllStandardOutput();
+    for (const char* text :
+         {"org.mpris.MediaPlayer2.Player", "PlaybackStatus", "Metadata", "Volume", "xesam:title"})
+        EXPECT_TRUE(seen.contains(text)) << text;
+
+    Stop();
+    EXPECT_TRUE(Config().contains("Volume=40")) << Config().toStdString();
+}
+
+TEST_F(DesktopSession, GlobalHotkeysActWhileAnotherClientHasTheFocus) {
+    WriteConfig("[VisGen]\nVisible=0\n[EQGen]\nVisible=0\n");
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    EXPECT_TRUE(log.contains("key grabs on the X11 root window")) << log.toStdString();
+    Playerctl({"play"});
+    ASSERT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "a"; }));
+
+    QProcess other;
+    other.start("xmessage", {"-geometry", "+900+700", "another program"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(WaitUntil([] {
+        return !RunTool("xdotool", {"search", "--name", "xmessage"}).isEmpty();
+    }));
+    Xdotool({"search", "--name", "xmessage", "windowfocus", "--sync"});
+
+    Xdotool({"key", "ctrl+alt+Right"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "b"; }));
+    Xdotool({"key", "XF86AudioPlay"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Paused"; }));
+    Xdotool({"key", "XF86AudioPlay"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }));
+    // NumLock on: the grab of the lock variants still catches the key.
+    Xdotool({"key", "Num_Lock"});
+    Xdotool({"key", "ctrl+alt+Left"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "a"; }));
+    Xdotool({"key", "Num_Lock"});
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST_F(DesktopSession, MiniModeReplacesTheWindowsAndIsRememberedAcrossRuns) {
+    WriteConfig("[General]\nLeft=100\nTop=100\n"
+                "[Playlist]\nVisible=1\nLeft=100\nTop=400\nWidth=410\nHeight=200\n"
+                "[EQGen]\nVisible=0\n[VisGen]\nVisible=0\n"
+                "[MiniGeneral]\nLeft=300\nTop=300\n");
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    ASSERT_TRUE(WaitUntil([this] { return WindowAt({100, 100}) && WindowAt({100, 400}); }));
+    const QRect main = *WindowAt({100, 100});
+    // The title panel's "Mini mode" button: third from the right.
+    Click(main.topLeft() + QPoint(main.width() - 84, 12));
+    const QSize miniSize(292, 69);
+    ASSERT_TRUE(WaitUntil([&] { return Windows().size() == 1 && WindowSized(miniSize); }))
+        << Windows().size();
+    EXPECT_EQ(WindowSized(miniSize)->topLeft(), QPoint(300, 300));
+
+    // Dragged to a new place by its title, then the program is closed in mini mode.
+    DragBy({300 + 80, 300 + 8}, {200, 150});
+    ASSERT_TRUE(WaitUntil([&] { return WindowSized(miniSize)->topLeft() == QPoint(500, 450); }))
+        << WindowSized(miniSize)->x() << "," << WindowSized(miniSize)->y();
+    Stop();
+    EXPECT_TRUE(Config().contains("MiniMode=1")) << Config().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    ASSERT_TRUE(WaitUntil([&] { return WindowSized(miniSize).has_value(); }));
+    EXPECT_EQ(Windows().size(), 1u);
+    EXPECT_EQ(WindowSized(miniSize)->topLeft(), QPoint(500, 450));
+    // "Standard mode": the second button from the right of the mini title.
+    Click(QPoint(500 + 292 - 50, 450 + 9));
+    EXPECT_TRUE(WaitUntil([this] {
+        return WindowAt({100, 100}) && WindowAt({100, 400});
+    })) << Windows().size();
+    EXPECT_FALSE(WindowSized(miniSize).has_value());
+}
+
+// The magnet at scale factors 1 and 2: a drag that ends within range of the
+// main window's bottom edge snaps flush; the main window then carries the
+// playlist and the equalizer.
+class MagnetSession : public DesktopSession, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MagnetSession, DraggedWindowsSnapFlushAndFollowTheMainWindow) {
+    const int s = GetParam();
+    extraEnv.insert("QT_SCALE_FACTOR", QString::number(s));
+    // Main window 410 x 190 at (100, 100); playlist 25 px below it, equalizer 25 px right of it.
+    WriteConfig("[General]\nLeft=100\nTop=100\n"
+                "[Playlist]\nVisible=1\nLeft=100\nTop=315\nWidth=410\nHeight=200\n"
+                "[EQGen]\nVisible=1\nLeft=535\nTop=100\nWidth=400\nHeight=190\n"
+                "[VisGen]\nVisible=0\n");
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    ASSERT_TRUE(WaitUntil([&] {
+        return WindowAt(QPoint(100, 100) * s) && WindowAt(QPoint(100, 315) * s) &&
+               WindowAt(QPoint(535, 100) * s);
+    })) << log.toStdString();
+    const QRect main = *WindowAt(QPoint(100, 100) * s);
+
+    // Playlist up by 10: 15 px from the edge, within range: it snaps flush below.
+    DragBy(QPoint(100 + 150, 315 + 10) * s, QPoint(0, -10) * s);
+    const QPoint flushBelow(100 * s, main.bottom() + 1);
+    EXPECT_TRUE(WaitUntil([&] { return WindowAt(flushBelow).has_value(); }, 5000));
+    // Equalizer left by 10: snaps flush to the right edge.
+    DragBy(QPoint(535 + 150, 100 + 10) * s, QPoint(-10, 0) * s);
+    const QPoint flushRight(main.right() + 1, 100 * s);
+    EXPECT_TRUE(WaitUntil([&] { return WindowAt(flushRight).has_value(); }, 5000));
+
+    // The main window dragged by (40, 30) carries both.
+    DragBy(QPoint(100 + 200, 100 + 12) * s, QPoint(40, 30) * s);
+    const QPoint delta = QPoint(40, 30) * s;
+    EXPECT_TRUE(WaitUntil([&] { return WindowAt(QPoint(140, 130) * s).has_value(); }, 5000));
+    EXPECT_TRUE(WindowAt(flushBelow + delta).has_value());
+    EXPECT_TRUE(WindowAt(flushRight + delta).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScaleFactors, MagnetSession, ::testing::Values(1, 2));
+
+// No session bus, no notification area, no X11 key grabs (offscreen
+// platform): the player still starts and plays, and says what is missing.
+TEST_F(DesktopSession, StartsAndPlaysWithoutBusTrayAndKeyGrabs) {
+    extraEnv.insert("QT_QPA_PLATFORM", "offscreen");
+    extraEnv.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    QProcess control;
+    Start(control, {"--play"});
+    ASSERT_TRUE(control.waitForFinished(30000));
+    EXPECT_EQ(control.exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([this] { return OutputPeak() > 1000; }));
+    Stop();
+    for (const char* line :
+         {"MPRIS: unavailable", "Tray: no notification area", "Hotkeys: no X11 connection"})
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << log.toStdString();
+}
+
+} // namespace
