@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
@@ -154,6 +155,22 @@ protected:
         }
         return result;
     }
+    QString WindowIdAt(const QPoint& topLeft) {
+        const QStringList ids = RunTool("xdotool", {"search", "--onlyvisible", "--pid",
+                                                    QString::number(player.processId())})
+                                    .split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            const QString shell = RunTool("xdotool", {"getwindowgeometry", "--shell", id});
+            if (shell.contains(QString("X=%1\n").arg(topLeft.x())) &&
+                shell.contains(QString("Y=%1\n").arg(topLeft.y())))
+                return id;
+        }
+        return {};
+    }
+    void KeyIn(const QString& windowId, const QString& key) {
+        Xdotool({"windowfocus", "--sync", windowId});
+        Xdotool({"key", key});
+    }
     std::optional<QRect> WindowAt(const QPoint& topLeft) {
         for (const QRect& r : Windows())
             if (r.topLeft() == topLeft)
@@ -200,8 +217,11 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
     ASSERT_TRUE(RunTool("playerctl", {"-l"}).split('\n').contains("kestrune")) << log.toStdString();
 
     QProcess monitor;
-    monitor.start("dbus-monitor", {"--session", "type='signal',interface='org.freedesktop.DBus."
-                                                "Properties',member='PropertiesChanged'"});
+    monitor.start("dbus-monitor",
+                  {"--session",
+                   "type='signal',interface='org.freedesktop.DBus.Properties',member='"
+                   "PropertiesChanged'",
+                   "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
     ASSERT_TRUE(monitor.waitForStarted());
     QThread::msleep(300);
 
@@ -219,6 +239,10 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
 
     Playerctl({"volume", "0.4"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"volume"}).toDouble() == 0.4; }));
+
+    Playerctl({"position", "2"}); // SetPosition on the playing track
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"position"}).toDouble() >= 1.9; }))
+        << Playerctl({"position"}).toStdString();
 
     QThread::msleep(800);
     EXPECT_GT(OutputPeak(), 1000) << "no sound reached the output";
@@ -267,6 +291,21 @@ TEST_F(DesktopSession, GlobalHotkeysActWhileAnotherClientHasTheFocus) {
     Xdotool({"key", "Num_Lock"});
     other.kill();
     other.waitForFinished();
+
+    // A second player (another home) finds every key taken: it starts anyway, silently.
+    QTemporaryDir secondHome;
+    QProcess second;
+    QProcessEnvironment env = Env();
+    env.insert("KESTRUNE_HOME", secondHome.path());
+    env.insert("SDL_DISKAUDIOFILE", secondHome.path() + "/out.raw");
+    second.setProcessEnvironment(env);
+    second.start(KESTRUNE_BINARY, {});
+    QByteArray secondLog;
+    ASSERT_TRUE(WaitForStartUp(second, secondLog)) << secondLog.toStdString();
+    EXPECT_TRUE(secondLog.contains("Hotkeys: 0 key grabs")) << secondLog.toStdString();
+    ::kill(pid_t(second.processId()), SIGTERM);
+    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
 }
 
 TEST_F(DesktopSession, MiniModeReplacesTheWindowsAndIsRememberedAcrossRuns) {
@@ -277,12 +316,22 @@ TEST_F(DesktopSession, MiniModeReplacesTheWindowsAndIsRememberedAcrossRuns) {
     ASSERT_NO_FATAL_FAILURE(Launch(files));
     ASSERT_TRUE(WaitUntil([this] { return WindowAt({100, 100}) && WindowAt({100, 400}); }));
     const QRect main = *WindowAt({100, 100});
+    // Ctrl+Alt+A in the focused main window hides the playlist and shows it again.
+    const QString mainId = WindowIdAt({100, 100});
+    KeyIn(mainId, "ctrl+alt+a");
+    EXPECT_TRUE(WaitUntil([this] { return !WindowAt({100, 400}); }));
+    KeyIn(mainId, "ctrl+alt+a");
+    EXPECT_TRUE(WaitUntil([this] { return WindowAt({100, 400}).has_value(); }));
     // The title panel's "Mini mode" button: third from the right.
     Click(main.topLeft() + QPoint(main.width() - 84, 12));
     const QSize miniSize(292, 69);
     ASSERT_TRUE(WaitUntil([&] { return Windows().size() == 1 && WindowSized(miniSize); }))
         << Windows().size();
     EXPECT_EQ(WindowSized(miniSize)->topLeft(), QPoint(300, 300));
+    // In mini mode the show/hide shortcuts do nothing.
+    KeyIn(WindowIdAt({300, 300}), "ctrl+alt+a");
+    QThread::msleep(1000);
+    EXPECT_EQ(Windows().size(), 1u);
 
     // Dragged to a new place by its title, then the program is closed in mini mode.
     DragBy({300 + 80, 300 + 8}, {200, 150});
@@ -311,25 +360,34 @@ class MagnetSession : public DesktopSession, public ::testing::WithParamInterfac
 TEST_P(MagnetSession, DraggedWindowsSnapFlushAndFollowTheMainWindow) {
     const int s = GetParam();
     extraEnv.insert("QT_SCALE_FACTOR", QString::number(s));
-    // Main window 410 x 190 at (100, 100); playlist 25 px below it, equalizer 25 px right of it.
+    // Main window 410 x 190 at (100, 100); playlist 25 px below it, equalizer 25 px right of
+    // it and higher up, so that only the facing edges are within range of each other.
     WriteConfig("[General]\nLeft=100\nTop=100\n"
                 "[Playlist]\nVisible=1\nLeft=100\nTop=315\nWidth=410\nHeight=200\n"
-                "[EQGen]\nVisible=1\nLeft=535\nTop=100\nWidth=400\nHeight=190\n"
+                "[EQGen]\nVisible=1\nLeft=535\nTop=60\nWidth=400\nHeight=190\n"
                 "[VisGen]\nVisible=0\n");
     ASSERT_NO_FATAL_FAILURE(Launch(files));
     ASSERT_TRUE(WaitUntil([&] {
         return WindowAt(QPoint(100, 100) * s) && WindowAt(QPoint(100, 315) * s) &&
-               WindowAt(QPoint(535, 100) * s);
+               WindowAt(QPoint(535, 60) * s);
     })) << log.toStdString();
     const QRect main = *WindowAt(QPoint(100, 100) * s);
+
+    // The playlist's grip dragged 25 px wider: 435 rounds to the even step, 440 (more
+    // than the range wider than the main window, so only left edges line up below).
+    const QRect before = *WindowAt(QPoint(100, 315) * s);
+    DragBy(before.topLeft() + QPoint(before.width(), before.height()) - QPoint(3, 3) * s,
+           QPoint(25, 0) * s);
+    EXPECT_TRUE(WaitUntil([&] { return WindowAt(QPoint(100, 315) * s)->width() == 440 * s; }, 5000))
+        << WindowAt(QPoint(100, 315) * s)->width();
 
     // Playlist up by 10: 15 px from the edge, within range: it snaps flush below.
     DragBy(QPoint(100 + 150, 315 + 10) * s, QPoint(0, -10) * s);
     const QPoint flushBelow(100 * s, main.bottom() + 1);
     EXPECT_TRUE(WaitUntil([&] { return WindowAt(flushBelow).has_value(); }, 5000));
     // Equalizer left by 10: snaps flush to the right edge.
-    DragBy(QPoint(535 + 150, 100 + 10) * s, QPoint(-10, 0) * s);
-    const QPoint flushRight(main.right() + 1, 100 * s);
+    DragBy(QPoint(535 + 150, 60 + 10) * s, QPoint(-10, 0) * s);
+    const QPoint flushRight(main.right() + 1, 60 * s);
     EXPECT_TRUE(WaitUntil([&] { return WindowAt(flushRight).has_value(); }, 5000));
 
     // The main window dragged by (40, 30) carries both.

@@ -216,6 +216,10 @@ bool TMiniMain::VolumePopupShown() const {
     return m_volume->isVisible();
 }
 
+bool TMiniMain::VolumeTimerActive() const {
+    return m_volumeTimer->isActive();
+}
+
 void TMiniMain::ShowVolumePopup(bool show) {
     if (show) {
         m_volume->show();

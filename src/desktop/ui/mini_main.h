@@ -48,6 +48,7 @@ public:
     void SetMute(bool on);
 
     bool VolumePopupShown() const;
+    bool VolumeTimerActive() const;
     void ShowVolumePopup(bool show);
     QString ProgressText() const;
     // Writes [MiniGeneral] Top and Left.
