@@ -352,6 +352,69 @@ TEST_F(DesktopSession, MiniModeReplacesTheWindowsAndIsRememberedAcrossRuns) {
     EXPECT_FALSE(WindowSized(miniSize).has_value());
 }
 
+// A notification area on the bus (a StatusNotifierWatcher and a notification
+// daemon, both mocked): the icon registers, a starting track shows its
+// balloon, minimising hides the main window into the tray and activating the
+// icon brings it back.
+TEST_F(DesktopSession, TrayIconShowsBalloonsAndRestoresTheMinimisedWindow) {
+    const QString python = "/usr/bin/python3";
+    const QString watcherLog = home.path() + "/watcher.log";
+    const QString notifyLog = home.path() + "/notify.log";
+    QProcess watcher, notifier;
+    watcher.start(python,
+                  {"-m", "dbusmock", "--template", TRAY_WATCHER_TEMPLATE, "-l", watcherLog});
+    notifier.start(python,
+                   {"-m", "dbusmock", "--template", "notification_daemon", "-l", notifyLog});
+    auto onBus = [](const char* name) {
+        return RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                     "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"})
+            .contains(name);
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        return onBus("org.kde.StatusNotifierWatcher") && onBus("org.freedesktop.Notifications");
+    })) << "python3-dbusmock is needed";
+
+    WriteConfig("[General]\nLeft=100\nTop=100\n[Options]\nMinimizeToTray=1\n"
+                "NotificationsEnabled=1\n[VisGen]\nVisible=0\n[EQGen]\nVisible=0\n");
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    EXPECT_FALSE(log.contains("Tray: no notification area")) << log.toStdString();
+    auto fileText = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        return fileText(watcherLog).contains("RegisterStatusNotifierItem");
+    })) << fileText(watcherLog).toStdString();
+
+    Playerctl({"play"});
+    EXPECT_TRUE(WaitUntil([&] { return fileText(notifyLog).contains("Title: a"); }))
+        << fileText(notifyLog).toStdString();
+
+    // The title panel's "Minimize" button: second from the right.
+    ASSERT_TRUE(WaitUntil([this] { return WindowAt({100, 100}).has_value(); }));
+    const QRect main = *WindowAt({100, 100});
+    Click(main.topLeft() + QPoint(main.width() - 52, 12));
+    EXPECT_TRUE(WaitUntil([this] { return !WindowAt({100, 100}); }));
+
+    // The host activates the icon (a click or double-click on it).
+    // The icon is reached under the bus name it registered with.
+    const QString registered = fileText(watcherLog).section("RegisterStatusNotifierItem", 1);
+    const QString item = registered.section('"', 1, 1);
+    ASSERT_FALSE(item.isEmpty()) << registered.toStdString();
+    RunTool("dbus-send", {"--session", "--print-reply", "--dest=" + item, "/StatusNotifierItem",
+                          "org.kde.StatusNotifierItem.Activate", "int32:0", "int32:0"});
+    EXPECT_TRUE(WaitUntil([this] {
+        return WindowAt({100, 100}).has_value();
+    })) << item.toStdString()
+        << " " << Windows().size();
+
+    Stop();
+    for (QProcess* p : {&watcher, &notifier}) {
+        p->terminate();
+        p->waitForFinished(5000);
+    }
+}
+
 // The magnet at scale factors 1 and 2: a drag that ends within range of the
 // main window's bottom edge snaps flush; the main window then carries the
 // playlist and the equalizer.

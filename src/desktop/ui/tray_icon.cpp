@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -93,8 +95,14 @@ void TTrayIcon::RestoreMainForm() {
 
 void TTrayIcon::MainFormMinimized(QWidget* form) {
     // Without a tray to bring it back, the window stays minimised on the task bar.
-    if (m_tray && m_minimizeToTray && form)
-        form->hide();
+    if (!m_tray || !m_minimizeToTray || !form)
+        return;
+    // After the minimise has finished: showMinimized() shows the window again last.
+    QPointer<QWidget> target(form);
+    QTimer::singleShot(0, this, [target] {
+        if (target && target->isMinimized())
+            target->hide();
+    });
 }
 
 void TTrayIcon::WatchForm(QWidget* form) {
