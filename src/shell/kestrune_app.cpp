@@ -36,12 +36,35 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 namespace {
 constexpr int kEqualizer = int(TMain::Window::Equalizer);
 constexpr int kPlaylist = int(TMain::Window::Playlist);
 constexpr int kVisualizer = int(TMain::Window::Visualizer);
 constexpr int kMediaLibrary = int(TMain::Window::MediaLibrary);
+
+// Calls back when a watched window is minimised or comes back from it.
+class TMinimiseWatcher : public QObject {
+public:
+    TMinimiseWatcher(QObject* parent, std::function<void(bool minimised)> changed)
+        : QObject(parent), m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+            const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+            const bool was = change->oldState() & Qt::WindowMinimized;
+            const bool now = static_cast<QWidget*>(watched)->isMinimized();
+            if (was != now)
+                m_changed(now);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
 
 // [section] Visible of each secondary window, as the main window writes it at exit.
 const char* VisibleSection(int which) {
@@ -147,7 +170,7 @@ void TKestruneApp::WireDesktop() {
     hooks.playlistCount = [this] { return m_playlist ? m_playlist->list()->Count() : 0; };
     hooks.openUri = [this](const QString& name) { ProcessParam(name); };
     hooks.raise = [this] {
-        QWidget* w = m_main.get();
+        QWidget* w = MainForm();
         if (w->isMinimized())
             w->showNormal();
         w->show();
@@ -189,6 +212,18 @@ void TKestruneApp::WireDesktop() {
                                 "and song balloons are off"));
     m_tray->WatchForm(m_main.get());
     m_tray->WatchForm(m_mini.get());
+    // A minimised player does not draw an unseen visualisation; a full-screen
+    // visualizer stays as it is.
+    auto* watcher = new TMinimiseWatcher(m_main.get(), [this](bool minimised) {
+        if (!m_visualizer || m_visualizer->IsFullScreen())
+            return;
+        if (minimised)
+            m_visualizer->StopVisualisation();
+        else if (m_visualizer->isVisible())
+            m_visualizer->StartVisualisation();
+    });
+    m_main->installEventFilter(watcher);
+    m_mini->installEventFilter(watcher);
     const TIniFile ini(ConfigFileName());
     m_tray->SetMinimizeToTray(ini.ReadBool("Options", "MinimizeToTray", false));
     m_tray->SetNotificationsEnabled(ini.ReadBool("Options", "NotificationsEnabled", false));
