@@ -8,6 +8,7 @@
 #include "desktop/desktop_actions.h"
 #include "desktop/ui/app_shortcuts.h"
 #include "desktop/ui/debug_window.h"
+#include "desktop/ui/magnifier.h"
 #include "desktop/ui/mini_main.h"
 #include "desktop/ui/tray_icon.h"
 #include "desktop/ui/widget_magnet.h"
@@ -87,6 +88,7 @@ TKestruneApp::TKestruneApp(TDebug& debugWindow, bool showDebugButton)
       m_visPlugins(std::make_unique<TVisPluginState>()) {}
 
 TKestruneApp::~TKestruneApp() {
+    m_magnifier.reset();
     m_tray.reset();
     m_shortcuts.reset();
     m_hotkeys.reset();
@@ -185,7 +187,8 @@ void TKestruneApp::WireDesktop() {
         // The program comes to the front first, as a hotkey press always does.
         if (QWidget* form = MainForm(); form && form->isVisible())
             form->activateWindow();
-        RunDesktopAction(a);
+        // Out of the X event filter first: an action may open a dialog.
+        QTimer::singleShot(0, m_main.get(), [this, a] { RunDesktopAction(a); });
     };
     if (m_hotkeys->RegisterAll())
         DebugLog(QStringLiteral("Hotkeys: %1 key grabs on the X11 root window")
@@ -283,7 +286,9 @@ void TKestruneApp::RunDesktopAction(TDesktopAction action) {
             m_playlist->AddFileDialog();
         break;
     case A::Magnifier:
-        DebugLog(QStringLiteral("Hotkeys: the screen magnifier is not part of this platform"));
+        if (!m_magnifier)
+            m_magnifier = std::make_unique<TMagnifier>();
+        m_magnifier->Toggle();
         break;
     case A::Record:
         // The record button itself, so a disabled button does nothing here either.

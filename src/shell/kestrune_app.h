@@ -26,6 +26,7 @@ class TMiniMain;
 class TX11Hotkeys;
 class TAppShortcuts;
 class TTrayIcon;
+class TMagnifier;
 enum class TDesktopAction;
 struct TMagnetSettings;
 struct TVisPluginState;
@@ -100,4 +101,5 @@ private:
     std::unique_ptr<TX11Hotkeys> m_hotkeys;
     std::unique_ptr<TAppShortcuts> m_shortcuts;
     std::unique_ptr<TTrayIcon> m_tray;
+    std::unique_ptr<TMagnifier> m_magnifier;
 };

@@ -289,6 +289,11 @@ TEST_F(DesktopSession, GlobalHotkeysActWhileAnotherClientHasTheFocus) {
     Xdotool({"key", "ctrl+alt+Left"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "a"; }));
     Xdotool({"key", "Num_Lock"});
+    // Ctrl+Alt+M shows the screen magnifier beside the pointer, and hides it again.
+    Xdotool({"key", "ctrl+alt+m"});
+    EXPECT_TRUE(WaitUntil([this] { return WindowSized({200, 200}).has_value(); }));
+    Xdotool({"key", "ctrl+alt+m"});
+    EXPECT_TRUE(WaitUntil([this] { return !WindowSized({200, 200}); }));
     other.kill();
     other.waitForFinished();
 
