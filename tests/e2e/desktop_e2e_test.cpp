@@ -91,7 +91,7 @@ protected:
         const QString music = home.path() + "/music";
         QDir().mkpath(music);
         for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
-            WriteSineWav(music + "/" + name, 4);
+            WriteSineWav(music + "/" + name, 8);
             files << music + "/" + name;
         }
     }
