@@ -9,22 +9,22 @@ namespace {
 using A = TDesktopAction;
 // Keysyms from X11/keysymdef.h and XF86keysym.h.
 constexpr std::array<THotkey, 16> kHotkeys{{
-    {"CTRL+ALT+INS", 0xff63, true, A::Play},
-    {"CTRL+ALT+ORIGINE", 0xff50, true, A::Pause},
-    {"CTRL+ALT+PG.PREC", 0xff55, true, A::Stop},
-    {"CTRL+ALT+HAUT", 0xff52, true, A::VolumeUp},
-    {"CTRL+ALT+BAS", 0xff54, true, A::VolumeDown},
-    {"CTRL+ALT+GAUCHE", 0xff51, true, A::Previous},
-    {"CTRL+ALT+DROITE", 0xff53, true, A::Next},
-    {"CTRL+ALT+L", 0x006c, true, A::AddFile},
-    {"CTRL+ALT+M", 0x006d, true, A::Magnifier},
-    {"Volume Mute", 0x1008ff12, false, A::Mute},
-    {"Volume Down", 0x1008ff11, false, A::VolumeDown},
-    {"Volume Up", 0x1008ff13, false, A::VolumeUp},
-    {"Next Track", 0x1008ff17, false, A::Next},
-    {"Previous Track", 0x1008ff16, false, A::Previous},
-    {"Stop Media", 0x1008ff15, false, A::Stop},
-    {"Play/Pause Media", 0x1008ff14, false, A::PlayPause},
+    {"CTRL+ALT+INS", 0xff63, true, A::Play, "CTRL+ALT+Insert"},
+    {"CTRL+ALT+ORIGINE", 0xff50, true, A::Pause, "CTRL+ALT+Home"},
+    {"CTRL+ALT+PG.PREC", 0xff55, true, A::Stop, "CTRL+ALT+Page_Up"},
+    {"CTRL+ALT+HAUT", 0xff52, true, A::VolumeUp, "CTRL+ALT+Up"},
+    {"CTRL+ALT+BAS", 0xff54, true, A::VolumeDown, "CTRL+ALT+Down"},
+    {"CTRL+ALT+GAUCHE", 0xff51, true, A::Previous, "CTRL+ALT+Left"},
+    {"CTRL+ALT+DROITE", 0xff53, true, A::Next, "CTRL+ALT+Right"},
+    {"CTRL+ALT+L", 0x006c, true, A::AddFile, "CTRL+ALT+l"},
+    {"CTRL+ALT+M", 0x006d, true, A::Magnifier, "CTRL+ALT+m"},
+    {"Volume Mute", 0x1008ff12, false, A::Mute, "XF86AudioMute"},
+    {"Volume Down", 0x1008ff11, false, A::VolumeDown, "XF86AudioLowerVolume"},
+    {"Volume Up", 0x1008ff13, false, A::VolumeUp, "XF86AudioRaiseVolume"},
+    {"Next Track", 0x1008ff17, false, A::Next, "XF86AudioNext"},
+    {"Previous Track", 0x1008ff16, false, A::Previous, "XF86AudioPrev"},
+    {"Stop Media", 0x1008ff15, false, A::Stop, "XF86AudioStop"},
+    {"Play/Pause Media", 0x1008ff14, false, A::PlayPause, "XF86AudioPlay"},
 }};
 } // namespace
 

@@ -32,6 +32,7 @@ struct THotkey {
     uint32_t keysym;  // X11 keysym of the key meant
     bool ctrlAlt;     // held with Ctrl+Alt; media keys alone
     TDesktopAction action;
+    const char* trigger; // the same key in the desktop portal's shortcut notation
 };
 
 std::span<const THotkey> GlobalHotkeys();

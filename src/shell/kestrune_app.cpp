@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/ui/skin.h"
 #include "desktop/desktop_actions.h"
+#include "desktop/portal_shortcuts.h"
 #include "desktop/ui/app_shortcuts.h"
 #include "desktop/ui/debug_window.h"
 #include "desktop/ui/magnifier.h"
@@ -91,6 +92,7 @@ TKestruneApp::~TKestruneApp() {
     m_magnifier.reset();
     m_tray.reset();
     m_shortcuts.reset();
+    m_portalHotkeys.reset();
     m_hotkeys.reset();
     m_mpris.reset();
     // The link points into both the player and the playlist: it goes first.
@@ -190,13 +192,20 @@ void TKestruneApp::WireDesktop() {
         // Out of the X event filter first: an action may open a dialog.
         QTimer::singleShot(0, m_main.get(), [this, a] { RunDesktopAction(a); });
     };
-    if (m_hotkeys->RegisterAll())
+    if (m_hotkeys->RegisterAll()) {
         DebugLog(QStringLiteral("Hotkeys: %1 key grabs on the X11 root window")
                      .arg(m_hotkeys->RegisteredCount()));
-    else
-        DebugLog(QStringLiteral("Hotkeys: no X11 connection (platform %1); global hotkeys are "
-                                "off, media keys reach the player through MPRIS")
-                     .arg(QGuiApplication::platformName()));
+    } else {
+        // No X11: the desktop portal where the compositor offers it, else MPRIS alone.
+        m_portalHotkeys = std::make_unique<TPortalShortcuts>();
+        m_portalHotkeys->OnLog = [](const QString& text) { DebugLog(text); };
+        m_portalHotkeys->OnHotkey = [this](TDesktopAction a) { RunDesktopAction(a); };
+        if (!m_portalHotkeys->Start())
+            DebugLog(QStringLiteral("Hotkeys: no X11 connection (platform %1) and no desktop "
+                                    "portal; global hotkeys are off, media keys reach the "
+                                    "player through MPRIS")
+                         .arg(QGuiApplication::platformName()));
+    }
     m_shortcuts = std::make_unique<TAppShortcuts>();
     m_shortcuts->OnShortcut = [this](TDesktopAction a) { RunDesktopAction(a); };
 

@@ -24,6 +24,7 @@ class TDebug;
 class TMprisLink;
 class TMiniMain;
 class TX11Hotkeys;
+class TPortalShortcuts;
 class TAppShortcuts;
 class TTrayIcon;
 class TMagnifier;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<TEditTags> m_tagEditor;
     std::unique_ptr<TMprisLink> m_mpris;
     std::unique_ptr<TX11Hotkeys> m_hotkeys;
+    std::unique_ptr<TPortalShortcuts> m_portalHotkeys;
     std::unique_ptr<TAppShortcuts> m_shortcuts;
     std::unique_ptr<TTrayIcon> m_tray;
     std::unique_ptr<TMagnifier> m_magnifier;

@@ -420,6 +420,70 @@ TEST_F(DesktopSession, TrayIconShowsBalloonsAndRestoresTheMinimisedWindow) {
     }
 }
 
+// Without X11 the hotkeys go through the desktop portal (mocked here): the
+// player asks for a session, binds the table, and an Activated shortcut runs
+// its row's action.
+TEST_F(DesktopSession, WithoutX11HotkeysComeThroughTheDesktopPortal) {
+    const QString portalLog = home.path() + "/portal.log";
+    QProcess portal;
+    portal.start("/usr/bin/python3",
+                 {"-m", "dbusmock", "--template", PORTAL_TEMPLATE, "-l", portalLog});
+    auto logText = [&] {
+        QFile f(portalLog);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(portalLog); }))
+        << "python3-dbusmock is needed";
+    QThread::msleep(500);
+
+    extraEnv.insert("QT_QPA_PLATFORM", "offscreen");
+    WriteConfig("[VisGen]\nVisible=0\n[EQGen]\nVisible=0\n");
+    ASSERT_NO_FATAL_FAILURE(Launch(files));
+    ASSERT_TRUE(WaitUntil([&] { return logText().contains("CreateSession"); }))
+        << logText().toStdString();
+
+    // The portal answers on the request path made of the caller's bus name and its token.
+    QString sender =
+        RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner",
+                              "string:org.mpris.MediaPlayer2.kestrune"})
+            .section('"', 1, 1)
+            .mid(1)
+            .replace('.', '_');
+    ASSERT_FALSE(sender.isEmpty());
+    const QString session = "/org/freedesktop/portal/desktop/session/" + sender + "/kestrune";
+    auto emitSignal = [](const QString& code) {
+        RunTool("/usr/bin/python3",
+                {"-c", "import dbus\n"
+                       "o = dbus.SessionBus().get_object('org.freedesktop.portal.Desktop', "
+                       "'/org/freedesktop/portal/desktop')\n" +
+                           code});
+    };
+    const QString request = "/org/freedesktop/portal/desktop/request/" + sender + "/";
+    emitSignal("o.EmitSignalDetailed('org.freedesktop.portal.Request', 'Response', 'ua{sv}', "
+               "[dbus.UInt32(0), {'session_handle': '" +
+               session + "'}], {'path': '" + request +
+               "kestrune_session'}, dbus_interface='org.freedesktop.DBus.Mock')");
+    ASSERT_TRUE(WaitUntil([&] { return logText().contains("BindShortcuts"); }));
+    EXPECT_TRUE(logText().contains("CTRL+ALT+Right")) << "the table's keys are offered";
+    emitSignal("o.EmitSignalDetailed('org.freedesktop.portal.Request', 'Response', 'ua{sv}', "
+               "[dbus.UInt32(0), dbus.Dictionary({}, signature='sv')], {'path': '" +
+               request + "kestrune_bind'}, dbus_interface='org.freedesktop.DBus.Mock')");
+
+    Playerctl({"play"});
+    ASSERT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "a"; }));
+    emitSignal("o.EmitSignal('org.freedesktop.portal.GlobalShortcuts', 'Activated', 'osta{sv}', "
+               "[dbus.ObjectPath('" +
+               session +
+               "'), 'CTRL+ALT+DROITE', dbus.UInt64(0), {}], "
+               "dbus_interface='org.freedesktop.DBus.Mock')");
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "b"; }));
+    Stop();
+    EXPECT_TRUE(log.contains("Hotkeys: bound through the desktop portal")) << log.toStdString();
+    portal.terminate();
+    portal.waitForFinished(5000);
+}
+
 // The magnet at scale factors 1 and 2: a drag that ends within range of the
 // main window's bottom edge snaps flush; the main window then carries the
 // playlist and the equalizer.
