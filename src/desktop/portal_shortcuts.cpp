@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -69,12 +70,14 @@ bool TPortalShortcuts::Start() {
     options.insert(QStringLiteral("handle_token"), token);
     options.insert(QStringLiteral("session_handle_token"), QStringLiteral("kestrune"));
     call << options;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        Log(QStringLiteral("Hotkeys: the desktop portal offers no global shortcuts (%1)")
-                .arg(reply.errorMessage()));
-        return false;
-    }
+    // Not waited for: the answer comes as the request's Response.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            Log(QStringLiteral("Hotkeys: the desktop portal offers no global shortcuts (%1)")
+                    .arg(w->error().message()));
+        w->deleteLater();
+    });
     return true;
 }
 

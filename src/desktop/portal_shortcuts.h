@@ -20,7 +20,7 @@ class TPortalShortcuts : public QObject {
 public:
     explicit TPortalShortcuts(QObject* parent = nullptr);
 
-    // Asks for a session and binds the table; false when there is no portal.
+    // Asks for a session and binds the table when it comes; false when there is no portal.
     bool Start();
     bool Bound() const { return m_bound; }
 
