@@ -13,6 +13,7 @@
 #include "app/ui/startup.h"
 #include "app/unix_signal_watcher.h"
 #include "app/window_placement.h"
+#include "desktop/platform_choice.h"
 #include "desktop/ui/debug_window.h"
 #include "engine/remote_switches.h"
 #include "shell/kestrune_app.h"
@@ -58,6 +59,7 @@ void RaiseWindow(QWidget* w) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool underXWayland = PreferXWayland(argc, argv);
     // The application object first: the local socket and every window need it.
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
     step.start();
     auto debugWindow = std::make_unique<TDebug>();
     LogTime("TDebug", step);
+    if (underXWayland)
+        DebugLog(QStringLiteral("Wayland session: running under XWayland (QT_QPA_PLATFORM=xcb)"));
 
     // 6. Catalogue and dialog filters (rebuilt when the language changes).
     step.restart();
@@ -130,8 +134,8 @@ int main(int argc, char** argv) {
     std::function<void(const QString&)> processParam = [&](const QString& name) {
         player.ProcessParam(name);
     };
-    std::function<void(bool mini, bool startup)> setMiniMode = [&](bool, bool) {
-        player.ShowNormalMode();
+    std::function<void(bool mini, bool startup)> setMiniMode = [&](bool mini, bool startup) {
+        player.SetMiniMode(mini, startup);
     };
 
     singleInst.OnProcessParam = [&](const QString& name) {
@@ -143,7 +147,7 @@ int main(int argc, char** argv) {
         HandleRemoteCommand(text, remoteHandler);
         player.RemoteCommand(text);
     };
-    singleInst.OnRestore = [&] { RaiseWindow(mainWidget); };
+    singleInst.OnRestore = [&] { RaiseWindow(player.MainForm()); };
     if (!singleInst.Listen())
         DebugLog(QStringLiteral("Single instance: cannot listen for later starts"));
 

@@ -6,7 +6,16 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/ui/skin.h"
+#include "desktop/desktop_actions.h"
+#include "desktop/portal_shortcuts.h"
+#include "desktop/ui/app_shortcuts.h"
 #include "desktop/ui/debug_window.h"
+#include "desktop/ui/magnifier.h"
+#include "desktop/ui/mini_main.h"
+#include "desktop/ui/tray_icon.h"
+#include "desktop/ui/widget_magnet.h"
+#include "desktop/ui/x11_hotkeys.h"
+#include "engine/display_texts.h"
 #include "engine/player.h"
 #include "engine/playlist_link.h"
 #include "engine/recorder.h"
@@ -25,6 +34,7 @@
 #include "playlist/playlist_entry.h"
 #include "playlist/ui/playlist_list_view.h"
 #include "playlist/ui/playlist_window.h"
+#include "shell/mpris_link.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/eq_window.h"
 #include "tags/ui/edit_tags.h"
@@ -33,16 +43,41 @@
 #include "vis/ui/visualizer.h"
 #include "vis/vis_plugins.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QEvent>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 namespace {
 constexpr int kEqualizer = int(TMain::Window::Equalizer);
 constexpr int kPlaylist = int(TMain::Window::Playlist);
 constexpr int kVisualizer = int(TMain::Window::Visualizer);
 constexpr int kMediaLibrary = int(TMain::Window::MediaLibrary);
+
+// Calls back when a watched window is minimised or comes back from it.
+class TMinimiseWatcher : public QObject {
+public:
+    TMinimiseWatcher(QObject* parent, std::function<void(bool minimised)> changed)
+        : QObject(parent), m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+            const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+            const bool was = change->oldState() & Qt::WindowMinimized;
+            const bool now = static_cast<QWidget*>(watched)->isMinimized();
+            if (was != now)
+                m_changed(now);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+};
 
 // [section] Visible of each secondary window, as the main window writes it at exit.
 const char* VisibleSection(int which) {
@@ -65,6 +100,12 @@ TKestruneApp::TKestruneApp(TDebug& debugWindow, bool showDebugButton)
       m_visPlugins(std::make_unique<TVisPluginState>()) {}
 
 TKestruneApp::~TKestruneApp() {
+    m_magnifier.reset();
+    m_tray.reset();
+    m_shortcuts.reset();
+    m_portalHotkeys.reset();
+    m_hotkeys.reset();
+    m_mpris.reset();
     // The link points into both the player and the playlist: it goes first.
     delete m_playlistLink;
     m_playlistLink = nullptr;
@@ -77,14 +118,18 @@ TKestruneApp::~TKestruneApp() {
     m_mediaLibrary.reset();
     m_playlist.reset();
     m_main.reset();
+    m_mini.reset();
 }
 
 void TKestruneApp::CreateMain() {
+    // The mini window comes first: the main window's settings may push state into it.
+    m_mini = std::make_unique<TMiniMain>();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
-    m_main->IsMiniMode = [] { return false; };
+    m_main->IsMiniMode = [this] { return m_miniMode; };
+    m_main->OnMiniMode = [this] { SetMiniMode(!m_miniMode, false); };
     m_main->BurningBusy = [] { return false; };
     m_main->OnClosing = [this] {
         if (m_recorder) // a running recording completes its file
@@ -100,6 +145,201 @@ void TKestruneApp::CreateMain() {
     WireMainVisual();
     CreateRecorder();
     CreateConverter();
+    WireDesktop();
+    WireMini();
+    AttachMagnet(m_main.get(), TMagnetSettings::MainWindow());
+    AttachMagnet(m_mini.get(), TMagnetSettings::MiniWindow());
+}
+
+void TKestruneApp::AttachMagnet(QWidget* window, const TMagnetSettings& settings) {
+    new TWidgetMagnet(m_magnets, window, settings, [this, window] { return MainForm() == window; });
+}
+
+void TKestruneApp::WireMini() {
+    TPlayer* p = &m_main->Player();
+    TMiniMain* mini = m_mini.get();
+    TMiniHooks& h = mini->Hooks;
+    h.repeat = [p] { p->SetRepeat(!p->RepeatFlag()); };
+    h.shuffle = [p] { p->SetShuffle(!p->ShuffleFlag()); };
+    h.mute = [p] { p->ToggleMute(); };
+    h.previous = [p] { p->PreviousMedia(); };
+    h.play = [p] { p->PlayMedia(); };
+    h.pause = [p] { p->PauseMedia(); };
+    h.stop = [p] { p->StopMedia(); };
+    h.next = [p] { p->NextMedia(); };
+    h.seekStarted = [p] { p->BeginSeek(); };
+    h.seekPreview = [p](int64_t pos) { p->UpdateProgressBar(pos); };
+    h.seekFinished = [p](int64_t pos) { p->EndSeek(pos); };
+    h.setVolume = [p](int v) { p->SetVolume(v); };
+    h.standardMode = [this] { SetMiniMode(!m_miniMode, false); };
+    h.quit = [this] { m_main->close(); };
+
+    auto syncProgress = [mini, p] {
+        mini->SetProgress(p->ProgressPosition(), p->ProgressMaximum(), p->ProgressEnabled());
+    };
+    auto syncSound = [mini, p] { mini->SetVolume(p->Volume(), VolumeText(p->Volume())); };
+    QObject::connect(p, &TPlayer::progressChanged, mini, syncProgress);
+    QObject::connect(p, &TPlayer::timeTextChanged, mini, &TMiniMain::SetTimeText);
+    QObject::connect(p, &TPlayer::soundControlsChanged, mini, syncSound);
+    QObject::connect(p, &TPlayer::repeatChanged, mini, &TMiniMain::SetRepeat);
+    QObject::connect(p, &TPlayer::shuffleChanged, mini, &TMiniMain::SetShuffle);
+    QObject::connect(p, &TPlayer::muteChanged, mini, &TMiniMain::SetMute);
+    syncProgress();
+    syncSound();
+    mini->SetTimeText(p->TimeText());
+    mini->SetRepeat(p->RepeatFlag());
+    mini->SetShuffle(p->ShuffleFlag());
+    mini->SetMute(p->MuteFlag());
+}
+
+void TKestruneApp::WireDesktop() {
+    TMprisLinkHooks hooks;
+    hooks.playlistCount = [this] { return m_playlist ? m_playlist->list()->Count() : 0; };
+    hooks.openUri = [this](const QString& name) { ProcessParam(name); };
+    hooks.raise = [this] {
+        QWidget* w = MainForm();
+        if (w->isMinimized())
+            w->showNormal();
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    hooks.quit = [this] { m_main->close(); };
+    m_mpris = std::make_unique<TMprisLink>(m_main->Player(), std::move(hooks));
+
+    m_hotkeys = std::make_unique<TX11Hotkeys>();
+    m_hotkeys->OnHotkey = [this](TDesktopAction a) {
+        // The program comes to the front first, as a hotkey press always does.
+        if (QWidget* form = MainForm(); form && form->isVisible())
+            form->activateWindow();
+        // Out of the X event filter first: an action may open a dialog.
+        QTimer::singleShot(0, m_main.get(), [this, a] { RunDesktopAction(a); });
+    };
+    if (m_hotkeys->RegisterAll()) {
+        DebugLog(QStringLiteral("Hotkeys: %1 key grabs on the X11 root window")
+                     .arg(m_hotkeys->RegisteredCount()));
+    } else {
+        // No X11: the desktop portal where the compositor offers it, else MPRIS alone.
+        m_portalHotkeys = std::make_unique<TPortalShortcuts>();
+        m_portalHotkeys->OnLog = [](const QString& text) { DebugLog(text); };
+        m_portalHotkeys->OnHotkey = [this](TDesktopAction a) { RunDesktopAction(a); };
+        if (!m_portalHotkeys->Start())
+            DebugLog(QStringLiteral("Hotkeys: no X11 connection (platform %1) and no desktop "
+                                    "portal; global hotkeys are off, media keys reach the "
+                                    "player through MPRIS")
+                         .arg(QGuiApplication::platformName()));
+    }
+    m_shortcuts = std::make_unique<TAppShortcuts>();
+    m_shortcuts->OnShortcut = [this](TDesktopAction a) { RunDesktopAction(a); };
+
+    TTrayHooks tray;
+    TPlayer* p = &m_main->Player();
+    tray.mainForm = [this] { return MainForm(); };
+    tray.play = [p] { p->PlayMedia(); };
+    tray.pause = [p] { p->PauseMedia(); };
+    tray.stop = [p] { p->StopMedia(); };
+    tray.previous = [p] { p->PreviousMedia(); };
+    tray.next = [p] { p->NextMedia(); };
+    tray.quit = [this] { m_main->close(); };
+    m_tray = std::make_unique<TTrayIcon>(std::move(tray));
+    if (!m_tray->Available())
+        DebugLog(QStringLiteral("Tray: no notification area; the tray icon, minimise to tray "
+                                "and song balloons are off"));
+    m_tray->WatchForm(m_main.get());
+    m_tray->WatchForm(m_mini.get());
+    // A minimised player does not draw an unseen visualisation; a full-screen
+    // visualizer stays as it is.
+    auto* watcher = new TMinimiseWatcher(m_main.get(), [this](bool minimised) {
+        if (!m_visualizer || m_visualizer->IsFullScreen())
+            return;
+        if (minimised)
+            m_visualizer->StopVisualisation();
+        else if (m_visualizer->isVisible())
+            m_visualizer->StartVisualisation();
+    });
+    m_main->installEventFilter(watcher);
+    m_mini->installEventFilter(watcher);
+    const TIniFile ini(ConfigFileName());
+    m_tray->SetMinimizeToTray(ini.ReadBool("Options", "MinimizeToTray", false));
+    m_tray->SetNotificationsEnabled(ini.ReadBool("Options", "NotificationsEnabled", false));
+    TTrayIcon* trayIcon = m_tray.get();
+    p->Hooks.SongNotification = [trayIcon](const QString& text) {
+        trayIcon->SongNotification(text);
+    };
+}
+
+void TKestruneApp::SetMinimizeToTray(bool on) {
+    if (m_tray)
+        m_tray->SetMinimizeToTray(on);
+}
+
+void TKestruneApp::SetNotificationsEnabled(bool on) {
+    if (m_tray)
+        m_tray->SetNotificationsEnabled(on);
+}
+
+void TKestruneApp::RunDesktopAction(TDesktopAction action) {
+    if (!m_main)
+        return;
+    TPlayer& p = m_main->Player();
+    using A = TDesktopAction;
+    switch (action) {
+    case A::Play:
+        p.PlayMedia();
+        break;
+    case A::Pause:
+        p.PauseMedia();
+        break;
+    case A::Stop:
+        p.StopMedia();
+        break;
+    case A::Previous:
+        p.PreviousMedia();
+        break;
+    case A::Next:
+        p.NextMedia();
+        break;
+    case A::VolumeUp:
+    case A::VolumeDown:
+        p.SetVolume(SteppedVolume(p.Volume(), action));
+        break;
+    case A::Mute:
+        p.ToggleMute();
+        break;
+    case A::PlayPause:
+        // Resumes when paused; otherwise pauses, which does nothing while stopped.
+        if (p.IsPaused())
+            p.PlayMedia();
+        else
+            p.PauseMedia();
+        break;
+    case A::AddFile:
+        if (m_playlist)
+            m_playlist->AddFileDialog();
+        break;
+    case A::Magnifier:
+        if (!m_magnifier)
+            m_magnifier = std::make_unique<TMagnifier>();
+        m_magnifier->Toggle();
+        break;
+    case A::Record:
+        // The record button itself, so a disabled button does nothing here either.
+        if (auto* record = m_main->findChild<QAbstractButton*>(QStringLiteral("btnRecord")))
+            record->click();
+        break;
+    case A::TogglePlaylist:
+    case A::ToggleEqualizer:
+    case A::ToggleVisualizer:
+    case A::ToggleLibrary:
+        if (!m_miniMode) {
+            const int which = action == A::TogglePlaylist     ? kPlaylist
+                              : action == A::ToggleEqualizer  ? kEqualizer
+                              : action == A::ToggleVisualizer ? kVisualizer
+                                                              : kMediaLibrary;
+            ToggleWindow(which);
+        }
+        break;
+    }
 }
 
 void TKestruneApp::CreateConverter() {
@@ -214,6 +454,7 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
 
     new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
     m_playlist->Startup(arguments);
+    AttachMagnet(m_playlist.get(), TMagnetSettings::SecondaryWindow());
 }
 
 void TKestruneApp::CreateMediaLibrary() {
@@ -244,6 +485,7 @@ void TKestruneApp::CreateMediaLibrary() {
 
 void TKestruneApp::CreateEqualizer() {
     m_eq = std::make_unique<ks::TEq>(*m_sound, ConfigFileName());
+    AttachMagnet(m_eq.get(), TMagnetSettings::SecondaryWindow());
     if (m_main) {
         TPlayer* player = &m_main->Player();
         m_sound->equalizer().onInfoText = [player](const QString& text) {
@@ -276,9 +518,17 @@ void TKestruneApp::CreateVisualizer() {
         };
         hooks.timeText = [player] { return player->TimeText(); };
     }
-    hooks.snapping = [](bool) {};
+    // Full screen switches the visualizer's snapping off, and back on after.
+    hooks.snapping = [this](bool on) {
+        if (TWidgetMagnet* m = TWidgetMagnet::Of(m_visualizer.get())) {
+            m->Magnet().SetActive(on);
+            if (on)
+                m->ScheduleRecluster();
+        }
+    };
     m_visPlugins->folder = ApplicationPath() + QStringLiteral("VisPlugins/");
     m_visualizer = std::make_unique<TVisualizer>(*m_visPlugins, hooks, ConfigFileName());
+    AttachMagnet(m_visualizer.get(), TMagnetSettings::SecondaryWindow());
     if (player) {
         player->Hooks.StartVisualisation = [this] { m_visualizer->StartVisualisation(); };
         player->Hooks.StopVisualisation = [this] { m_visualizer->StopVisualisation(); };
@@ -383,22 +633,56 @@ void TKestruneApp::ToggleWindow(int which) {
 }
 
 void TKestruneApp::ShowNormalMode() {
-    const TIniFile ini(ConfigFileName());
-    if (m_main)
-        m_main->show();
-    for (int which : {kPlaylist, kEqualizer, kVisualizer, kMediaLibrary}) {
-        if (!ini.ReadBool(VisibleSection(which), "Visible", true))
-            continue;
-        if (which == kVisualizer && m_visualizer)
+    SetMiniMode(false, true);
+}
+
+QWidget* TKestruneApp::MainForm() const {
+    return m_miniMode && m_mini ? static_cast<QWidget*>(m_mini.get()) : m_main.get();
+}
+
+void TKestruneApp::ShowSecondary(int which, bool show) {
+    if (which == kVisualizer && m_visualizer) {
+        if (show && !m_visualizer->isVisible())
             m_visualizer->ShowVisualizer();
-        else if (QWidget* w = WindowOf(which))
-            w->show();
+        else if (!show && m_visualizer->isVisible())
+            m_visualizer->HideVisualizer();
+    } else if (QWidget* w = WindowOf(which)) {
+        w->setVisible(show);
+    }
+}
+
+void TKestruneApp::SetMiniMode(bool on, bool startup) {
+    if (!m_main)
+        return;
+    constexpr int kSecondary[] = {kEqualizer, kPlaylist, kVisualizer, kMediaLibrary};
+    TIniFile ini(ConfigFileName());
+    if (!startup && on)
+        for (int which : kSecondary)
+            ini.WriteBool(VisibleSection(which), "Visible", IsWindowShown(which));
+    bool visible[4] = {};
+    for (int i = 0; i < 4; ++i)
+        visible[i] = !on && ini.ReadBool(VisibleSection(kSecondary[i]), "Visible", true);
+    m_miniMode = on;
+    if (!on && m_mini)
+        m_mini->hide();
+    m_main->setVisible(!on);
+    for (int i = 0; i < 4; ++i)
+        ShowSecondary(kSecondary[i], visible[i]);
+    if (on && m_mini) {
+        m_mini->show();
+        m_mini->raise();
+        m_mini->activateWindow();
+    } else {
+        m_main->raise();
+        m_main->activateWindow();
     }
 }
 
 void TKestruneApp::CloseSecondaryWindows() {
     // Mini mode, equalizer, visualizer, options, playlist, media library: each
     // writes its own settings as it closes.
+    if (m_mini)
+        m_mini->close();
     if (m_tagEditor)
         m_tagEditor->close();
     if (m_eq)

@@ -4,6 +4,7 @@
 // through the connections made here.
 #pragma once
 
+#include "desktop/magnet.h"
 #include "engine/audio_port.h"
 
 #include <QString>
@@ -24,6 +25,15 @@ class TPlaylistLink;
 class TVisualizer;
 class TEditTags;
 class TDebug;
+class TMprisLink;
+class TMiniMain;
+class TX11Hotkeys;
+class TPortalShortcuts;
+class TAppShortcuts;
+class TTrayIcon;
+class TMagnifier;
+enum class TDesktopAction;
+struct TMagnetSettings;
 struct TVisPluginState;
 namespace ks {
 class TSoundChain;
@@ -59,12 +69,30 @@ public:
     void RemoteCommand(const QString& text);
     // Shows the windows of normal mode (those visible at the last exit).
     void ShowNormalMode();
+    // Switches between the mini window alone and the main window with the
+    // secondary windows; at start-up nothing is written.
+    void SetMiniMode(bool on, bool startup);
+    bool MiniModeFlag() const { return m_miniMode; }
+    // The window that stands for the application: the mini window in mini mode.
+    QWidget* MainForm() const;
+    TMiniMain* MiniWindow() const { return m_mini.get(); }
+    // The options window's magnet switch: windows snap and cluster only when on.
+    void SetMagnetEnabled(bool on) { m_magnets.SetSnappingEnabled(on); }
+    // The options window's "Minimize to tray" and "Enable notifications".
+    void SetMinimizeToTray(bool on);
+    void SetNotificationsEnabled(bool on);
+    // A hotkey, shortcut or tray action (as the keys of the desktop run it).
+    void RunDesktopAction(TDesktopAction action);
 
 private:
     void WireEngineHooks();
     void WireMainVisual();
     void CreateRecorder();
     void CreateConverter();
+    void WireDesktop();
+    void WireMini();
+    void ShowSecondary(int which, bool show);
+    void AttachMagnet(QWidget* window, const TMagnetSettings& settings);
     void CloseSecondaryWindows();
     void ToggleWindow(int which);
     bool IsWindowShown(int which) const;
@@ -75,14 +103,23 @@ private:
     TKaAudioPort m_audio;
     std::unique_ptr<ks::TSoundChain> m_sound;
     std::unique_ptr<TVisPluginState> m_visPlugins;
+    TMagnetRegistry m_magnets; // outlives every window's magnet
+    std::unique_ptr<TMiniMain> m_mini;
     std::unique_ptr<TMain> m_main;
     std::unique_ptr<TRecorder> m_recorder;
     std::unique_ptr<TConverter> m_converter;
     std::unique_ptr<TConverterPage> m_converterPage;
+    bool m_miniMode = false;
     std::unique_ptr<TPlaylistWindow> m_playlist;
     std::unique_ptr<TMediaLibrary> m_mediaLibrary;
     TPlaylistLink* m_playlistLink = nullptr; // a child of the player; freed before the playlist
     std::unique_ptr<ks::TEq> m_eq;
     std::unique_ptr<TVisualizer> m_visualizer;
     std::unique_ptr<TEditTags> m_tagEditor;
+    std::unique_ptr<TMprisLink> m_mpris;
+    std::unique_ptr<TX11Hotkeys> m_hotkeys;
+    std::unique_ptr<TPortalShortcuts> m_portalHotkeys;
+    std::unique_ptr<TAppShortcuts> m_shortcuts;
+    std::unique_ptr<TTrayIcon> m_tray;
+    std::unique_ptr<TMagnifier> m_magnifier;
 };
