@@ -118,8 +118,13 @@ TEST_F(SearchBarTest, ClosingTheWindowStopsAWaitingJob) {
     window->close();
     EXPECT_EQ(ordering->Job(), nullptr);
     Pump(20);
-    EXPECT_EQ(list->EntryAt(0)->Title.get(), "0"); // not sorted ("10" < "2")
-    EXPECT_EQ(list->EntryAt(2)->Title.get(), "2");
+    // The close saved the list unsorted ("10" < "2") and then freed it.
+    EXPECT_EQ(list->Count(), 0);
+    TPlaylist saved(home.path() + "/again/");
+    saved.LoadPlaylistFile(home.path() + "/Playlist.kvl");
+    ASSERT_GT(saved.Count(), 2);
+    EXPECT_EQ(saved.EntryAt(0)->Title.get(), "0");
+    EXPECT_EQ(saved.EntryAt(2)->Title.get(), "2");
 }
 
 TEST_F(SearchBarTest, TheBarsCloseButtonUnchecksTheMenuItem) {

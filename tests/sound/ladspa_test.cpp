@@ -283,7 +283,7 @@ TEST_F(PluginsFolder, ProbeResultsAreKeptPerFile) {
         new QCoreApplication(argc, argv); // lives to the end of the test program
     std::optional<std::optional<TDspPluginInfo>> answer;
     QObject context;
-    ProbeDspPluginLater(link(kCmt, "later.so"), &context,
+    ProbeDspPluginLater(link(kSwhAmp, "later.so"), &context,
                         [&](const std::optional<TDspPluginInfo>& info) { answer = info; });
     for (int i = 0; i < 600 && !answer; ++i) {
         QCoreApplication::processEvents();
