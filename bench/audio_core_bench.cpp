@@ -3,6 +3,7 @@
 // playback on the silent device against mpv's null output, memory per channel.
 // Fixtures are made once with ffmpeg in a temporary folder.
 #include "audio/kaudio.h"
+#include "audio/resampler.h"
 
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
@@ -108,6 +109,46 @@ void BM_DecodeFfmpegCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFfmpegCommand)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Decode a 48 kHz Opus file and convert it to 44.1 kHz as a playing channel
+// does (the library's converter), against ffmpeg's own decode and -ar 44100.
+void BM_DecodeResample48To44(benchmark::State& state) {
+    EnsureInit();
+    const std::string file = FixtureFor(3);
+    constexpr uint32_t kFloat = 0x40000000; // data as floats
+    std::vector<float> buf(16 * 1024), out;
+    for (auto _ : state) {
+        const ka::Handle h = ka::StreamCreateFile(file, 0, 0, ka::STREAM_DECODE);
+        ka::ChannelInfo info;
+        if (h == 0 || !ka::ChannelGetInfo(h, &info)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        ka::Resampler rs(int(info.chans));
+        rs.setRates(info.freq, 44100, info.freq);
+        for (int32_t n; (n = ka::ChannelGetData(
+                             h, buf.data(), kFloat | uint32_t(buf.size() * sizeof(float)))) > 0;) {
+            out.clear();
+            rs.process(buf.data(), size_t(n) / sizeof(float) / info.chans, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+        ka::StreamFree(h);
+    }
+    state.counters["x_realtime"] = benchmark::Counter(double(kSeconds) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeResample48To44)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeResampleFfmpegCommand(benchmark::State& state) {
+    const std::string cmd = "ffmpeg -hide_banner -loglevel error -threads 1 -i " + FixtureFor(3) +
+                            " -ar 44100 -f f32le -y /dev/null";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("ffmpeg failed");
+    state.counters["x_realtime"] = benchmark::Counter(double(kSeconds) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeResampleFfmpegCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Open a local MP3 as a decoding channel and get its first block.
 void BM_OpenToFirstDecodedSample(benchmark::State& state) {
     EnsureInit();
@@ -160,6 +201,23 @@ void BM_PlaybackCpuPerMinute(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlaybackCpuPerMinute)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A paused and a stopped player should cost nothing: no thread wakes.
+void BM_PausedCpuPerMinute(benchmark::State& state) {
+    EnsureInit();
+    const std::string file = FixtureFor(0);
+    for (auto _ : state) {
+        const ka::Handle h = ka::StreamCreateFile(file, 0, 0, 0);
+        ka::ChannelPlay(h, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ka::ChannelPause(h);
+        const double cpu0 = ProcessCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(kPlaySeconds));
+        state.counters["cpu_s_per_min"] = (ProcessCpuSeconds() - cpu0) * 60.0 / kPlaySeconds;
+        ka::StreamFree(h);
+    }
+}
+BENCHMARK(BM_PausedCpuPerMinute)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The same file through libmpv with its null audio output, for comparison.
 void BM_MpvNullOutputCpuPerMinute(benchmark::State& state) {

@@ -19,27 +19,17 @@
 #include "shell/kestrune_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSessionManager>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
 QString VersionText() {
     return QStringLiteral("%1.%2").arg(KESTRUNE_VERSION_MAJOR).arg(KESTRUNE_VERSION_MINOR);
-}
-
-// For the hand-off test: each name handed over by a later start is also
-// appended, one a line, to the file named by KESTRUNE_TEST_PARAM_LOG.
-void RecordHandedOverName(const QString& name) {
-    const QString file = qEnvironmentVariable("KESTRUNE_TEST_PARAM_LOG");
-    if (file.isEmpty())
-        return;
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(name.toUtf8() + '\n');
 }
 
 void LogTime(const QString& name, const QElapsedTimer& timer) {
@@ -59,24 +49,35 @@ void RaiseWindow(QWidget* w) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const QStringList args = ProcessArguments(argc, argv);
+    // Control switches (--play, --next, ...) drive the running player and end
+    // here, before any GUI object: they work without a display.
+    if (ParseRemoteSwitches(args.mid(1)).any()) {
+        QCoreApplication core(argc, argv);
+        return RunRemoteSwitches(args.mid(1), QFileInfo(args.value(0)).fileName()).value_or(0);
+    }
+    // Before any GUI object: it may choose the platform plugin.
     const bool underXWayland = PreferXWayland(argc, argv);
-    // The application object first: the local socket and every window need it.
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    // Control switches (--play, --next, ...) drive the running player and end here.
-    if (const auto code = RunRemoteSwitches(args.mid(1), QFileInfo(args.value(0)).fileName()))
-        return *code;
-    const QStringList items = CommandLineItems(args);
+    // Names relative to our working folder, made absolute before they travel.
+    const QStringList items = CommandLineItems(args, QDir::currentPath());
     const QString appPath = ApplicationPath();
 
-    // 1-2. A running instance takes our arguments and comes to the front.
-    TMySingleInst singleInst(SingleInstanceServerName(appPath));
-    if (!singleInst.CanStartApp(items))
-        return 0;
-    // 3. The mutex: a second instance whose hand-off failed ends here.
+    // 1-3. The lock decides who runs. A later start hands its names to the
+    // running instance, which listens from the moment it holds the lock (it
+    // may still be starting: the hand-off waits for it), and ends.
     TInstanceLock instanceLock(SingleInstanceLockName(appPath));
-    if (!instanceLock.TryLock())
-        return 0;
+    if (!instanceLock.TryLock()) {
+        QCoreApplication core(argc, argv);
+        TMySingleInst sender(SingleInstanceServerName(appPath));
+        if (sender.HandOffToRunningInstance(items, 20000))
+            return 0;
+        std::fprintf(stderr, "Kestrune: the running instance did not take the names.\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TMySingleInst singleInst(SingleInstanceServerName(appPath));
+    if (!singleInst.Listen())
+        DebugLog(QStringLiteral("Single instance: cannot listen for later starts"));
 
     // 4.
     QElapsedTimer total;
@@ -139,7 +140,6 @@ int main(int argc, char** argv) {
     };
 
     singleInst.OnProcessParam = [&](const QString& name) {
-        RecordHandedOverName(name);
         if (processParam)
             processParam(name);
     };
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
         player.RemoteCommand(text);
     };
     singleInst.OnRestore = [&] { RaiseWindow(player.MainForm()); };
-    if (!singleInst.Listen())
-        DebugLog(QStringLiteral("Single instance: cannot listen for later starts"));
+    // What later starts sent while we were starting up arrives now, in order.
+    singleInst.StartDelivering();
 
     // 10.
     if (setMiniMode)

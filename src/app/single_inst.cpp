@@ -1,14 +1,14 @@
 #include "app/single_inst.h"
 
-#include "app/single_inst_payload.h"
-
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <optional>
@@ -68,34 +68,43 @@ bool TSingleInst::FindPrevInstance() {
     return found;
 }
 
-std::optional<uint32_t> TSingleInst::Send(const TFrame& frame) {
+TSingleInst::TSent TSingleInst::Send(const TFrame& frame) {
+    TSent sent;
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(1000))
-        return std::nullopt;
+        return sent; // nobody listens
+    sent.status = TSendStatus::NoAnswer;
     socket.write(EncodeFrame(frame));
     if (!socket.waitForBytesWritten(sendTimeoutMs))
-        return std::nullopt;
+        return sent;
     QByteArray answer;
     while (answer.size() < 4) {
         if (!socket.bytesAvailable() && !socket.waitForReadyRead(sendTimeoutMs))
-            return std::nullopt;
+            return sent;
         answer += socket.read(4 - answer.size());
     }
     socket.disconnectFromServer();
-    return DecodeAnswer(answer);
+    const std::optional<uint32_t> value = DecodeAnswer(answer);
+    sent.answer = value.value_or(0);
+    sent.status = sent.answer == 1 ? TSendStatus::Delivered : TSendStatus::Refused;
+    return sent;
 }
 
 bool TSingleInst::SendParamsToPrevInstance(const QStringList& args) {
-    return Send(TFrame{TFrameKind::CopyData, Signature(), EncodeParamList(args)}) == 1u;
+    return Send(TFrame{TFrameKind::CopyData, Signature(), EncodeParamList(args)}).answer == 1u;
 }
 
 bool TSingleInst::SendRestoreRequest() {
-    return Send(TFrame{TFrameKind::RestoreRequest, 0, {}}) == 1u;
+    return Send(TFrame{TFrameKind::RestoreRequest, 0, {}}).answer == 1u;
 }
 
 bool TSingleInst::SendRemoteCommand(const QString& text) {
-    return Send(TFrame{TFrameKind::CopyData, 0, EncodeRemoteText(text)}) == 1u;
+    return SendRemoteCommandStatus(text) == TSendStatus::Delivered;
+}
+
+TSingleInst::TSendStatus TSingleInst::SendRemoteCommandStatus(const QString& text) {
+    return Send(TFrame{TFrameKind::CopyData, 0, EncodeRemoteText(text)}).status;
 }
 
 bool TSingleInst::CanStartApp(const QStringList& args) {
@@ -106,6 +115,23 @@ bool TSingleInst::CanStartApp(const QStringList& args) {
         return true;
     SendRestoreRequest();
     return false;
+}
+
+bool TSingleInst::HandOffToRunningInstance(const QStringList& args, int waitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    const TFrame params{TFrameKind::CopyData, Signature(), EncodeParamList(args)};
+    for (;;) {
+        // The lock holder may not listen yet: it takes the lock first.
+        const TSent sent = args.isEmpty() ? TSent{TSendStatus::Delivered, 1} : Send(params);
+        if (sent.status == TSendStatus::Delivered) {
+            SendRestoreRequest();
+            return true;
+        }
+        if (sent.status != TSendStatus::NotRunning || waited.elapsed() > waitMs)
+            return false;
+        QThread::msleep(50);
+    }
 }
 
 bool TSingleInst::Listen() {
@@ -129,24 +155,23 @@ void TSingleInst::Accept() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         auto reader = std::make_shared<TFrameReader>();
         QPointer<QLocalSocket> guard(socket);
-        auto finish = [socket](uint32_t result) {
-            socket->write(EncodeAnswer(result));
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+            const TFrameReader::State state = reader->Feed(socket->readAll());
+            if (state == TFrameReader::State::NeedMore)
+                return;
+            // Answer and let the sender go first; act on the payload after.
+            socket->disconnect(this);
+            const bool complete = state == TFrameReader::State::Complete;
+            const uint32_t answer = complete ? Answer(reader->frame()) : 0;
+            socket->write(EncodeAnswer(answer));
             socket->flush();
             socket->disconnectFromServer();
-        };
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, finish] {
-            switch (reader->Feed(socket->readAll())) {
-            case TFrameReader::State::NeedMore:
-                return;
-            case TFrameReader::State::Malformed:
-                socket->disconnect(this);
-                finish(0);
-                return;
-            case TFrameReader::State::Complete:
-                socket->disconnect(this);
-                finish(Handle(reader->frame()));
-                return;
+            if (answer == 1) {
+                m_pending.push_back(reader->frame());
+                if (m_delivering)
+                    QMetaObject::invokeMethod(this, &TSingleInst::DeliverPending,
+                                              Qt::QueuedConnection);
             }
         });
         QTimer::singleShot(IdleClientMs, socket, [guard] {
@@ -156,13 +181,43 @@ void TSingleInst::Accept() {
     }
 }
 
-uint32_t TSingleInst::Handle(const TFrame& frame) {
+uint32_t TSingleInst::Answer(const TFrame& frame) const {
+    if (frame.kind == TFrameKind::RestoreRequest)
+        return 1;
+    if (frame.dwData != 0 && frame.dwData == Signature())
+        return DecodeParamList(frame.data) ? 1 : 0;
+    if (frame.dwData == 0)
+        return DecodeRemoteText(frame.data) ? 1 : 0;
+    return 0;
+}
+
+void TSingleInst::Deliver(const TFrame& frame) {
     if (frame.kind == TFrameKind::RestoreRequest) {
         if (OnRestore)
             OnRestore();
-        return 1;
+        return;
     }
-    return HandleCopyData(frame.dwData, frame.data);
+    HandleCopyData(frame.dwData, frame.data);
+}
+
+void TSingleInst::StartDelivering() {
+    m_delivering = true;
+    DeliverPending();
+}
+
+void TSingleInst::DeliverPending() {
+    // A handler may run a nested loop (a folder scan keeps the windows alive)
+    // in which more frames arrive: they join the queue and this loop takes
+    // them in order once the handler returns.
+    if (m_inDelivery)
+        return;
+    m_inDelivery = true;
+    while (!m_pending.empty()) {
+        const TFrame frame = m_pending.front();
+        m_pending.erase(m_pending.begin());
+        Deliver(frame);
+    }
+    m_inDelivery = false;
 }
 
 uint32_t TSingleInst::HandleCopyData(uint32_t dwData, const QByteArray& data) {

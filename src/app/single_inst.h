@@ -2,20 +2,29 @@
 // arguments to the running one over a local socket and ends; the running one
 // passes each argument to OnProcessParam, each remote command to
 // OnRemoteCommand, and raises its window on the restore request.
+//
+// The running instance listens as soon as it holds the lock, before its
+// windows and playlist exist: what arrives meanwhile is answered and kept
+// until StartDelivering(). A sender is always answered first and its socket
+// let go before the payload is acted on, so no socket lives across a long
+// folder scan or a box, and a sender that goes away early harms nothing.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "app/single_inst_payload.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
-struct TFrame;
 
 // The socket and lock names for a data folder (per user: in the runtime folder).
 QString SingleInstanceServerName(const QString& applicationPath);
@@ -36,13 +45,22 @@ public:
 
     bool SendRestoreRequest();
     bool SendRemoteCommand(const QString& text);
+    enum class TSendStatus { Delivered, NotRunning, NoAnswer, Refused };
+    // Like SendRemoteCommand, telling a busy instance from a missing one.
+    TSendStatus SendRemoteCommandStatus(const QString& text);
     // Decides whether this process goes on starting (see the class comment).
     bool CanStartApp(const QStringList& args);
+    // For a start that found the lock taken: hands the arguments (if any) to
+    // the running instance and raises it, waiting up to waitMs for it to
+    // listen (it may be starting up). false when it never answered 1.
+    bool HandOffToRunningInstance(const QStringList& args, int waitMs);
 
     // The running instance starts receiving. Call once the lock is held.
     bool Listen();
     bool IsListening() const;
-    // Handles one copy-data payload: 1 when handled, 0 otherwise.
+    // Payloads received so far, and from now on, reach the handlers.
+    void StartDelivering();
+    // Handles one copy-data payload at once: 1 when handled, 0 otherwise.
     uint32_t HandleCopyData(uint32_t dwData, const QByteArray& data);
 
     std::function<void(const QString&)> OnProcessParam;
@@ -53,12 +71,22 @@ public:
     int sendTimeoutMs = 30000;
 
 private:
-    std::optional<uint32_t> Send(const TFrame& frame);
+    struct TSent {
+        TSendStatus status = TSendStatus::NotRunning;
+        uint32_t answer = 0;
+    };
+    TSent Send(const TFrame& frame);
     void Accept();
-    uint32_t Handle(const TFrame& frame);
+    // The answer a frame gets: 1 when it is one the handlers take.
+    uint32_t Answer(const TFrame& frame) const;
+    void Deliver(const TFrame& frame);
+    void DeliverPending();
 
     QString m_serverName;
     QLocalServer* m_server = nullptr;
+    bool m_delivering = false;
+    bool m_inDelivery = false;
+    std::vector<TFrame> m_pending;
 };
 
 class TMySingleInst : public TSingleInst {

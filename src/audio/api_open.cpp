@@ -6,6 +6,7 @@
 #include "audio/ffmpeg_decoder.h"
 #include "audio/kaudio.h"
 #include "audio/library.h"
+#include "audio/media_access.h"
 #include "audio/record_device.h"
 
 #include <algorithm>
@@ -56,12 +57,14 @@ Handle FinishFfmpeg(std::unique_ptr<FfmpegDecoder> decoder, int error, uint32_t 
 } // namespace
 
 Handle StreamCreateFile(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags) {
+    NoteMediaAccess(MediaAccess::Open);
     int error = ERROR_OK;
     auto dec = FfmpegDecoder::OpenFile(path, offset, length, OpenOptions(), &error);
     return FinishFfmpeg(std::move(dec), error, flags, path);
 }
 
 Handle StreamCreateURL(const std::string& url, uint64_t offset, uint32_t flags, DownloadProc proc) {
+    NoteMediaAccess(MediaAccess::Open);
     (void)offset; // live streams start where the server is
     if (!IsWebAddress(url))
         return Fail(ERROR_FILEOPEN, Handle(0));
@@ -79,6 +82,7 @@ Handle StreamCreateURL(const std::string& url, uint64_t offset, uint32_t flags, 
 
 Handle MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint32_t flags,
                  int freq) {
+    NoteMediaAccess(MediaAccess::Open);
     (void)offset;
     (void)length;
     int error = ERROR_OK;
@@ -92,6 +96,7 @@ Handle MusicLoad(const std::string& path, uint64_t offset, uint64_t length, uint
 
 Handle MidiStreamCreateFile(const std::string& path, uint64_t offset, uint64_t length,
                             uint32_t flags, int freq) {
+    NoteMediaAccess(MediaAccess::Open);
     (void)offset;
     (void)length;
     int error = ERROR_OK;
@@ -101,6 +106,7 @@ Handle MidiStreamCreateFile(const std::string& path, uint64_t offset, uint64_t l
 }
 
 Handle CDStreamCreate(int drive, int track, uint32_t flags) {
+    NoteMediaAccess(MediaAccess::Open);
     const std::string device = CdDevicePath(drive);
     if (device.empty())
         return Fail(ERROR_DEVICE, Handle(0));
@@ -110,6 +116,7 @@ Handle CDStreamCreate(int drive, int track, uint32_t flags) {
 }
 
 Handle CDStreamCreateFile(const std::string& cdaPath, uint32_t flags) {
+    NoteMediaAccess(MediaAccess::Open);
     int error = ERROR_OK;
     auto dec = OpenCdFileDecoder(cdaPath, &error);
     return Finish(std::move(dec), error, flags, cdaPath);
@@ -126,7 +133,7 @@ Handle TempoCreate(Handle decodingChannel, uint32_t flags) {
         return Fail(ERROR_ALREADY, Handle(0));
     FrameSource fs;
     fs.format = source->format();
-    fs.read = [source](int16_t* out, long frames) { return source->pull(out, frames); };
+    fs.read = [source](float* out, long frames) { return source->pull(out, frames); };
     fs.lengthFrames = [source] { return source->lengthFrames(); };
     fs.seek = [source](int64_t frame) { return source->setPositionFrames(frame); };
     auto dec = MakeTempoDecoder(std::move(fs));

@@ -1,13 +1,27 @@
 // One channel of the library: a decoder, its effect chain and, for a playable
 // channel, the thread that decodes ahead into the ring the mixer reads.
 //
+// Signal path (32-bit float all the way): decoder -> effects and DSP
+// procedures at the file's rate -> resampler to the device rate (the rate
+// attribute moves its input rate) -> ring -> mixer (volume, pan, stereo
+// fold-down) -> the output's last stage (limiter, dither to 16 bits). The
+// 16-bit byte positions, lengths, sample blocks and levels of the API are
+// views derived from it.
+//
 // Threads that touch a channel:
 //  - API callers (any thread): control, position, attributes, data, tags.
 //  - the decoding thread (playable channels only): pulls the decoder through
-//    the effect chain into the ring, checks position/end signals.
+//    the effect chain and the resampler into the ring, checks position/end
+//    signals. It sleeps until the ring has room, and without a timeout while
+//    the channel is paused or stopped.
 //  - the output callback: mixInto() only; it reads atomics and the ring and
 //    writes the history the data calls read. No locks.
 //  - a tempo channel's decoding thread pulls its source channel through pull().
+//
+// The code is split by seam: channel.cpp (life, control, position,
+// attributes, chain), channel_decode.cpp (decoding thread, refill, rate
+// conversion), channel_data.cpp (mixing, history, data, level, tags) and
+// channel_syncs.cpp (signals).
 //
 // Lock order (outer first): a tempo channel's decoderMutex_ -> its source's
 // decoderMutex_ -> chainMutex_ -> syncMutex_ -> SyncDispatcher's queue lock.
@@ -17,6 +31,7 @@
 #include "audio/decoder.h"
 #include "audio/effect.h"
 #include "audio/kaudio.h"
+#include "audio/resampler.h"
 #include "audio/ring_buffer.h"
 
 #include <atomic>
@@ -67,7 +82,7 @@ public:
     void releaseAsSource() { claimed_.store(false); }
 
     // Decoding channels: decode, process and advance (any thread).
-    long pull(int16_t* out, long frames);
+    long pull(float* out, long frames);
 
     // Control.
     bool play(bool restart);
@@ -75,9 +90,13 @@ public:
     bool stop();
     uint32_t activity() const;
 
-    // Position in frames of the channel's own format.
+    // Position in frames of the channel's own format: what is heard now (the
+    // audio still in the ring, the converter, SoundTouch and the output
+    // device is taken off what was decoded).
     int64_t lengthFrames() const { return length_.load(); }
     int64_t positionFrames() const;
+    // Frames this channel's decoder gave since the last seek, plus where it was.
+    int64_t decodedPositionFrames() const { return seekBase_.load() + produced_.load(); }
     bool setPositionFrames(int64_t frame);
     int64_t filePosition(uint32_t mode);
 
@@ -122,10 +141,17 @@ private:
     };
     enum State : int { Stopped = 0, Playing = 1, Paused = 3 };
 
-    long pullLocked(int16_t* out, long frames);
-    long decodeChunkLocked(int16_t* out, long frames);
+    long pullLocked(float* out, long frames);
+    long decodeChunkLocked(float* out, long frames);
     void applyPendingLocked();
     void decodeLoop();
+    // One step of the decoding thread; the time it may sleep afterwards (ms,
+    // -1: until woken).
+    int decodeStepLocked(std::vector<float>& buf);
+    void updateResamplerLocked();
+    void writeRing(const float* frames, size_t count);
+    // Source frames one ring frame stands for (rate conversion and tempo).
+    double sourcePerRingFrame() const;
     void refillAfterChainChange();
     void refillLocked(bool resetEffects);
     void wakeDecoder();
@@ -133,9 +159,7 @@ private:
     void fireSyncs(uint32_t type, uint32_t data);
     void finishPlayback();
     bool seekLocked(int64_t frame);
-    void historyAppend(const int16_t* frame);
-    bool popFrame(float* frame);
-    size_t latestFrames(int16_t* out, size_t frames) const;
+    size_t latestFrames(float* out, size_t frames) const;
 
     const Handle handle_;
     std::unique_ptr<Decoder> decoder_;
@@ -155,8 +179,7 @@ private:
 
     // Decoder access; held by the decoding thread while it decodes a chunk.
     mutable std::mutex decoderMutex_;
-    std::vector<int16_t> scratch16_;
-    std::vector<float> scratchF_;
+
     std::atomic<int64_t> length_{-1};
 
     // Attributes decoders handle themselves, applied by the decoding side.
@@ -177,24 +200,24 @@ private:
     std::atomic<bool> endFired_{false};
     std::atomic<bool> dead_{false};
     std::atomic<int64_t> seekBase_{0};
-    std::atomic<int64_t> consumed_{0}; // frames taken by the mixer since seekBase_
-    std::atomic<int64_t> pulled_{0};   // frames pulled by decoding callers since seekBase_
+    std::atomic<int64_t> produced_{0}; // frames the decoder gave since seekBase_
     std::atomic<float> volume_{1.f};
     std::atomic<float> pan_{0.f};
-    std::atomic<float> freq_{0.f}; // 0 = native rate
-    // Source frames per output frame of a tempo stream (tempo and rate).
+    std::atomic<float> freq_{0.f}; // rate attribute (plain or tempo stream); 0 = native
+    // Source frames per output frame of a tempo stream (tempo only).
     std::atomic<double> speed_{1.0};
-    std::unique_ptr<SampleRing> ring_;
+    std::unique_ptr<SampleRing> ring_; // device-rate frames of the channel's channel count
+    // Decoding thread only.
+    std::unique_ptr<Resampler> resampler_;
+    std::vector<float> resampled_;
+    std::atomic<double> ratio_{1.0};         // input frames per ring frame of the converter
+    std::atomic<double> converterHeld_{0};   // ring frames still inside the converter
+    std::atomic<uint64_t> endAtRendered_{0}; // mixer frame count after which the end is heard
 
-    // Mixer-only resampling state.
-    float frameA_[32] = {};
-    float frameB_[32] = {};
-    int loaded_ = 0;
-    double frac_ = 0;
-    std::vector<int16_t> mixScratch_;
+    std::vector<float> mixScratch_; // output callback only
 
     // Recent samples heard, for data and level calls (written by the mixer).
-    std::unique_ptr<std::atomic<int16_t>[]> history_;
+    std::unique_ptr<std::atomic<float>[]> history_;
     size_t historyFrames_ = 0;
     std::atomic<uint64_t> historyWritten_{0};
 

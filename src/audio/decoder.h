@@ -1,7 +1,8 @@
 // The inside of the audio library: one interface every decoder implements.
 // A decoder turns a source (file, address, module, MIDI, CD track, another
-// channel) into interleaved signed 16-bit frames. The channel machinery owns
-// it and calls it from the channel's decoding thread only.
+// channel) into interleaved 32-bit float frames (full scale -1..1; values
+// beyond it are kept, never clipped: the output's last stage deals with them). The channel
+// machinery owns it and calls it from the channel's decoding thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
 
     virtual StreamFormat format() const = 0;
     // Fills up to `frames` frames; returns frames written, 0 at the end, -1 on error.
-    virtual long read(int16_t* out, long frames) = 0;
+    virtual long read(float* out, long frames) = 0;
     // Total length in frames, -1 when unknown (live streams).
     virtual int64_t lengthFrames() const = 0;
     virtual bool seek(int64_t frame) = 0;
@@ -51,15 +52,18 @@ public:
         (void)value;
         return false;
     }
+    // Source frames read but not yet given out (SoundTouch's buffers); any
+    // thread.
+    virtual double heldSourceFrames() const { return 0; }
     // Set by the channel: the decoder calls it (on any thread) when its
     // metadata changes (ICY StreamTitle).
     std::function<void()> onMetadata;
 };
 
-// Pulls 16-bit frames from another channel (the source of a tempo stream).
+// Pulls float frames from another channel (the source of a tempo stream).
 struct FrameSource {
     StreamFormat format;
-    std::function<long(int16_t* out, long frames)> read;
+    std::function<long(float* out, long frames)> read;
     std::function<int64_t()> lengthFrames;
     std::function<bool(int64_t frame)> seek;
 };

@@ -526,7 +526,7 @@ bool FfmpegDecoder::convertFrame(AVFrame* frame) {
             av_channel_layout_copy(&outLayout, &frame->ch_layout);
         else
             av_channel_layout_default(&outLayout, format_.channels);
-        const int r = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_S16, format_.rate,
+        const int r = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLT, format_.rate,
                                           &frame->ch_layout, AVSampleFormat(frame->format),
                                           frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&outLayout);
@@ -629,7 +629,7 @@ bool FfmpegDecoder::decodeMore() {
     return false;
 }
 
-long FfmpegDecoder::read(int16_t* out, long frames) {
+long FfmpegDecoder::read(float* out, long frames) {
     const size_t chans = size_t(format_.channels);
     long done = 0;
     while (done < frames) {

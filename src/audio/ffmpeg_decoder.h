@@ -45,7 +45,7 @@ public:
                                                   const FfmpegOpenOptions& options, int* error);
 
     StreamFormat format() const override { return format_; }
-    long read(int16_t* out, long frames) override;
+    long read(float* out, long frames) override;
     int64_t lengthFrames() const override { return lengthFrames_; }
     bool seek(int64_t frame) override;
     uint32_t channelType() const override;
@@ -90,7 +90,7 @@ private:
     bool finished_ = false; // nothing more will come
     int badPackets_ = 0;
     int64_t skipTo_ = -1; // after a seek: drop frames before this one
-    std::vector<int16_t> pending_;
+    std::vector<float> pending_;
     size_t pendingAt_ = 0;
 
     std::atomic<bool> abort_{false};

@@ -40,6 +40,9 @@ bool Library::init(int device, int freq) {
             return Fail(ERROR_DRIVER, false);
     }
     output_ = std::move(out);
+    // The device sleeps while no channel plays.
+    OutputDevice* dev = output_.get();
+    mixer_.setBusyListener([dev](bool busy) { dev->setIdle(!busy); });
     outputRate_.store(freq);
     initialised_.store(true);
     return true;
@@ -53,6 +56,7 @@ bool Library::free() {
     }
     freeAllChannels();
     std::lock_guard lock(deviceMutex_);
+    mixer_.setBusyListener(nullptr);
     output_.reset();
     initialised_.store(false);
     return true;

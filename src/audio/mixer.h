@@ -3,6 +3,11 @@
 // table of atomic slots, pulls each playing channel's ring buffer and never
 // blocks, locks or allocates.
 //
+// The mix is 32-bit float; the last stage turns it into the device's 16-bit
+// samples once: a peak limiter that only acts on overs (a mix within full
+// scale passes unchanged), then TPDF dither when the samples are not already
+// whole 16-bit values (16-bit sources at unity gain stay bit for bit).
+//
 // Removing a channel: clear its slot, then waitIdle(). The callback bumps
 // `pass_` on entry and on exit (odd = inside), so once the count is even or
 // has moved on, no callback can still hold the removed pointer.
@@ -10,6 +15,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace ka {
@@ -24,19 +31,37 @@ public:
     Mixer();
     void setRate(uint32_t rate) { rate_.store(rate); }
     uint32_t rate() const { return rate_.load(); }
+    // Frames rendered so far, and frames the device still holds after a
+    // render (played after it): position and end signals allow for them.
+    uint64_t rendered() const { return rendered_.load(std::memory_order_acquire); }
+    void setLatency(uint32_t frames) { latency_.store(frames); }
+    uint32_t latency() const { return latency_.load(std::memory_order_relaxed); }
 
     bool add(Channel* channel);    // false when every slot is taken
     void remove(Channel* channel); // returns once the callback no longer uses it
+    // Told (on the adding or removing thread) when the first channel comes
+    // and the last one goes: the output sleeps while nothing plays.
+    void setBusyListener(std::function<void(bool busy)> listener);
     void waitIdle() const;
 
     // Interleaved stereo 16-bit output of `frames` frames.
     void render(int16_t* out, uint32_t frames);
 
 private:
+    void finish(const float* mix, int16_t* out, uint32_t frames);
+
     std::atomic<Channel*> slots_[kSlots];
+    std::mutex busyMutex_; // add() and remove() only, never the callback
+    int used_ = 0;
+    std::function<void(bool)> busyListener_;
+    std::atomic<uint64_t> rendered_{0};
+    std::atomic<uint32_t> latency_{0};
+    float limiterGain_ = 1.f;   // output callback only
+    uint32_t ditherState_ = 1u; // output callback only
     std::atomic<uint64_t> pass_{0};
     std::atomic<uint32_t> rate_{44100};
     std::vector<float> accum_;
+    std::vector<float> gain_; // limiter gain per frame of a block
 };
 
 } // namespace ka

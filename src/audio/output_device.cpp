@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,7 +30,16 @@ class SdlOutput : public OutputDevice {
 public:
     SdlOutput(SDL_AudioDeviceID id) : id_(id) {}
     ~SdlOutput() override { SDL_CloseAudioDevice(id_); }
-    void setPaused(bool paused) override { SDL_PauseAudioDevice(id_, paused ? 1 : 0); }
+    void setPaused(bool paused) override {
+        std::lock_guard lock(mutex_);
+        paused_ = paused;
+        apply();
+    }
+    void setIdle(bool idle) override {
+        std::lock_guard lock(mutex_);
+        idle_ = idle;
+        apply();
+    }
 
     static void callback(void* user, Uint8* stream, int len) {
         auto* mixer = static_cast<Mixer*>(user);
@@ -36,7 +48,12 @@ public:
     }
 
 private:
+    void apply() { SDL_PauseAudioDevice(id_, paused_ || idle_ ? 1 : 0); }
+
     SDL_AudioDeviceID id_;
+    std::mutex mutex_;
+    bool paused_ = false;
+    bool idle_ = false;
 };
 
 // Consumes the mix in real time on its own thread, in 10 ms steps.
@@ -46,10 +63,27 @@ public:
         thread_ = std::thread([this] { run(); });
     }
     ~SilentOutput() override {
-        quit_.store(true);
+        {
+            std::lock_guard lock(mutex_);
+            quit_.store(true);
+        }
+        wake_.notify_all();
         thread_.join();
     }
-    void setPaused(bool paused) override { paused_.store(paused); }
+    void setPaused(bool paused) override {
+        {
+            std::lock_guard lock(mutex_);
+            paused_ = paused;
+        }
+        wake_.notify_all();
+    }
+    void setIdle(bool idle) override {
+        {
+            std::lock_guard lock(mutex_);
+            idle_ = idle;
+        }
+        wake_.notify_all();
+    }
 
 private:
     void run() {
@@ -57,8 +91,16 @@ private:
         std::vector<int16_t> scratch(step * 2);
         auto next = std::chrono::steady_clock::now();
         while (!quit_.load()) {
+            {
+                // Paused or nothing to play: sleep until that changes.
+                std::unique_lock lock(mutex_);
+                if (paused_ || idle_) {
+                    wake_.wait(lock, [this] { return quit_.load() || (!paused_ && !idle_); });
+                    next = std::chrono::steady_clock::now();
+                }
+            }
             next += std::chrono::milliseconds(10);
-            if (!paused_.load()) {
+            {
                 CpuMeter::Scope scope;
                 mixer_.render(scratch.data(), step);
             }
@@ -72,7 +114,10 @@ private:
     int freq_;
     Mixer& mixer_;
     std::atomic<bool> quit_{false};
-    std::atomic<bool> paused_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool paused_ = false;
+    bool idle_ = false;
     std::thread thread_;
 };
 
@@ -113,11 +158,17 @@ std::unique_ptr<OutputDevice> OpenSdlOutput(const std::string& name, int freq, M
     if (id == 0)
         return nullptr;
     auto out = std::make_unique<SdlOutput>(id);
+    // What the callback renders is heard a device buffer later; the disk
+    // driver writes it to its file at once.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool disk = driver != nullptr && std::string(driver) == "disk";
+    mixer.setLatency(disk ? 0 : uint32_t(have.samples));
     out->setPaused(false);
     return out;
 }
 
 std::unique_ptr<OutputDevice> OpenSilentOutput(int freq, Mixer& mixer) {
+    mixer.setLatency(0);
     return std::make_unique<SilentOutput>(freq, mixer);
 }
 

@@ -14,6 +14,8 @@ class OutputDevice {
 public:
     virtual ~OutputDevice() = default;
     virtual void setPaused(bool paused) = 0;
+    // Nothing to play: the device may stop calling the mixer (no wake-ups).
+    virtual void setIdle(bool idle) = 0;
 };
 
 // SDL device names, in SDL's order (the default device is not among them).

@@ -1,4 +1,4 @@
-// Single-producer single-consumer ring of 16-bit samples. The decoding thread
+// Single-producer single-consumer ring of samples. The decoding thread
 // writes, the output callback reads; neither side ever blocks, locks or
 // allocates. reset() may only run while both sides are known to be idle
 // (the channel excludes them before it calls it).
@@ -12,13 +12,13 @@
 
 namespace ka {
 
-class SampleRing {
+template <typename T> class Ring {
 public:
-    explicit SampleRing(size_t minCapacity) {
+    explicit Ring(size_t minCapacity) {
         size_t cap = 1;
         while (cap < minCapacity)
             cap <<= 1;
-        buffer_.assign(cap, 0);
+        buffer_.assign(cap, T{});
         mask_ = cap - 1;
     }
 
@@ -28,9 +28,11 @@ public:
                       tail_.load(std::memory_order_acquire));
     }
     size_t writable() const { return capacity() - readable(); }
+    // Samples the reader has taken since the last reset.
+    uint64_t readCount() const { return tail_.load(std::memory_order_acquire); }
 
     // Producer side: copies up to n samples, returns how many were taken.
-    size_t write(const int16_t* src, size_t n) {
+    size_t write(const T* src, size_t n) {
         const uint64_t head = head_.load(std::memory_order_relaxed);
         const uint64_t tail = tail_.load(std::memory_order_acquire);
         n = std::min(n, capacity() - size_t(head - tail));
@@ -45,7 +47,7 @@ public:
     }
 
     // Consumer side: moves up to n samples out, returns how many were moved.
-    size_t read(int16_t* dst, size_t n) {
+    size_t read(T* dst, size_t n) {
         const uint64_t tail = tail_.load(std::memory_order_relaxed);
         const uint64_t head = head_.load(std::memory_order_acquire);
         n = std::min(n, size_t(head - tail));
@@ -73,10 +75,12 @@ public:
     }
 
 private:
-    std::vector<int16_t> buffer_;
+    std::vector<T> buffer_;
     size_t mask_ = 0;
     std::atomic<uint64_t> head_{0};
     std::atomic<uint64_t> tail_{0};
 };
+
+using SampleRing = Ring<float>;
 
 } // namespace ka

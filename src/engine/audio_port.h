@@ -6,6 +6,7 @@
 #include "audio/kaudio.h"
 
 #include <string>
+#include <vector>
 
 class TAudioPort {
 public:
@@ -43,6 +44,10 @@ public:
     virtual bool ChannelGetAttribute(ka::Handle h, uint32_t attrib, float* value) = 0;
     virtual ka::HSYNC ChannelSetSync(ka::Handle h, uint32_t type, uint64_t param,
                                      ka::SyncProc proc) = 0;
+    virtual bool ChannelGetTags(ka::Handle h, uint32_t tag, std::vector<std::string>* out) {
+        (void)h, (void)tag, (void)out;
+        return false;
+    }
 };
 
 // Forwards every call to the audio library (namespace ka).
@@ -80,4 +85,5 @@ public:
     bool ChannelGetAttribute(ka::Handle h, uint32_t attrib, float* value) override;
     ka::HSYNC ChannelSetSync(ka::Handle h, uint32_t type, uint64_t param,
                              ka::SyncProc proc) override;
+    bool ChannelGetTags(ka::Handle h, uint32_t tag, std::vector<std::string>* out) override;
 };

@@ -90,3 +90,6 @@ ka::HSYNC TKaAudioPort::ChannelSetSync(ka::Handle h, uint32_t type, uint64_t par
                                        ka::SyncProc proc) {
     return ka::ChannelSetSync(h, type, param, std::move(proc));
 }
+bool TKaAudioPort::ChannelGetTags(ka::Handle h, uint32_t tag, std::vector<std::string>* out) {
+    return ka::ChannelGetTags(h, tag, out);
+}

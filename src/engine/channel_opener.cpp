@@ -2,6 +2,7 @@
 
 #include "app/common_proc.h"
 #include "app/media_catalogue.h"
+#include "audio/open_order.h"
 #include "engine/audio_port.h"
 
 #include <QFileInfo>
@@ -13,36 +14,33 @@ std::string Local(const QString& name) {
 } // namespace
 
 TChannelOpener::TChannelOpener(TAudioPort& audio) : m_audio(audio) {
-    auto generic = [this](const QString& n, uint32_t f) {
-        return m_audio.StreamCreateFile(Local(n), f);
-    };
-    // An add-on format FFmpeg reads was covered by the generic step just before.
-    auto coveredByGeneric = [](const QString&, uint32_t) { return ka::Handle(0); };
-    m_steps = {
-        {"StreamCreateFile", generic},
-        {"MusicLoad",
-         [this](const QString& n, uint32_t f) {
-             return m_audio.MusicLoad(Local(n), ModuleFlags(f), OutputFrequency);
-         }},
-        {"WMA", coveredByGeneric},
-        {"MPC", coveredByGeneric},
-        {"OFR", coveredByGeneric}, // no OptimFROG decoder on this platform
-        {"WV", coveredByGeneric},
-        {"SPX", coveredByGeneric},
-        {"FLAC", coveredByGeneric},
-        {"MIDI",
-         [this](const QString& n, uint32_t f) {
-             return m_audio.MidiStreamCreateFile(Local(n), f, OutputFrequency);
-         }},
-        {"APE", coveredByGeneric},
-        {"AAC", coveredByGeneric},
-        {"ALAC", coveredByGeneric},
-        {"AC3", coveredByGeneric},
-        {"TTA", coveredByGeneric},
-        {"ADX", coveredByGeneric},
-        {"OPUS", coveredByGeneric},
-        {"CD", [this](const QString& n, uint32_t f) { return OpenCdTrack(n, f); }},
-    };
+    for (const ka::OpenStepEntry& entry : ka::kOpenOrder) {
+        std::function<ka::Handle(const QString&, uint32_t)> open;
+        switch (entry.step) {
+        case ka::OpenStep::Stream:
+            open = [this](const QString& n, uint32_t f) {
+                return m_audio.StreamCreateFile(Local(n), f);
+            };
+            break;
+        case ka::OpenStep::Music:
+            open = [this](const QString& n, uint32_t f) {
+                return m_audio.MusicLoad(Local(n), ModuleFlags(f), OutputFrequency);
+            };
+            break;
+        case ka::OpenStep::Covered: // the generic step just failed on this name
+            open = [](const QString&, uint32_t) { return ka::Handle(0); };
+            break;
+        case ka::OpenStep::Midi:
+            open = [this](const QString& n, uint32_t f) {
+                return m_audio.MidiStreamCreateFile(Local(n), f, OutputFrequency);
+            };
+            break;
+        case ka::OpenStep::Cd:
+            open = [this](const QString& n, uint32_t f) { return OpenCdTrack(n, f); };
+            break;
+        }
+        m_steps.push_back({entry.name, std::move(open)});
+    }
 }
 
 uint32_t TChannelOpener::ModuleFlags(uint32_t f) const {

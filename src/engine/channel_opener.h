@@ -1,14 +1,6 @@
-// The decoders tried, in order, for a local audio name. The first that gives
-// a nonzero handle wins.
-//
-// The steps keep the order of the classic add-on chain: generic stream,
-// tracker module, WMA, Musepack, OptimFROG, WavPack, Speex, FLAC, MIDI,
-// Monkey's Audio, AAC, ALAC, AC3, TTA, ADX, Opus, then the audio-CD track.
-// Our generic stream opener is FFmpeg, which already decodes WMA, Musepack,
-// WavPack, Speex, FLAC, APE, AAC, ALAC, AC3, TTA, ADX and Opus: those add-on
-// steps therefore give the generic opener's result for the same name (it has
-// just failed, so they fail too). OptimFROG has no decoder here and fails.
-// Modules go to libopenmpt, MIDI to FluidSynth, CD tracks to libcdio.
+// The decoders tried, in order, for a local audio name (the table of
+// audio/open_order.h). The first that gives a nonzero handle wins. Modules go
+// to libopenmpt, MIDI to FluidSynth, CD tracks to libcdio, the rest to FFmpeg.
 #pragma once
 
 #include "audio/kaudio.h"

@@ -39,8 +39,6 @@ struct TEngineHooks {
     std::function<bool()> ConverterRipping = [] { return false; };
     // Radio tuner status display.
     std::function<void()> ResetRadioStatus = [] {};
-    // Internet stream opener (mode as OpenChannel); 0 when it fails.
-    std::function<ka::Handle(const QString& url, int mode)> OpenStreamUrl;
     // Desk band / desktop companions: the remote-command code after a change.
     std::function<void(const QString&)> NotifyBand; // unset: the application's NotifyBand
     // Tray notification of a new song (shown when the user enabled them).

@@ -6,6 +6,7 @@
 #include "engine/display_texts.h"
 #include "engine/main_settings.h"
 #include "engine/playlist_navigator.h"
+#include "engine/stream/stream_title.h"
 #include "engine/video_graph.h"
 #include "playlist/playlist_entry.h"
 
@@ -27,7 +28,8 @@ bool IsValidUrl(const QString& name) {
 
 TPlayer::TPlayer(TAudioPort& audio, QObject* parent)
     : QObject(parent), m_audio(audio), m_opener(audio),
-      m_nullGraph(std::make_unique<IVideoGraph>()), m_video(m_nullGraph.get()) {
+      m_nullGraph(std::make_unique<IVideoGraph>()), m_video(m_nullGraph.get()),
+      m_mailbox(std::make_shared<TGuiMailbox>(this)), m_worker(std::make_unique<TPlayerWorker>()) {
     m_positionTimer.setInterval(400);
     m_positionTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_positionTimer, &QTimer::timeout, this, &TPlayer::UpdateTrackPosition);
@@ -39,7 +41,32 @@ TPlayer::TPlayer(TAudioPort& audio, QObject* parent)
 }
 
 TPlayer::~TPlayer() {
+    m_mailbox->Close();
+    NewMedium();
     FreeChannel();
+    m_worker->Finish(); // runs the frees still queued
+}
+
+void TPlayer::RunOnWorker(std::function<void()> job, std::function<void()> done) {
+    if (m_shutDown) { // the worker is gone: the orderly close frees inline
+        job();
+        return;
+    }
+    ++m_pendingJobs;
+    m_worker->Post([this, job = std::move(job), done = std::move(done), box = m_mailbox] {
+        job();
+        box->Post([this, done] {
+            --m_pendingJobs;
+            if (done)
+                done();
+        });
+    });
+}
+
+void TPlayer::NewMedium() {
+    ++m_mediumSerial;
+    m_latestSerial->store(m_mediumSerial);
+    m_openingSerial = 0;
 }
 
 void TPlayer::SetVideoGraph(IVideoGraph* graph) {
@@ -102,22 +129,29 @@ ka::Handle TPlayer::OpenChannel(const QString& name, int mode) {
     ka::Handle h = 0;
     if (IsAudioFile(name))
         h = m_opener.OpenAudioFile(name, mode);
-    if (!h && IsStreamUrl(name)) {
-        h = Hooks.OpenStreamUrl
-                ? Hooks.OpenStreamUrl(name, mode)
-                : m_audio.StreamCreateURL(name.toStdString(), TChannelOpener::FlagsFor(mode));
-    }
+    if (!h && IsStreamUrl(name))
+        h = m_audio.StreamCreateURL(name.toStdString(), TChannelOpener::FlagsFor(mode));
     if (!h && mode != TChannelOpener::DecodeForConverter && IsVideoFile(name))
         m_videoActive = m_video->Open(name, mode);
     return h;
 }
 
 void TPlayer::FreeChannel() {
+    m_streamSource = 0;
+    m_paused = false;
     if (!m_channel)
         return;
-    m_audio.StreamFree(m_channel);
-    m_audio.MusicFree(m_channel);
+    TAudioPort* audio = &m_audio;
+    const ka::Handle h = m_channel;
     m_channel = 0;
+    // Silent at once (stopping waits on nothing); freeing joins the channel's
+    // decoding thread, which may sit in a network read: on the worker.
+    m_audio.ChannelStop(h);
+    RunOnWorker([audio, h] {
+        audio->ChannelStop(h);
+        audio->StreamFree(h);
+        audio->MusicFree(h);
+    });
 }
 
 void TPlayer::ForgetEntry(const TPlaylistEntry* entry) {
@@ -126,7 +160,7 @@ void TPlayer::ForgetEntry(const TPlaylistEntry* entry) {
 }
 
 void TPlayer::Shutdown() {
-    ++m_mediumSerial;
+    NewMedium();
     FreeChannel();
     if (m_videoActive) {
         m_video->Stop();
@@ -135,7 +169,93 @@ void TPlayer::Shutdown() {
     }
     m_positionTimer.stop();
     m_fadeTimer.stop();
+    m_worker->Finish(); // the last frees run; later commands run at once
+    m_mailbox->Close();
+    m_shutDown = true;
+    m_pendingJobs = 0;
     m_audio.Stop();
+    m_audio.Free();
+}
+
+struct TPlayer::OpenRequest {
+    uint64_t serial = 0;
+    QString name;
+    bool isAudioFile = false;
+    bool isStreamUrl = false;
+    int outputFrequency = 44100;
+    uint32_t moduleSurround = 0, modulePlayback = 0, moduleRamping = 0;
+};
+
+struct TPlayer::OpenResult {
+    uint64_t serial = 0;
+    QString name;
+    ka::Handle channel = 0;
+    ka::Handle streamSource = 0; // the internet stream's own handle
+    ka::ChannelInfo info;
+    int64_t length = -1;
+    bool urlFailed = false;
+    bool tooManyChannels = false;
+};
+
+// Worker thread. Opens the name with the first decoder that takes it, puts
+// the tempo stream on top (or reopens 3..6 channels as a plain stream) and
+// reads what the GUI needs. An open overtaken by a newer command frees what
+// it made.
+TPlayer::OpenResult TPlayer::OpenOnWorker(TAudioPort& audio, const OpenRequest& request,
+                                          const std::shared_ptr<std::atomic<uint64_t>>& latest) {
+    OpenResult r;
+    r.serial = request.serial;
+    r.name = request.name;
+    auto stale = [&] { return latest->load() != request.serial; };
+    if (stale())
+        return r;
+    TChannelOpener opener(audio);
+    opener.OutputFrequency = request.outputFrequency;
+    opener.ModuleSurround = request.moduleSurround;
+    opener.ModulePlayback = request.modulePlayback;
+    opener.ModuleRamping = request.moduleRamping;
+    const auto open = [&](int mode) -> ka::Handle {
+        ka::Handle h = 0;
+        if (request.isAudioFile)
+            h = opener.OpenAudioFile(request.name, mode);
+        if (!h && request.isStreamUrl) {
+            h = audio.StreamCreateURL(request.name.toStdString(), TChannelOpener::FlagsFor(mode));
+            if (h)
+                r.streamSource = h;
+            else
+                r.urlFailed = true;
+        }
+        return h;
+    };
+    const auto release = [&](ka::Handle h) {
+        audio.StreamFree(h);
+        audio.MusicFree(h);
+    };
+    const ka::Handle decoding = open(TChannelOpener::DecodeForTempo);
+    if (!decoding)
+        return r;
+    audio.ChannelGetInfo(decoding, &r.info);
+    if (r.info.chans >= 7) {
+        release(decoding);
+        r.tooManyChannels = true;
+        return r;
+    }
+    if (r.info.chans >= 3) {
+        release(decoding);
+        r.streamSource = 0;
+        r.channel = open(TChannelOpener::Playable);
+    } else {
+        r.channel = audio.TempoCreate(decoding, TempoFlags);
+        if (!r.channel) // the source would be left without an owner
+            release(decoding);
+    }
+    if (r.channel)
+        r.length = audio.ChannelGetLength(r.channel);
+    if (r.channel && stale()) {
+        release(r.channel);
+        r.channel = 0;
+    }
+    return r;
 }
 
 void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
@@ -158,12 +278,12 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
         Hooks.ReadTagsNow(*entry);
     entry->Played = 1;
 
-    const bool videoBefore = m_videoActive;
+    m_videoBefore = m_videoActive;
     if (m_videoActive) {
         m_video->Clear();
         m_videoActive = false;
     }
-    ++m_mediumSerial;
+    NewMedium();
     if (m_channel) {
         FreeChannel();
         Hooks.ResetRadioStatus();
@@ -177,50 +297,69 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     if (entry->InArchive)
         name = Hooks.ExtractArchiveMember(*entry);
 
-    const ka::Handle decoding = OpenChannel(name, TChannelOpener::DecodeForTempo);
-    if (!decoding && !m_videoActive) {
-        SetMarqueeText(Msg("SErrorLoadingFile"));
-        Q_EMIT transportStateChanged();
+    OpenRequest request;
+    request.serial = m_mediumSerial;
+    request.name = name;
+    request.isAudioFile = IsAudioFile(name);
+    request.isStreamUrl = IsStreamUrl(name);
+    request.outputFrequency = OutputFrequency;
+    request.moduleSurround = ModuleSurround;
+    request.modulePlayback = ModulePlayback;
+    request.moduleRamping = ModuleRamping;
+    m_openingSerial = m_mediumSerial;
+    auto result = std::make_shared<OpenResult>();
+    TAudioPort* audio = &m_audio;
+    auto latest = m_latestSerial;
+    RunOnWorker(
+        [audio, request, latest, result] { *result = OpenOnWorker(*audio, request, latest); },
+        [this, result] { FinishRender(*result); });
+    Q_EMIT transportStateChanged();
+}
+
+// GUI thread, with the worker's open result: the rest of the start, unless a
+// newer command replaced this medium meanwhile.
+void TPlayer::FinishRender(const OpenResult& r) {
+    if (r.serial != m_mediumSerial) {
+        if (r.channel) {
+            TAudioPort* audio = &m_audio;
+            const ka::Handle h = r.channel;
+            RunOnWorker([audio, h] {
+                audio->StreamFree(h);
+                audio->MusicFree(h);
+            });
+        }
         return;
     }
-
-    ka::ChannelInfo info;
-    if (decoding)
-        m_audio.ChannelGetInfo(decoding, &info);
-    m_nativeFrequency = float(info.freq);
-    if (info.chans >= 7) {
-        m_audio.StreamFree(decoding);
-        m_audio.MusicFree(decoding);
+    m_openingSerial = 0;
+    TPlaylistEntry* entry = m_entry;
+    const QString& name = r.name;
+    if (r.urlFailed && !r.channel)
+        Q_EMIT messageBox(MsgF("SFileNotFoundServer", name));
+    if (!r.channel && !r.tooManyChannels && IsVideoFile(name))
+        m_videoActive = m_video->Open(name, TChannelOpener::DecodeForTempo);
+    if (r.tooManyChannels) {
         Q_EMIT messageBox(Msg("SChannelSupport"));
         Q_EMIT transportStateChanged();
         return;
     }
-    QString label = ChannelLabelPrefix(int(info.chans), m_videoActive);
-
-    if (info.chans >= 3) {
-        m_audio.StreamFree(decoding);
-        m_audio.MusicFree(decoding);
-        m_channel = OpenChannel(name, TChannelOpener::Playable);
-    } else if (decoding) {
-        m_channel = m_audio.TempoCreate(decoding, TempoFlags);
-        if (!m_channel) { // the source would be left without an owner
-            m_audio.StreamFree(decoding);
-            m_audio.MusicFree(decoding);
-        }
-    }
-    if (!m_channel && !m_videoActive) {
+    if (!r.channel && !m_videoActive) {
         SetMarqueeText(Msg("SErrorLoadingFile"));
         Q_EMIT transportStateChanged();
         return;
     }
+    m_channel = r.channel;
+    m_streamSource = r.streamSource;
+    m_paused = false;
+    m_nativeFrequency = float(r.info.freq);
+    QString label = ChannelLabelPrefix(int(r.info.chans), m_videoActive);
 
     m_elapsed = 0;
-    m_trackLength = entry->Length;
+    m_trackLength = entry ? entry->Length : 0;
     m_timeVisible = true;
     ShowTime();
 
     ApplyChannelSettings();
-    Hooks.DspSongChanged(entry->Title.get(), name);
+    Hooks.DspSongChanged(entry ? entry->Title.get() : QString(), name);
 
     InitSampleRate(int(std::lround(m_nativeFrequency)));
     SetSamplerate(m_sampleRate);
@@ -228,11 +367,11 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     m_channelLabel = label;
     Q_EMIT channelLabelChanged(m_channelLabel);
 
-    int64_t maximum = m_videoActive ? int64_t(std::lround(m_video->DurationMs() * 0.001))
-                                    : m_audio.ChannelGetLength(m_channel) - 1;
+    int64_t maximum =
+        m_videoActive ? int64_t(std::lround(m_video->DurationMs() * 0.001)) : r.length - 1;
     SetProgress(0, std::max<int64_t>(maximum, 0), true);
 
-    if (videoBefore && m_videoActive)
+    if (m_videoBefore && m_videoActive)
         Hooks.StopVisualisation();
     else
         Hooks.StartVisualisation();
@@ -240,7 +379,10 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     if (m_videoActive) {
         m_video->Run();
     } else {
-        InstallEndSignal(*entry);
+        InstallEndSignal(entry ? entry->Ext.get() : QString(), r.length);
+        if (m_streamSource)
+            InstallMetaSignal(m_streamSource);
+        // A new channel has nothing buffered: starting it waits on nothing.
         m_audio.ChannelPlay(m_channel, false);
         Hooks.RenderVisChannel(m_channel);
     }
@@ -249,29 +391,57 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     m_positionTimer.start();
     m_fadeTimer.start();
     Hooks.StartLevelTimer();
-    UpdateSongLabelInfo(*entry);
+    if (entry)
+        UpdateSongLabelInfo(*entry);
+    if (m_streamSource)
+        ParseStreamTitle(m_streamSource);
     Q_EMIT recordEnabledChanged(true);
     Q_EMIT transportStateChanged();
 }
 
-void TPlayer::InstallEndSignal(const TPlaylistEntry& entry) {
+void TPlayer::InstallMetaSignal(ka::Handle source) {
     const uint64_t serial = m_mediumSerial;
-    auto post = [this, serial](ka::HSYNC, ka::Handle, uint32_t) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial] {
+    std::weak_ptr<TGuiMailbox> box = m_mailbox;
+    m_audio.ChannelSetSync(source, ka::SYNC_META, 0,
+                           [this, box, serial](ka::HSYNC, ka::Handle channel, uint32_t) {
+                               if (auto b = box.lock())
+                                   b->Post([this, serial, channel] {
+                                       if (serial == m_mediumSerial)
+                                           ParseStreamTitle(channel);
+                                   });
+                           });
+}
+
+// The station's title goes into the entry of the medium it belongs to only.
+void TPlayer::ParseStreamTitle(ka::Handle source) {
+    if (!m_entry || source != m_streamSource)
+        return;
+    std::vector<std::string> tags;
+    if (!m_audio.ChannelGetTags(source, ka::TAG_META, &tags) || tags.empty())
+        return;
+    if (!ApplyStreamTitle(*m_entry, tags.front()))
+        return;
+    UpdateSongLabelInfo(*m_entry);
+    Hooks.RepaintPlaylist();
+}
+
+void TPlayer::InstallEndSignal(const QString& ext, int64_t length) {
+    const uint64_t serial = m_mediumSerial;
+    std::weak_ptr<TGuiMailbox> box = m_mailbox;
+    auto post = [this, box, serial](ka::HSYNC, ka::Handle, uint32_t) {
+        // Library thread: only the advance is posted, and only while the
+        // player takes mail; a replaced medium's end is dropped there.
+        if (auto b = box.lock())
+            b->Post([this, serial] {
                 if (serial == m_mediumSerial)
                     TrackEnded();
-            },
-            Qt::QueuedConnection);
+            });
     };
-    if (entry.Ext.get() == QLatin1String(".adx")) {
-        const int64_t length = m_audio.ChannelGetLength(m_channel);
+    if (ext == QLatin1String(".adx"))
         m_audio.ChannelSetSync(m_channel, ka::SYNC_POS, uint64_t(std::max<int64_t>(length - 8, 0)),
                                post);
-    } else {
+    else
         m_audio.ChannelSetSync(m_channel, ka::SYNC_END, 0, post);
-    }
 }
 
 void TPlayer::ApplyChannelSettings() {

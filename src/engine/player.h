@@ -3,21 +3,25 @@
 // the sound controls and the now-playing state. Windows show its state and
 // forward user actions to it; it touches no widget.
 //
-// Threads: everything runs on the GUI thread. The audio library's end signal
-// arrives on a library thread and is posted here with the serial number of
-// the medium it belongs to; a signal for a medium that has since been
-// replaced is dropped.
+// Threads: the player's state lives on the GUI thread; every call that may
+// wait on media (opening, probing, seeking, starting, pausing and freeing a
+// channel) runs on the player's worker (player_worker.h) in the order it was
+// given. Each medium has a serial number: an open result, an end or a
+// metadata signal that arrives for an older serial is dropped, and a channel
+// opened for it is freed, never shown. Nothing waits for the worker.
 #pragma once
 
 #include "audio/kaudio.h"
 #include "engine/channel_opener.h"
 #include "engine/engine_hooks.h"
+#include "engine/player_worker.h"
 #include "engine/sound_math.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,13 +60,21 @@ public:
 
     // ---- opening
     InitResult InitEngine();
+    // Opens at once on the calling thread: for the converter's worker and for
+    // tests. The player itself opens on its own worker (RenderMyItem).
     ka::Handle OpenChannel(const QString& name, int mode);
     void RenderMyItem(TPlaylistEntry* entry);
     void ApplyChannelSettings();
     // The playlist or library is about to free this entry.
     void ForgetEntry(const TPlaylistEntry* entry);
-    // Frees the current medium and stops all output (closing the program).
+    // Frees the current medium, finishes the worker, stops all output and
+    // frees the audio library (closing the program). Nothing posted by a
+    // library thread reaches the player afterwards.
     void Shutdown();
+    // A command still runs on the worker or its result has not arrived yet.
+    bool Busy() const { return m_pendingJobs > 0; }
+    // An internet address or file is being opened for the current entry.
+    bool Opening() const { return m_openingSerial != 0; }
 
     // ---- transport
     void PlayMedia();
@@ -156,12 +168,22 @@ Q_SIGNALS:
     void messageBox(const QString& text);
 
 private:
+    struct OpenRequest;
+    struct OpenResult;
+    static OpenResult OpenOnWorker(TAudioPort& audio, const OpenRequest& request,
+                                   const std::shared_ptr<std::atomic<uint64_t>>& latest);
+    void FinishRender(const OpenResult& result);
+    // Runs job on the worker; then done (if any) on this thread.
+    void RunOnWorker(std::function<void()> job, std::function<void()> done = {});
+    void NewMedium(); // a new serial: everything of the old medium is dropped
+    void InstallMetaSignal(ka::Handle source);
+    void ParseStreamTitle(ka::Handle source);
     void FreeChannel();
     void ApplyVolume(); // slider volume to channel and graph, unless muted
     void SetInfoText(const QString& text);
     void SetTimeText(const QString& html);
     void SetProgress(int64_t position, int64_t maximum, bool enabled);
-    void InstallEndSignal(const TPlaylistEntry& entry);
+    void InstallEndSignal(const QString& ext, int64_t length);
     void AdvanceTo(int index);
     bool ChannelActive() const;
     void NotifyBand(const QString& code);
@@ -172,9 +194,17 @@ private:
     std::unique_ptr<IVideoGraph> m_nullGraph;
     IVideoGraph* m_video;
 
+    // The worker and the mailbox go last (declared first): their jobs use the
+    // port and the other members.
     ka::Handle m_channel = 0;
+    ka::Handle m_streamSource = 0; // the internet stream under m_channel, for its titles
+    bool m_paused = false;         // as last commanded; the worker may not have run it yet
+    uint64_t m_openingSerial = 0;
+    int m_pendingJobs = 0;
+    bool m_shutDown = false;
     TPlaylistEntry* m_entry = nullptr;
     bool m_videoActive = false;
+    bool m_videoBefore = false; // a video played before the medium being opened
     float m_nativeFrequency = 0;
     int m_trackLength = 0;
     uint64_t m_mediumSerial = 0;
@@ -204,4 +234,9 @@ private:
 
     QTimer m_positionTimer;
     QTimer m_fadeTimer;
+
+    std::shared_ptr<std::atomic<uint64_t>> m_latestSerial =
+        std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<TGuiMailbox> m_mailbox;
+    std::unique_ptr<TPlayerWorker> m_worker;
 };

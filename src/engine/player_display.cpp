@@ -91,7 +91,10 @@ void TPlayer::EndSeek(int64_t position) {
         ApplyVolume();
     if (m_videoActive)
         m_video->SetPositionSeconds(double(position));
-    else if (m_channel)
-        m_audio.ChannelSetPosition(m_channel, position);
+    else if (m_channel) {
+        TAudioPort* audio = &m_audio;
+        const ka::Handle h = m_channel;
+        RunOnWorker([audio, h, position] { audio->ChannelSetPosition(h, position); });
+    }
     m_positionTimer.start();
 }

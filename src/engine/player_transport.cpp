@@ -8,6 +8,7 @@
 #include "engine/display_texts.h"
 #include "engine/playlist_navigator.h"
 #include "engine/video_graph.h"
+#include "playlist/play_order.h"
 #include "playlist/playlist_entry.h"
 
 #include <cmath>
@@ -21,13 +22,13 @@ void TPlayer::NotifyBand(const QString& code) {
 
 bool TPlayer::IsPaused() const {
     if (m_channel)
-        return m_audio.ChannelIsActive(m_channel) == ka::ACTIVE_PAUSED;
+        return m_paused;
     return m_videoActive && m_video->IsPaused();
 }
 
 bool TPlayer::IsPlaying() const {
     if (m_channel)
-        return m_audio.ChannelIsActive(m_channel) == ka::ACTIVE_PLAYING;
+        return !m_paused && m_audio.ChannelIsActive(m_channel) != ka::ACTIVE_STOPPED;
     return m_videoActive && !m_video->IsPaused();
 }
 
@@ -56,10 +57,17 @@ void TPlayer::PauseMedia() {
         ResumeMedia();
         return;
     }
-    if (m_videoActive)
+    if (m_videoActive) {
         m_video->Pause();
-    else
-        m_audio.ChannelPause(m_channel);
+    } else {
+        m_paused = true;
+        TAudioPort* audio = &m_audio;
+        const ka::Handle h = m_channel;
+        // Silent at once (pausing waits on nothing), and again in turn after
+        // a resume that may still be queued behind a slow open.
+        m_audio.ChannelPause(h);
+        RunOnWorker([audio, h] { audio->ChannelPause(h); });
+    }
     Hooks.StopLevelTimer();
     m_fadeTimer.stop();
     Q_EMIT transportStateChanged();
@@ -72,7 +80,11 @@ void TPlayer::ResumeMedia() {
     if (m_videoActive) {
         m_video->Run();
     } else {
-        m_audio.ChannelPlay(m_channel, false);
+        m_paused = false;
+        TAudioPort* audio = &m_audio;
+        const ka::Handle h = m_channel;
+        // An ended channel goes back to its start first: that waits on its decoder.
+        RunOnWorker([audio, h] { audio->ChannelPlay(h, false); });
         Hooks.StartLevelTimer();
     }
     m_timeVisible = true;
@@ -84,15 +96,15 @@ void TPlayer::ResumeMedia() {
 
 void TPlayer::StopMedia() {
     m_fadeTimer.stop();
-    ++m_mediumSerial;
+    m_positionTimer.stop(); // nothing on screen changes while stopped
+    NewMedium();            // cancels an open in progress and every signal still posted
     if (m_videoActive) {
         m_video->Stop();
         m_video->Clear();
         m_videoActive = false;
         Hooks.StartVisualisation();
     } else if (m_channel) {
-        m_audio.ChannelStop(m_channel);
-        FreeChannel();
+        FreeChannel(); // stops, then frees, on the worker
     }
     SetMarqueeText(IdleMarqueeText());
     m_elapsed = 0;
@@ -117,38 +129,40 @@ void TPlayer::AdvanceTo(int index) {
 void TPlayer::NextMedia() {
     if (!m_playlist || m_playlist->Count() == 0)
         return;
-    const int count = m_playlist->Count();
     const int current = m_playlist->CurrentIndex();
     m_playlist->Deselect(current);
-    AdvanceTo(current + 1 >= count || current < 0 ? 0 : current + 1);
+    AdvanceTo(TPlayOrder::Next(current, m_playlist->Count()));
     NotifyBand(QStringLiteral("107"));
 }
 
 void TPlayer::PreviousMedia() {
     if (!m_playlist || m_playlist->Count() == 0)
         return;
-    const int count = m_playlist->Count();
     const int current = m_playlist->CurrentIndex();
     m_playlist->Deselect(current);
-    AdvanceTo(current <= 0 || current > count ? count - 1 : current - 1);
+    AdvanceTo(TPlayOrder::Previous(current, m_playlist->Count()));
     NotifyBand(QStringLiteral("106"));
 }
 
 void TPlayer::TrackEnded() {
-    if (m_repeat) {
+    const bool listed = m_playlist && m_playlist->Count() > 0;
+    switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, listed && m_playlist->Reverse())) {
+    case TPlayOrder::AfterEnd::Replay:
         if (m_videoActive) {
             m_video->Stop();
             m_video->SetPositionSeconds(0);
             m_video->Run();
-        } else {
-            m_audio.ChannelPlay(m_channel, true);
+        } else if (m_channel) {
+            m_paused = false;
+            TAudioPort* audio = &m_audio;
+            const ka::Handle h = m_channel;
+            RunOnWorker([audio, h] { audio->ChannelPlay(h, true); });
         }
         ApplyVolume(); // the fade may have lowered it
         return;
-    }
-    if (!m_playlist || m_playlist->Count() == 0)
-        return;
-    if (m_shuffle) {
+    case TPlayOrder::AfterEnd::Random: {
+        if (!listed)
+            return;
         const int index = m_playlist->PickRandomEntry();
         if (index < 0)
             return;
@@ -157,10 +171,14 @@ void TPlayer::TrackEnded() {
         m_playlist->Select(index);
         return;
     }
-    if (m_playlist->Reverse())
+    case TPlayOrder::AfterEnd::Previous:
         PreviousMedia();
-    else
-        NextMedia();
+        return;
+    case TPlayOrder::AfterEnd::Next:
+        if (listed)
+            NextMedia();
+        return;
+    }
 }
 
 void TPlayer::SetRepeat(bool on) {

@@ -110,13 +110,22 @@ std::optional<int> RunRemoteSwitches(const QStringList& args, const QString& pro
         send = [](const QString& text) {
             TMySingleInst instance(SingleInstanceServerName(ApplicationPath()));
             instance.sendTimeoutMs = 5000;
-            return instance.SendRemoteCommand(text);
+            return instance.SendRemoteCommandStatus(text);
         };
     }
     for (const QString& command : switches.commands) {
-        if (!send(command)) {
+        switch (send(command)) {
+        case TSendStatus::Delivered:
+        case TSendStatus::Refused: // answered: the player ignores what it cannot parse
+            break;
+        case TSendStatus::NotRunning:
             Print(stderr, QStringLiteral("%1: Kestrune Player is not running.\n").arg(programName));
             return 1;
+        case TSendStatus::NoAnswer:
+            Print(stderr,
+                  QStringLiteral("%1: Kestrune Player is running but did not answer in time.\n")
+                      .arg(programName));
+            return 2;
         }
     }
     return 0;

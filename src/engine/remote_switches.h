@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/single_inst.h"
+
 #include <functional>
 #include <optional>
 
@@ -22,11 +24,14 @@ struct TRemoteSwitches {
 TRemoteSwitches ParseRemoteSwitches(const QStringList& args);
 QString RemoteSwitchesHelp(const QString& programName);
 
-// Sends one command text to the running instance; false when none answers.
-using TRemoteSender = std::function<bool(const QString& text)>;
+// Sends one command text to the running instance.
+using TSendStatus = TSingleInst::TSendStatus;
+using TRemoteSender = std::function<TSendStatus(const QString& text)>;
 
 // For the process entry: nullopt when the arguments hold no control switch
 // (start normally); otherwise the exit code after acting on them: 0 done,
-// 1 no running instance, 2 usage error. Messages go to stdout / stderr.
+// 1 no running instance, 2 usage error or a running instance that did not
+// answer in time (busy). Messages go to stdout / stderr. Needs no display:
+// the process entry runs it before any GUI object exists.
 std::optional<int> RunRemoteSwitches(const QStringList& args, const QString& programName,
                                      const TRemoteSender& sender = {});

@@ -2,6 +2,7 @@
 
 #include "app/media_catalogue.h"
 #include "audio/kaudio.h"
+#include "audio/open_order.h"
 
 #include <QFile>
 
@@ -15,13 +16,29 @@ constexpr uint32_t ModuleProbeFlags = ka::MUSIC_DECODE | ka::MUSIC_PRESCAN | ka:
 
 TAudioProbe::TAudioProbe(const QString& name) {
     const std::string path = QFile::encodeName(name).toStdString();
-    m_handle = ka::StreamCreateFile(path, 0, 0, ka::STREAM_DECODE);
-    if (!m_handle)
-        m_handle = ka::MusicLoad(path, 0, 0, ModuleProbeFlags, 44100);
-    if (!m_handle)
-        m_handle = ka::MidiStreamCreateFile(path, 0, 0, ka::STREAM_DECODE, 44100);
-    if (!m_handle && ExtensionOf(name) == u".cda")
-        m_handle = ka::CDStreamCreateFile(path, ka::STREAM_DECODE);
+    // The engine's order of openers; the probe reads a CD track only from its
+    // ".cda" file, never by drive and track number.
+    for (const ka::OpenStepEntry& entry : ka::kOpenOrder) {
+        switch (entry.step) {
+        case ka::OpenStep::Stream:
+            m_handle = ka::StreamCreateFile(path, 0, 0, ka::STREAM_DECODE);
+            break;
+        case ka::OpenStep::Music:
+            m_handle = ka::MusicLoad(path, 0, 0, ModuleProbeFlags, 44100);
+            break;
+        case ka::OpenStep::Midi:
+            m_handle = ka::MidiStreamCreateFile(path, 0, 0, ka::STREAM_DECODE, 44100);
+            break;
+        case ka::OpenStep::Cd:
+            if (ExtensionOf(name) == u".cda")
+                m_handle = ka::CDStreamCreateFile(path, ka::STREAM_DECODE);
+            break;
+        case ka::OpenStep::Covered:
+            break;
+        }
+        if (m_handle)
+            break;
+    }
 }
 
 TAudioProbe::~TAudioProbe() {

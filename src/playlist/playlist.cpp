@@ -1,6 +1,8 @@
 #include "playlist/playlist.h"
 
 #include "app/debug_log.h"
+#include "playlist/play_order.h"
+
 #include "playlist/display_tag.h"
 #include "playlist/dos_time.h"
 #include "playlist/file_finder.h"
@@ -221,15 +223,11 @@ std::vector<int> TPlaylist::SelectedIndices() const {
 // ------------------------------------------------------------ transport
 
 int TPlaylist::NextIndex() const {
-    if (Count() == 0)
-        return -1;
-    return m_currentIndex + 1 >= Count() ? 0 : m_currentIndex + 1;
+    return TPlayOrder::Next(m_currentIndex, Count());
 }
 
 int TPlaylist::PreviousIndex() const {
-    if (Count() == 0)
-        return -1;
-    return m_currentIndex <= 0 ? Count() - 1 : m_currentIndex - 1;
+    return TPlayOrder::Previous(m_currentIndex, Count());
 }
 
 int TPlaylist::PickRandomEntry() {
@@ -253,11 +251,17 @@ int TPlaylist::PickRandomEntry() {
 int TPlaylist::IndexAfterTrackEnd(bool repeat, bool shuffle) {
     if (Count() == 0)
         return -1;
-    if (repeat && m_currentIndex >= 0)
+    switch (TPlayOrder::AfterTrackEnd(repeat && m_currentIndex >= 0, shuffle, ReversedPlay)) {
+    case TPlayOrder::AfterEnd::Replay:
         return m_currentIndex;
-    if (shuffle)
+    case TPlayOrder::AfterEnd::Random:
         return PickRandomEntry();
-    return ReversedPlay ? PreviousIndex() : NextIndex();
+    case TPlayOrder::AfterEnd::Previous:
+        return PreviousIndex();
+    case TPlayOrder::AfterEnd::Next:
+        break;
+    }
+    return NextIndex();
 }
 
 void TPlaylist::PlayIndex(int index) {

@@ -51,6 +51,10 @@ void TPlaylist::AddFileToPlaylist(const QString& nameIn) {
             LoadPlaylistFile(name);
     } else if (info.isDir()) {
         AddFolder(name);
+    } else if (IsStreamUrl(name)) {
+        // An address given on the command line or by a later start becomes an
+        // entry, as the add-address dialog makes it.
+        AddFile(name, 0, 0, false);
     }
 }
 

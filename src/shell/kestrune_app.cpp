@@ -19,7 +19,6 @@
 #include "engine/player.h"
 #include "engine/playlist_link.h"
 #include "engine/recorder.h"
-#include "engine/stream/url_stream.h"
 #include "engine/ui/main_window.h"
 #include "engine/ui/record_dialogs.h"
 #include "engine/ui/visual_box.h"
@@ -564,18 +563,6 @@ void TKestruneApp::WireEngineHooks() {
             m_eq->resetMeters();
     };
     h.ClearTempFolder = [] { ::ClearTempFolder(); };
-
-    // Internet addresses open through the stream opener, which parses the
-    // station's titles into the playing entry.
-    auto* stream = new TUrlStream(&player);
-    TPlayer* p = &player;
-    stream->CurrentEntry = [p] { return p->CurrentEntry(); };
-    stream->UpdateSongLabelInfo = [p](const TPlaylistEntry& e) { p->UpdateSongLabelInfo(e); };
-    stream->RepaintPlaylist = [p] { p->Hooks.RepaintPlaylist(); };
-    stream->MessageBox = [p](const QString& text) { Q_EMIT p->messageBox(text); };
-    h.OpenStreamUrl = [stream](const QString& url, int mode) {
-        return stream->OpenUrlStream(url, mode);
-    };
 }
 
 bool TKestruneApp::EngineFailed() const {

@@ -139,6 +139,7 @@ TEST(SingleInst, SocketHandOffAndGarbageClients) {
     first.OnRemoteCommand = [&](const QString& c) { commands << c; };
     first.OnRestore = [&] { ++restores; };
     ASSERT_TRUE(first.Listen());
+    first.StartDelivering();
 
     struct Result {
         bool found, canStart, remote, garbageAnswered;
@@ -166,6 +167,7 @@ TEST(SingleInst, SocketHandOffAndGarbageClients) {
            t.elapsed() < 20000)
         app.processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(sender.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    app.processEvents(); // each payload is acted on after its sender was answered
     const Result r = sender.get();
     EXPECT_TRUE(r.found);
     EXPECT_TRUE(r.garbageAnswered);

@@ -37,10 +37,7 @@ protected:
         kt::WriteFile(cue_, std::vector<uint8_t>(cue.begin(), cue.end()));
     }
     static std::vector<int16_t> readAll(ka::Decoder& d, long block) {
-        std::vector<int16_t> out, buf(block * 2);
-        for (long n; (n = d.read(buf.data(), block)) > 0;)
-            out.insert(out.end(), buf.begin(), buf.begin() + n * 2);
-        return out;
+        return kt::ReadAllInt16(d, block);
     }
     kt::TempFolder dir_;
     std::string cue_ = dir_.file("disc.cue");

@@ -21,12 +21,7 @@ protected:
             GTEST_SKIP() << "timgm6mb-soundfont not installed";
         kt::WriteFile(path_, kt::MakeMidi());
     }
-    static std::vector<int16_t> readAll(ka::Decoder& d) {
-        std::vector<int16_t> out, buf(4096 * 2);
-        for (long n; (n = d.read(buf.data(), 4096)) > 0;)
-            out.insert(out.end(), buf.begin(), buf.begin() + n * 2);
-        return out;
-    }
+    static std::vector<int16_t> readAll(ka::Decoder& d) { return kt::ReadAllInt16(d, 4096); }
     kt::TempFolder dir_;
     std::string path_ = dir_.file("tune.mid");
 };
@@ -53,7 +48,7 @@ TEST_F(Midi, LengthFollowsTheTempoMapAndOutputIsHeard) {
 TEST_F(Midi, SeekJumpsIntoTheSong) {
     auto d = ka::OpenMidiDecoder(path_, kSoundFont, 44100, nullptr);
     ASSERT_NE(d, nullptr);
-    std::vector<int16_t> buf(4096 * 2);
+    std::vector<float> buf(4096 * 2);
     ASSERT_GT(d->read(buf.data(), 4096), 0);
     ASSERT_TRUE(d->seek(static_cast<int64_t>(2.45 * 44100))); // in the fifth note
     const auto rest = readAll(*d);

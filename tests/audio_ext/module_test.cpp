@@ -20,12 +20,7 @@ protected:
         EXPECT_EQ(error, d ? ka::ERROR_OK : error);
         return d;
     }
-    static std::vector<int16_t> readAll(ka::Decoder& d) {
-        std::vector<int16_t> out, buf(4096 * d.format().channels);
-        for (long n; (n = d.read(buf.data(), 4096)) > 0;)
-            out.insert(out.end(), buf.begin(), buf.begin() + n * d.format().channels);
-        return out;
-    }
+    static std::vector<int16_t> readAll(ka::Decoder& d) { return kt::ReadAllInt16(d, 4096); }
     kt::TempFolder dir_;
     std::string path_ = dir_.file("song.mod");
 };
@@ -121,7 +116,7 @@ TEST_F(Module, EveryPlaybackFlagOpens) {
                        ka::MUSIC_SURROUND}) {
         auto d = open(kEngineFlags | f);
         ASSERT_NE(d, nullptr) << f;
-        std::vector<int16_t> buf(2048);
+        std::vector<float> buf(2048);
         EXPECT_EQ(d->read(buf.data(), 1024), 1024);
     }
 }

@@ -20,6 +20,18 @@ inline std::vector<float> Sine(double freq, double amplitude, int rate, int chan
     return out;
 }
 
+// A decoder's float samples as 16-bit values (rounded, clamped).
+template <class Decoder> std::vector<int16_t> ReadAllInt16(Decoder& d, long block) {
+    const int chans = d.format().channels;
+    std::vector<int16_t> out;
+    std::vector<float> buf(static_cast<size_t>(block * chans));
+    for (long n; (n = d.read(buf.data(), block)) > 0;)
+        for (long i = 0; i < n * chans; ++i)
+            out.push_back(static_cast<int16_t>(
+                std::lrint(std::clamp(buf[size_t(i)] * 32768.0f, -32768.0f, 32767.0f))));
+    return out;
+}
+
 inline std::vector<int16_t> SineInt16(double freq, double amplitude, int rate, int channels,
                                       double seconds) {
     const std::vector<float> f = Sine(freq, amplitude, rate, channels, seconds);

@@ -1,19 +1,22 @@
-// Tempo stream over an in-memory source: tempo, pitch and rate change what
-// they should, and nothing else.
+// Tempo stream over an in-memory source: tempo and pitch change what they
+// should, and nothing else. (The rate attribute is the channel's converter:
+// see the audio library's playback tests.)
 #include "audio/ext/factories.h"
 #include "audio/kaudio.h"
 #include "audio_ext/signal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
 
 constexpr int kRate = 44100;
 
-// A FrameSource that plays a vector of 16-bit frames.
+// A FrameSource that plays a vector of 16-bit frames (as floats).
 struct MemorySource {
     std::vector<int16_t> samples;
     int channels = 2;
@@ -22,10 +25,11 @@ struct MemorySource {
     ka::FrameSource source() {
         ka::FrameSource s;
         s.format = {kRate, channels};
-        s.read = [this](int16_t* out, long frames) -> long {
+        s.read = [this](float* out, long frames) -> long {
             const int64_t total = static_cast<int64_t>(samples.size()) / channels;
             const long n = static_cast<long>(std::min<int64_t>(frames, total - pos));
-            std::copy_n(samples.begin() + pos * channels, n * channels, out);
+            for (long i = 0; i < n * channels; ++i)
+                out[i] = samples[size_t(pos * channels + i)] / 32768.0f;
             pos += n;
             return n;
         };
@@ -40,14 +44,19 @@ struct MemorySource {
     }
 };
 
+int16_t ToInt16(float v) {
+    return static_cast<int16_t>(std::lrint(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
+}
+
 std::vector<int16_t> ReadAll(ka::Decoder& d, long block = 1000) {
     std::vector<int16_t> out;
-    std::vector<int16_t> buf(block * d.format().channels);
+    std::vector<float> buf(block * d.format().channels);
     for (;;) {
         const long n = d.read(buf.data(), block);
         if (n <= 0)
             break;
-        out.insert(out.end(), buf.begin(), buf.begin() + n * d.format().channels);
+        for (long i = 0; i < n * d.format().channels; ++i)
+            out.push_back(ToInt16(buf[size_t(i)]));
     }
     return out;
 }
@@ -86,9 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"TempoPlus20", ka::ATTRIB_TEMPO, 20, 1 / 1.2, 1.0},
                       Case{"TempoMinus20", ka::ATTRIB_TEMPO, -20, 1 / 0.8, 1.0},
                       Case{"PitchPlus12", ka::ATTRIB_TEMPO_PITCH, 12, 1.0, 2.0},
-                      Case{"PitchMinus5", ka::ATTRIB_TEMPO_PITCH, -5, 1.0, 0.749154},
-                      Case{"Rate120Percent", ka::ATTRIB_TEMPO_FREQ, 52920, 1 / 1.2, 1.2},
-                      Case{"Rate70Percent", ka::ATTRIB_TEMPO_FREQ, 30870, 1 / 0.7, 0.7}),
+                      Case{"PitchMinus5", ka::ATTRIB_TEMPO_PITCH, -5, 1.0, 0.749154}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tempo, NeutralSettingsPassSamplesThroughBitExact) {
@@ -106,23 +113,16 @@ TEST(Tempo, AttributesReadBackAndAreClamped) {
     mem.samples.assign(1000, 0);
     auto tempo = ka::MakeTempoDecoder(mem.source());
     float v = -1;
-    ASSERT_TRUE(tempo->getAttribute(ka::ATTRIB_TEMPO_FREQ, &v));
-    EXPECT_EQ(v, kRate); // starts at the source's own rate
     tempo->setAttribute(ka::ATTRIB_TEMPO, 28);
     tempo->setAttribute(ka::ATTRIB_TEMPO_PITCH, -24);
-    tempo->setAttribute(ka::ATTRIB_TEMPO_FREQ, 48000);
     tempo->getAttribute(ka::ATTRIB_TEMPO, &v);
     EXPECT_EQ(v, 28);
     tempo->getAttribute(ka::ATTRIB_TEMPO_PITCH, &v);
     EXPECT_EQ(v, -24);
-    tempo->getAttribute(ka::ATTRIB_TEMPO_FREQ, &v);
-    EXPECT_EQ(v, 48000);
     tempo->setAttribute(ka::ATTRIB_TEMPO, -500);
     tempo->getAttribute(ka::ATTRIB_TEMPO, &v);
     EXPECT_EQ(v, -95);
-    tempo->setAttribute(ka::ATTRIB_TEMPO_FREQ, 0); // 0 restores the native rate
-    tempo->getAttribute(ka::ATTRIB_TEMPO_FREQ, &v);
-    EXPECT_EQ(v, kRate);
+    EXPECT_FALSE(tempo->getAttribute(ka::ATTRIB_TEMPO_FREQ, &v)); // the channel's attribute
     EXPECT_FALSE(tempo->setAttribute(ka::ATTRIB_VOL, 0.5f));
     EXPECT_FALSE(tempo->setAttribute(ka::ATTRIB_TEMPO, std::numeric_limits<float>::quiet_NaN()));
 }
@@ -136,16 +136,18 @@ TEST(Tempo, SeekRestartsFromTheSourcePosition) {
     mem.samples.insert(mem.samples.end(), tone.begin(), tone.end());
     auto tempo = ka::MakeTempoDecoder(mem.source());
     tempo->setAttribute(ka::ATTRIB_TEMPO, 20);
-    std::vector<int16_t> buf(8192 * 2);
-    ASSERT_GT(tempo->read(buf.data(), 8192), 0);
+    std::vector<float> fbuf(8192 * 2);
+    ASSERT_GT(tempo->read(fbuf.data(), 8192), 0);
     ASSERT_TRUE(tempo->seek(2 * kRate));
     EXPECT_EQ(mem.pos, 2 * kRate);
     long got = 0;
     while (got < 8192) {
-        const long n = tempo->read(buf.data() + got * 2, 8192 - got);
+        const long n = tempo->read(fbuf.data() + got * 2, 8192 - got);
         ASSERT_GT(n, 0);
         got += n;
     }
+    std::vector<int16_t> buf(fbuf.size());
+    std::transform(fbuf.begin(), fbuf.end(), buf.begin(), ToInt16);
     EXPECT_GT(kt::RmsDb(buf, 2, 0, 4096, 8192), 20 * std::log10(0.3 * 32767));
     EXPECT_FALSE(tempo->seek(-5));
 }

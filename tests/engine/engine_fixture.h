@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,15 @@ protected:
         EnsureQtApp();
         player.SetPlaylist(&list);
         player.Hooks.NotifyBand = [this](const QString& code) { band << code; };
+    }
+
+    // Runs the player's queued commands on its worker and takes their results.
+    void Settle() {
+        for (int i = 0; i < 10000 && player.Busy(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
+        QCoreApplication::processEvents();
     }
 
     // Creates the file and tells the port how it opens.

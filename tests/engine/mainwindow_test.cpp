@@ -81,6 +81,8 @@ TEST_F(MainWindow, FollowsTheEngineAndItsControls) {
     EXPECT_TRUE(w.findChild<TGlyphButton*>("btnDebug")->isVisible());
 
     QTest::mouseClick(w.findChild<TGlyphButton*>("btnPlay"), Qt::LeftButton);
+    // The channel opens on the player's worker; the window follows its result.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Player().Busy(); }));
     EXPECT_NE(w.Player().CurrentChannel(), 0u);
     EXPECT_TRUE(w.findChild<TSeekBar*>()->isEnabled());
     EXPECT_TRUE(w.MarqueeBox().text().startsWith("Band - "));

@@ -81,6 +81,7 @@ TEST_F(EngineTest, CdTrackNameOpensItsTrackUnlessTheDoorIsOpen) {
 TEST_F(EngineTest, MonoAndStereoPlayThroughATempoStream) {
     TPlaylistEntry& mono = AddEntry("mono.mp3", {"StreamCreateFile", 1, 22050, 22050 * 2 * 5});
     player.RenderMyItem(&mono);
+    Settle();
     EXPECT_EQ(port.callsNamed("TempoCreate").size(), 1);
     EXPECT_TRUE(port.callsNamed("TempoCreate")[0].endsWith(",0x10003)"));
     EXPECT_EQ(player.ChannelLabel(), "Mono @ 22.1KHz");
@@ -94,6 +95,7 @@ TEST_F(EngineTest, SurroundPlaysAsAPlainStreamAndEightChannelsAreRefused) {
     QObject::connect(&player, &TPlayer::messageBox, [&](const QString& t) { boxes << t; });
     TPlaylistEntry& surround = AddEntry("surround.flac", {"StreamCreateFile", 6, 48000});
     player.RenderMyItem(&surround);
+    Settle();
     EXPECT_TRUE(port.callsNamed("TempoCreate").isEmpty());
     const QStringList opens = port.callsNamed("StreamCreateFile");
     ASSERT_EQ(opens.size(), 2);
@@ -104,6 +106,7 @@ TEST_F(EngineTest, SurroundPlaysAsAPlainStreamAndEightChannelsAreRefused) {
 
     TPlaylistEntry& eight = AddEntry("eight.wav", {"StreamCreateFile", 8});
     player.RenderMyItem(&eight);
+    Settle();
     EXPECT_EQ(boxes, QStringList({"Only mono to 6 sources are supported"}));
     EXPECT_TRUE(port.channels.empty());
 }
@@ -111,12 +114,14 @@ TEST_F(EngineTest, SurroundPlaysAsAPlainStreamAndEightChannelsAreRefused) {
 TEST_F(EngineTest, AdxEndsThroughAPositionSignal) {
     TPlaylistEntry& adx = AddEntry("voice.adx", {"StreamCreateFile", 2, 44100, 4000});
     player.RenderMyItem(&adx);
+    Settle();
     EXPECT_TRUE(port.callsNamed("SetSync")[0].endsWith(",0,3992)"));
 }
 
 TEST_F(EngineTest, ArchiveEntryEmptiesTempAndPlaysTheExtractedCopy) {
     TPlaylistEntry& first = AddEntry("first.wav");
     player.RenderMyItem(&first);
+    Settle();
     const QString extracted = MakeFile("extracted.wav");
     int clears = 0;
     player.Hooks.ClearTempFolder = [&] { ++clears; };
@@ -124,6 +129,7 @@ TEST_F(EngineTest, ArchiveEntryEmptiesTempAndPlaysTheExtractedCopy) {
     TPlaylistEntry& member = list.Add(home.filePath("album.zip/disc/song.wav"));
     member.InArchive = 1;
     player.RenderMyItem(&member);
+    Settle();
     EXPECT_EQ(clears, 1);
     EXPECT_TRUE(port.callsNamed("StreamCreateFile").last().contains(extracted));
     EXPECT_NE(player.CurrentChannel(), 0u);
@@ -139,6 +145,7 @@ TEST_F(EngineTest, UnreadTagsAreReadAtOnceAndTheEntryIsMarkedPlayed) {
         entry.TagsRead = 1;
     };
     player.RenderMyItem(&e);
+    Settle();
     EXPECT_EQ(reads, 1);
     EXPECT_TRUE(e.Played);
     EXPECT_TRUE(player.MarqueeText().startsWith("Read - "));
@@ -148,6 +155,7 @@ TEST_F(EngineTest, FailedTempoStreamFreesItsSource) {
     port.tempoFails = true;
     TPlaylistEntry& e = AddEntry("a.wav");
     player.RenderMyItem(&e);
+    Settle();
     EXPECT_EQ(player.CurrentChannel(), 0u);
     EXPECT_TRUE(port.channels.empty());
     EXPECT_EQ(player.MarqueeText(), "Error loading file");
@@ -159,6 +167,7 @@ TEST_F(EngineTest, CdWhileRippingIsRefused) {
     player.Hooks.ConverterRipping = [] { return true; };
     TPlaylistEntry& cd = list.Add("/media/cd/Track01.cda");
     player.RenderMyItem(&cd);
+    Settle();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Cannot Rip CD and play CD at the same time."));
     EXPECT_TRUE(port.log.isEmpty());

@@ -103,10 +103,15 @@ protected:
         }
         return true;
     }
+    // The player's commands run on its worker: waits for their results.
+    void Settle() {
+        EXPECT_TRUE(Until([&] { return !player.Busy(); }, 10000));
+    }
     // Plays one entry to its end without advancing, then stops the output.
     Output PlayToEnd(TPlaylistEntry& entry) {
         player.SetPlaylist(nullptr);
         player.RenderMyItem(&entry);
+        Settle();
         EXPECT_NE(player.CurrentChannel(), 0u);
         EXPECT_TRUE(Until(
             [&] { return port.ChannelIsActive(player.CurrentChannel()) == ka::ACTIVE_STOPPED; },
@@ -133,6 +138,7 @@ TEST_F(RealPlayback, TracksAdvanceAtTheirEndAndTheListWraps) {
     QObject::connect(&player, &TPlayer::channelLabelChanged,
                      [&] { played << player.CurrentEntry()->FileName.get().section('/', -1); });
     player.PlayMedia();
+    Settle();
     ASSERT_TRUE(Until([&] { return played.size() >= 4; }, 15000)) << played.join(',').toStdString();
     EXPECT_EQ(played.mid(0, 4), QStringList({"a.wav", "b.wav", "c.wav", "a.wav"}));
 }
@@ -144,6 +150,7 @@ TEST_F(RealPlayback, RepeatReplaysTheSameChannel) {
     QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++opened; });
     player.SetRepeat(true);
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     // Three lengths later the same channel still plays the first entry.
     Until([] { return false; }, 900);
@@ -188,9 +195,12 @@ TEST_F(RealPlayback, TempoShortensAndPitchRaises) {
 TEST_F(RealPlayback, SampleRateSliderChangesSpeedAndPitch) {
     TPlaylistEntry& e = list.Add(Sine("a.wav", 1.0, 1000), 1);
     player.RenderMyItem(&e);
+    Settle();
     player.StopMedia();
+    Settle();
     player.SetPlaylist(nullptr);
     player.RenderMyItem(&e);
+    Settle();
     player.SetSamplerate(57330); // 1.3 x the native rate
     EXPECT_TRUE(
         Until([&] { return port.ChannelIsActive(player.CurrentChannel()) == ka::ACTIVE_STOPPED; },
@@ -221,9 +231,11 @@ TEST_F(RealPlayback, FadeLowersTheLastPartOfTheTrack) {
 TEST_F(RealPlayback, FailuresShowTheirTexts) {
     list.Add(Sine("a.wav", 2.0, 440), 2);
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     TPlaylistEntry& missing = list.Add(home.filePath("missing.mp3"));
     player.RenderMyItem(&missing);
+    Settle();
     EXPECT_EQ(player.MarqueeText(), "File not found: " + home.filePath("missing.mp3"));
     EXPECT_EQ(player.CurrentChannel(), ch);
     EXPECT_NE(port.ChannelIsActive(ch), ka::ACTIVE_STOPPED);
@@ -235,6 +247,7 @@ TEST_F(RealPlayback, FailuresShowTheirTexts) {
     f.close();
     TPlaylistEntry& bad = list.Add(junk);
     player.RenderMyItem(&bad);
+    Settle();
     EXPECT_EQ(player.MarqueeText(), "Error loading file");
     EXPECT_EQ(player.CurrentChannel(), 0u);
 }

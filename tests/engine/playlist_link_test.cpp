@@ -27,22 +27,27 @@ TEST_F(PlaylistLink, DoubleClickAndTransportWalkTheList) {
     playlist.PlayIndex(1); // what a double-click or Enter does
     EXPECT_EQ(Playing(), "b.wav");
     player.NextMedia();
+    Settle();
     EXPECT_EQ(Playing(), "c.wav");
     EXPECT_EQ(playlist.CurrentIndex(), 2);
     EXPECT_EQ(playlist.FocusedIndex(), 2);
     player.NextMedia();
+    Settle();
     EXPECT_EQ(Playing(), "a.wav");
     playlist.ReversedPlay = true;
     player.TrackEnded();
+    Settle();
     EXPECT_EQ(Playing(), "c.wav");
 }
 
 TEST_F(PlaylistLink, ShuffleUsesTheListsRandomRound) {
     player.SetShuffle(true);
     player.PlayMedia();
+    Settle();
     QStringList played{Playing()};
     for (int i = 1; i < 3; ++i) {
         player.TrackEnded();
+        Settle();
         played << Playing();
     }
     played.sort();
@@ -51,9 +56,11 @@ TEST_F(PlaylistLink, ShuffleUsesTheListsRandomRound) {
 
 TEST_F(PlaylistLink, RemovingThePlayingEntryIsForgotten) {
     playlist.PlayIndex(0);
+    Settle();
     ASSERT_NE(player.CurrentEntry(), nullptr);
     playlist.ClearPlaylist();
     EXPECT_EQ(player.CurrentEntry(), nullptr);
     EXPECT_NE(player.CurrentChannel(), 0u); // the sound goes on
     player.StopMedia();
+    Settle();
 }

@@ -22,13 +22,20 @@ TEST(RemoteSwitches, UsageErrors) {
         EXPECT_FALSE(ParseRemoteSwitches(args).error.isEmpty()) << args.join(' ').toStdString();
 }
 
-TEST(RemoteSwitches, SendOrReportNoInstance) {
+TEST(RemoteSwitches, SendOrReportNoInstanceOrABusyOne) {
     QStringList sent;
-    auto accept = [&](const QString& t) { return sent << t, true; };
+    auto accept = [&](const QString& t) { return sent << t, TSendStatus::Delivered; };
     EXPECT_EQ(RunRemoteSwitches({"a.mp3"}, "kestrune", accept), std::nullopt);
     EXPECT_EQ(RunRemoteSwitches({"--next", "--volume", "5"}, "kestrune", accept), 0);
     EXPECT_EQ(sent, QStringList({"107", "1035"}));
-    EXPECT_EQ(RunRemoteSwitches({"--stop"}, "kestrune", [](const QString&) { return false; }), 1);
+    const struct {
+        TSendStatus status;
+        int exitCode;
+    } outcomes[] = {{TSendStatus::NotRunning, 1}, {TSendStatus::NoAnswer, 2}};
+    for (const auto& o : outcomes)
+        EXPECT_EQ(
+            RunRemoteSwitches({"--stop"}, "kestrune", [&](const QString&) { return o.status; }),
+            o.exitCode);
     EXPECT_EQ(RunRemoteSwitches({"--volume"}, "kestrune", accept), 2);
     EXPECT_EQ(RunRemoteSwitches({"--help"}, "kestrune", accept), 0);
 }

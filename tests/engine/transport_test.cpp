@@ -29,6 +29,7 @@ protected:
 
 TEST_F(Transport, PlayStartsTheSelectedOrFirstEntry) {
     player.PlayMedia();
+    Settle();
     EXPECT_EQ(Playing(), "a.wav");
     EXPECT_EQ(list.selected, 0);
     EXPECT_EQ(port.ChannelIsActive(player.CurrentChannel()), ka::ACTIVE_PLAYING);
@@ -39,6 +40,7 @@ TEST_F(Transport, PlayStartsTheSelectedOrFirstEntry) {
     EXPECT_TRUE(player.MarqueeText().endsWith("[ 00:00:10 ]"));
     list.selected = 2;
     player.PlayMedia(); // playing again restarts with the selected entry
+    Settle();
     EXPECT_EQ(Playing(), "c.wav");
     EXPECT_EQ(band, QStringList({"101", "101"}));
 }
@@ -46,12 +48,15 @@ TEST_F(Transport, PlayStartsTheSelectedOrFirstEntry) {
 TEST_F(Transport, NextAndPreviousWrapAround) {
     list.current = 2;
     player.NextMedia();
+    Settle();
     EXPECT_EQ(Playing(), "a.wav");
     EXPECT_EQ(list.current, 0);
     EXPECT_EQ(list.selected, 0);
     player.PreviousMedia();
+    Settle();
     EXPECT_EQ(Playing(), "c.wav");
     player.PreviousMedia();
+    Settle();
     EXPECT_EQ(Playing(), "b.wav");
     EXPECT_EQ(band, QStringList({"107", "106", "106"}));
     // The previous medium is always freed before the next one opens.
@@ -62,26 +67,37 @@ TEST_F(Transport, EmptyPlaylistAndNothingLoadedDoNothing) {
     ListNavigator empty;
     player.SetPlaylist(&empty);
     player.PlayMedia();
+    Settle();
     player.NextMedia();
+    Settle();
     player.PreviousMedia();
+    Settle();
     player.StopMedia();
+    Settle();
     band.clear();
     player.PauseMedia(); // stop followed by pause does nothing
+    Settle();
     player.ResumeMedia();
+    Settle();
     EXPECT_EQ(player.CurrentChannel(), 0u);
     EXPECT_TRUE(band.isEmpty());
 }
 
 TEST_F(Transport, PauseTogglesAndPlayResumes) {
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     player.PauseMedia();
+    Settle();
     EXPECT_TRUE(player.IsPaused());
     EXPECT_FALSE(player.FadeTimerActive());
     player.PauseMedia();
+    Settle();
     EXPECT_EQ(port.ChannelIsActive(ch), ka::ACTIVE_PLAYING);
     player.PauseMedia();
+    Settle();
     player.PlayMedia(); // resumes instead of restarting
+    Settle();
     EXPECT_EQ(player.CurrentChannel(), ch);
     EXPECT_EQ(port.ChannelIsActive(ch), ka::ACTIVE_PLAYING);
     EXPECT_EQ(band, QStringList({"101", "102", "101", "102", "101"}));
@@ -89,7 +105,9 @@ TEST_F(Transport, PauseTogglesAndPlayResumes) {
 
 TEST_F(Transport, StopFreesAndShowsIdleState) {
     player.PlayMedia();
+    Settle();
     player.StopMedia();
+    Settle();
     EXPECT_EQ(player.CurrentChannel(), 0u);
     EXPECT_TRUE(port.channels.empty());
     EXPECT_EQ(player.MarqueeText(), "--- Kestrune Player by: Korvanel ---");
@@ -101,18 +119,23 @@ TEST_F(Transport, StopFreesAndShowsIdleState) {
 
 TEST_F(Transport, EndSignalIsPostedAndAdvances) {
     player.PlayMedia();
+    Settle();
     port.FireEndSync(player.CurrentChannel());
     EXPECT_EQ(Playing(), "a.wav"); // nothing runs on the library thread
     ProcessPosted();
+    Settle();
     EXPECT_EQ(Playing(), "b.wav");
 }
 
 TEST_F(Transport, EndOfAReplacedMediumIsDropped) {
     player.PlayMedia();
+    Settle();
     const ka::Handle first = player.CurrentChannel();
     port.FireEndSync(first); // posted, then the user stops before it runs
     player.StopMedia();
+    Settle();
     ProcessPosted();
+    Settle();
     EXPECT_EQ(player.CurrentEntry()->FileName.get().section('/', -1), "a.wav");
     EXPECT_EQ(player.CurrentChannel(), 0u);
 }
@@ -121,9 +144,11 @@ TEST_F(Transport, RepeatReplaysAndRestoresTheFadedVolume) {
     player.SetShuffle(true); // repeat wins over shuffle
     player.SetRepeat(true);
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     port.ChannelSetAttribute(ch, ka::ATTRIB_VOL, 0.1f);
     player.TrackEnded();
+    Settle();
     EXPECT_EQ(player.CurrentChannel(), ch);
     EXPECT_TRUE(port.log.contains(QString("Play(%1,1)").arg(ch)));
     EXPECT_FLOAT_EQ(port.attribute(ch, ka::ATTRIB_VOL), 0.82f);
@@ -133,7 +158,9 @@ TEST_F(Transport, ReverseGoesToThePreviousEntry) {
     list.reverse = true;
     list.selected = 1;
     player.PlayMedia();
+    Settle();
     player.TrackEnded();
+    Settle();
     EXPECT_EQ(Playing(), "a.wav");
 }
 
@@ -142,22 +169,27 @@ TEST_F(Transport, ShufflePlaysEveryEntryOnceBeforeAnyTwice) {
         AddEntry(QString("x%1.wav").arg(i));
     player.SetShuffle(true);
     player.PlayMedia();
+    Settle();
     std::multiset<QString> played{Playing()};
     for (int i = 1; i < list.Count(); ++i) {
         player.TrackEnded();
+        Settle();
         played.insert(Playing());
         EXPECT_EQ(list.selected, list.current);
     }
     EXPECT_EQ(std::set<QString>(played.begin(), played.end()).size(), size_t(list.Count()));
     player.TrackEnded(); // all played: a new round starts
+    Settle();
     EXPECT_NE(player.CurrentEntry(), nullptr);
 }
 
 TEST_F(Transport, MissingFileKeepsTheCurrentSong) {
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     TPlaylistEntry& gone = list.Add(home.filePath("gone.mp3"));
     player.RenderMyItem(&gone);
+    Settle();
     EXPECT_EQ(player.MarqueeText(), "File not found: " + home.filePath("gone.mp3"));
     EXPECT_EQ(player.CurrentChannel(), ch);
     EXPECT_EQ(port.ChannelIsActive(ch), ka::ACTIVE_PLAYING);
@@ -166,10 +198,12 @@ TEST_F(Transport, MissingFileKeepsTheCurrentSong) {
 
 TEST_F(Transport, UndecodableFileStopsThePlayer) {
     player.PlayMedia();
+    Settle();
     FakeMedia nobody;
     nobody.opener = "none";
     TPlaylistEntry& bad = AddEntry("bad.wav", nobody);
     player.RenderMyItem(&bad);
+    Settle();
     EXPECT_EQ(player.MarqueeText(), "Error loading file");
     EXPECT_EQ(player.CurrentChannel(), 0u);
     EXPECT_TRUE(port.channels.empty());
@@ -180,6 +214,7 @@ TEST_F(Transport, FadeLowersTheLastSecondsLinearly) {
     player.FadeTime = 5000;
     player.SetVolume(80);
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     auto at = [&](double seconds) {
         port.channel(ch)->position = int64_t(seconds * 44100) * 4;
@@ -191,6 +226,7 @@ TEST_F(Transport, FadeLowersTheLastSecondsLinearly) {
     EXPECT_FLOAT_EQ(at(10.0), 0.0f);
     // Seeking back restores the slider's volume.
     player.EndSeek(0);
+    Settle();
     EXPECT_FLOAT_EQ(port.attribute(ch, ka::ATTRIB_VOL), 0.80f);
     player.SetMute(true);
     EXPECT_FLOAT_EQ(at(9.0), 0.0f);
@@ -202,6 +238,7 @@ TEST_F(Transport, FadeLowersTheLastSecondsLinearly) {
 
 TEST_F(Transport, MuteHoldsVolumeChangesUntilSwitchedOff) {
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     band.clear();
     player.SetMute(true);
@@ -216,6 +253,7 @@ TEST_F(Transport, MuteHoldsVolumeChangesUntilSwitchedOff) {
 
 TEST_F(Transport, SoundControlsMapOntoTheChannel) {
     player.PlayMedia();
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     player.SetBalance(7);
     EXPECT_EQ(player.Balance(), 0);
@@ -235,6 +273,7 @@ TEST_F(Transport, SoundControlsMapOntoTheChannel) {
     // A new channel gets every control; the rate returns to the native one.
     player.SetVolume(50);
     player.NextMedia();
+    Settle();
     const ka::Handle next = player.CurrentChannel();
     EXPECT_FLOAT_EQ(port.attribute(next, ka::ATTRIB_VOL), 0.5f);
     EXPECT_FLOAT_EQ(port.attribute(next, ka::ATTRIB_PAN), 0.35f);
@@ -247,6 +286,7 @@ TEST_F(Transport, TimeDisplayFormatsAndSeekPreview) {
     TPlaylistEntry& song =
         AddEntry("song.wav", {"StreamCreateFile", 2, 44100, 44100 * 4 * 180}, 180);
     player.RenderMyItem(&song);
+    Settle();
     const ka::Handle ch = player.CurrentChannel();
     port.channel(ch)->position = 44100 * 4 * 60;
     player.UpdateTrackPosition();
@@ -262,19 +302,23 @@ TEST_F(Transport, TimeDisplayFormatsAndSeekPreview) {
     EXPECT_EQ(player.TimeText(), "<p align=\"right\">00:01:30 of 00:03:00</p>");
     EXPECT_EQ(port.channel(ch)->position, 44100 * 4 * 60);
     player.EndSeek(44100 * 4 * 90);
+    Settle();
     EXPECT_EQ(port.channel(ch)->position, 44100 * 4 * 90);
     EXPECT_TRUE(player.PositionTimerActive());
 }
 
 TEST_F(Transport, ElapsedTimeBlinksWhilePaused) {
     player.PlayMedia();
+    Settle();
     player.PauseMedia();
+    Settle();
     player.UpdateTrackPosition();
     EXPECT_FALSE(player.TimeVisible());
     player.UpdateTrackPosition();
     EXPECT_TRUE(player.TimeVisible());
     player.UpdateTrackPosition();
     player.ResumeMedia();
+    Settle();
     EXPECT_TRUE(player.TimeVisible());
     player.UpdateTrackPosition();
     EXPECT_TRUE(player.TimeVisible());
@@ -282,20 +326,29 @@ TEST_F(Transport, ElapsedTimeBlinksWhilePaused) {
 
 TEST_F(Transport, RemoteCommandsDriveTheTransport) {
     player.HandleRemoteCommand("101");
+    Settle();
     EXPECT_EQ(Playing(), "a.wav");
     player.HandleRemoteCommand("1037");
+    Settle();
     EXPECT_EQ(player.Volume(), 7);
     player.HandleRemoteCommand("103ab");
+    Settle();
     player.HandleRemoteCommand("999");
+    Settle();
     EXPECT_EQ(player.Volume(), 7);
     player.HandleRemoteCommand("107");
+    Settle();
     EXPECT_EQ(Playing(), "b.wav");
     player.HandleRemoteCommand("106");
+    Settle();
     EXPECT_EQ(Playing(), "a.wav");
     player.HandleRemoteCommand("102");
+    Settle();
     EXPECT_TRUE(player.IsPaused());
     player.HandleRemoteCommand("104");
+    Settle();
     EXPECT_TRUE(player.MuteFlag());
     player.HandleRemoteCommand("105");
+    Settle();
     EXPECT_EQ(player.CurrentChannel(), 0u);
 }

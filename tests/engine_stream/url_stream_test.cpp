@@ -77,18 +77,13 @@ protected:
         };
         player.OutputDevice = 0; // the silent output, consuming in real time
         ASSERT_EQ(player.InitEngine(), TPlayer::InitResult::Ok);
-        opener.CurrentEntry = [this] { return player.CurrentEntry(); };
-        opener.UpdateSongLabelInfo = [this](const TPlaylistEntry& e) {
+        player.Hooks.RepaintPlaylist = [this] { ++repaints; };
+        QObject::connect(&player, &TPlayer::messageBox,
+                         [this](const QString& text) { events << "box: " + text; });
+        QObject::connect(&player, &TPlayer::marqueeTextChanged, [this](const QString& text) {
             onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
-            player.UpdateSongLabelInfo(e);
-        };
-        opener.RepaintPlaylist = [this] { ++repaints; };
-        opener.MessageBox = [this](const QString& text) { events << "box: " + text; };
-        player.Hooks.OpenStreamUrl = [this](const QString& url, int mode) {
-            return opener.OpenUrlStream(url, mode);
-        };
-        QObject::connect(&player, &TPlayer::marqueeTextChanged,
-                         [this](const QString& text) { events << "title: " + text; });
+            events << "title: " + text;
+        });
     }
     void TearDown() override {
         player.Shutdown();
@@ -116,6 +111,7 @@ TEST_F(StreamTest, TitlesFollowTheStationAndItsEndAdvancesThePlaylist) {
     list.current = 0;
 
     player.RenderMyItem(&station);
+    ASSERT_TRUE(Until([&] { return !player.Busy(); }, 15000));
     ASSERT_NE(player.CurrentChannel(), 0u)
         << events.join('\n').toStdString() << " requests " << server.Requests;
     EXPECT_EQ(player.MarqueeText(), "Alpha Band - First Song [ 00:00:00 ]");
@@ -131,36 +127,23 @@ TEST_F(StreamTest, TitlesFollowTheStationAndItsEndAdvancesThePlaylist) {
     // The station closes the connection: the end signal moves on to the next entry.
     ASSERT_TRUE(Until([&] { return player.CurrentEntry() == &next; }, 20000));
     EXPECT_EQ(list.current, 1);
+    ASSERT_TRUE(Until([&] { return !player.Busy(); }, 15000)); // the next station connects
     EXPECT_EQ(server.Requests, 2);
 }
 
 TEST_F(StreamTest, UnreachableServerShowsTheBoxThenTheErrorTitle) {
     TPlaylistEntry& gone = list.Add(Unreachable(), 0);
     player.RenderMyItem(&gone);
+    ASSERT_TRUE(Until([&] { return !player.Busy(); }, 15000));
     EXPECT_EQ(player.CurrentChannel(), 0u);
     EXPECT_EQ(events, QStringList({"box: File not found on server: " + gone.FileName.get(),
                                    "title: Error loading file"}));
-    // The converter's mode opens without a box.
+    // The converter's mode (on its own worker) opens without a box.
     events.clear();
+    opener.MessageBox = [this](const QString& text) { events << "box: " + text; };
     EXPECT_EQ(opener.OpenUrlStream(gone.FileName.get(), TUrlStream::DecodeForConverter), 0u);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(events.isEmpty());
-}
-
-TEST_F(StreamTest, TheEventLoopRunsWhileASlowStationConnects) {
-    server.AnswerDelayMs = 600;
-    int ticks = 0;
-    QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, [&] { ++ticks; });
-    repaint.start(30);
-    TPlaylistEntry entry;
-    entry.setFileName(server.Url("/slow"));
-    opener.CurrentEntry = [&] { return &entry; };
-    const ka::Handle h = opener.OpenUrlStream(server.Url("/slow"), TUrlStream::Playable);
-    ASSERT_NE(h, 0u);
-    EXPECT_GE(ticks, 10); // about 20 while it waited
-    EXPECT_FALSE(opener.Connecting());
-    EXPECT_EQ(entry.Title.get(), "First Song");
-    port.StreamFree(h);
 }
 
 } // namespace

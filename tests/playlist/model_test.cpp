@@ -262,7 +262,6 @@ TEST_F(PlaylistModel, AddFileToPlaylistByKind) {
     EXPECT_EQ(list.EntryAt(0)->Size, 5);
     list.AddFileToPlaylist(tree.path(QStringLiteral("in/notes.txt")));
     list.AddFileToPlaylist(tree.path(QStringLiteral("in/noext")));
-    list.AddFileToPlaylist(QStringLiteral("http://radio.example/live.mp3"));
     EXPECT_EQ(list.Count(), 1);
     list.AddFileToPlaylist(tree.path(QStringLiteral("link.mp3")));
     list.AddFileToPlaylist(tree.path(QStringLiteral("song.desktop")));
@@ -278,6 +277,10 @@ TEST_F(PlaylistModel, AddFileToPlaylistByKind) {
     EXPECT_EQ(list.Count(), 6);
     EXPECT_EQ(list.EntryAt(5)->FileName.get(), tree.path(QStringLiteral("in/sub/b.ogg")));
     EXPECT_NE(list.EntryAt(5)->Date, 0);
+    // An internet address becomes an entry, as the add-address dialog makes it.
+    list.AddFileToPlaylist(QStringLiteral("http://radio.example/live.mp3"));
+    ASSERT_EQ(list.Count(), 7);
+    EXPECT_EQ(list.EntryAt(6)->FileName.get(), "http://radio.example/live.mp3");
 }
 
 TEST_F(PlaylistModel, FolderScanLoadsPlaylistsAndHonoursSubFolders) {

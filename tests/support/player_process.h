@@ -25,9 +25,9 @@ protected:
         env.insert(extraEnv);
         return env;
     }
-    void Start(QProcess& p, const QStringList& args) {
+    void Start(QProcess& p, const QStringList& args, const QString& workingFolder = QString()) {
         p.setProcessEnvironment(Env());
-        p.setWorkingDirectory(home.path());
+        p.setWorkingDirectory(workingFolder.isEmpty() ? home.path() : workingFolder);
         p.start(KESTRUNE_BINARY, args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }

@@ -42,7 +42,7 @@ public:
     int64_t lengthFrames() const override { return int64_t(last_ - first_ + 1) * kFramesPerSector; }
     uint32_t channelType() const override { return CTYPE_STREAM_CD; }
 
-    long read(int16_t* out, long frames) override {
+    long read(float* out, long frames) override {
         if (!out || frames <= 0)
             return 0;
         long produced = 0;
@@ -54,7 +54,9 @@ public:
                     return produced > 0 ? produced : -1;
             }
             const long n = std::min<long>(frames - produced, kFramesPerSector - used_);
-            std::memcpy(out + produced * 2, sector_ + used_ * 2, static_cast<size_t>(n) * 4);
+            const int16_t* from = sector_ + used_ * 2;
+            for (long i = 0; i < n * 2; ++i)
+                out[produced * 2 + i] = float(from[i]) * (1.0f / 32768.0f);
             used_ += static_cast<int>(n);
             produced += n;
         }

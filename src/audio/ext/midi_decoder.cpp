@@ -42,7 +42,7 @@ public:
     int64_t lengthFrames() const override { return length_; }
     uint32_t channelType() const override { return CTYPE_STREAM_MIDI; }
 
-    long read(int16_t* out, long frames) override {
+    long read(float* out, long frames) override {
         if (!out || frames <= 0)
             return 0;
         if (!synth_ && !start(0))
@@ -50,7 +50,7 @@ public:
         const long n = static_cast<long>(std::min<int64_t>(frames, length_ - position_));
         if (n <= 0)
             return 0;
-        if (fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK)
+        if (fluid_synth_write_float(synth_, n, out, 0, 2, out, 1, 2) != FLUID_OK)
             return -1;
         position_ += n;
         return n;

@@ -43,7 +43,7 @@ public:
     int64_t lengthFrames() const override { return length_; }
     uint32_t channelType() const override { return CTYPE_MUSIC; }
 
-    long read(int16_t* out, long frames) override {
+    long read(float* out, long frames) override {
         if (!out || frames <= 0)
             return 0;
         try {

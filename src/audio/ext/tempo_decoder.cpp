@@ -1,11 +1,9 @@
 // Tempo stream: SoundTouch between a decoding channel and the output.
-// Tempo (percent), pitch (semitones) and rate (Hz) are stored atomically by
-// any thread and handed to SoundTouch by read() on the decoding thread.
-// The rate attribute plays the source as if it had that sample rate (speed
-// and pitch change together, like a turntable); the stream keeps reporting
-// the source's rate, so the output needs no reconfiguration when the slider
-// moves. With every control at its neutral value samples pass straight
-// through, bit for bit and without SoundTouch's latency.
+// Tempo (percent) and pitch (semitones) are stored atomically by any thread
+// and handed to SoundTouch by read() on the decoding thread. (The rate
+// attribute is the channel's: its converter plays the stream at that rate.)
+// With both controls at their neutral value samples pass straight through,
+// bit for bit and without SoundTouch's cost or latency.
 #include "audio/ext/factories.h"
 #include "audio/kaudio.h"
 
@@ -27,20 +25,20 @@ public:
         const int ch = std::max(1, src_.format.channels);
         st_.setChannels(static_cast<uint>(ch));
         st_.setSampleRate(static_cast<uint>(std::max(1, src_.format.rate)));
-        in16_.resize(static_cast<size_t>(kChunkFrames) * ch);
-        inFloat_.resize(in16_.size());
-        outFloat_.resize(in16_.size());
-        freq_.store(static_cast<float>(src_.format.rate));
+        inFloat_.resize(static_cast<size_t>(kChunkFrames) * ch);
     }
 
     StreamFormat format() const override { return src_.format; }
     int64_t lengthFrames() const override { return src_.lengthFrames ? src_.lengthFrames() : -1; }
     uint32_t channelType() const override { return CTYPE_STREAM_TEMPO; }
 
+    double heldSourceFrames() const override { return held_.load(); }
+
     bool seek(int64_t frame) override {
         if (!src_.seek || !src_.seek(frame))
             return false;
         st_.clear();
+        held_.store(0);
         sourceEnded_ = false;
         flushed_ = false;
         return true;
@@ -56,12 +54,6 @@ public:
         case ATTRIB_TEMPO_PITCH:
             pitch_.store(std::clamp(value, -60.0f, 60.0f));
             break;
-        case ATTRIB_TEMPO_FREQ: {
-            const float native = static_cast<float>(src_.format.rate);
-            // 0 restores the native rate; otherwise keep to a sane speed range.
-            freq_.store(value <= 0 ? native : std::clamp(value, native * 0.05f, native * 20.0f));
-            break;
-        }
         default:
             return false;
         }
@@ -79,15 +71,12 @@ public:
         case ATTRIB_TEMPO_PITCH:
             *value = pitch_.load();
             return true;
-        case ATTRIB_TEMPO_FREQ:
-            *value = freq_.load();
-            return true;
         default:
             return false;
         }
     }
 
-    long read(int16_t* out, long frames) override {
+    long read(float* out, long frames) override {
         if (frames <= 0 || !out)
             return 0;
         if (changed_.exchange(false, std::memory_order_acq_rel))
@@ -98,9 +87,8 @@ public:
         long produced = 0;
         while (produced < frames) {
             const long want = std::min<long>(frames - produced, kChunkFrames);
-            const uint got = st_.receiveSamples(outFloat_.data(), static_cast<uint>(want));
+            const uint got = st_.receiveSamples(out + produced * ch, static_cast<uint>(want));
             if (got > 0) {
-                toInt16(outFloat_.data(), out + produced * ch, static_cast<size_t>(got) * ch);
                 produced += got;
                 continue;
             }
@@ -111,17 +99,19 @@ public:
                 flushed_ = true;
                 continue;
             }
-            const long n = src_.read(in16_.data(), kChunkFrames);
+            const long n = src_.read(inFloat_.data(), kChunkFrames);
             if (n < 0)
                 return produced > 0 ? produced : -1;
             if (n == 0) {
                 sourceEnded_ = true;
                 continue;
             }
-            for (size_t i = 0, count = static_cast<size_t>(n) * ch; i < count; ++i)
-                inFloat_[i] = in16_[i] * (1.0f / 32768.0f);
             st_.putSamples(inFloat_.data(), static_cast<uint>(n));
         }
+        // Read but not yet given out, in source frames: its input queue and
+        // its output queue at the tempo's speed.
+        held_.store(double(st_.numUnprocessedSamples()) +
+                    double(st_.numSamples()) * (1.0 + tempo_.load() / 100.0));
         return produced;
     }
 
@@ -129,31 +119,21 @@ private:
     void applySettings() {
         const float tempo = tempo_.load();
         const float pitch = pitch_.load();
-        const double rate = static_cast<double>(freq_.load()) / std::max(1, src_.format.rate);
-        const bool neutral = tempo == 0 && pitch == 0 && std::fabs(rate - 1.0) < 1e-9;
+        const bool neutral = tempo == 0 && pitch == 0;
         if (neutral != bypass_)
             st_.clear(); // leaving or entering the pipeline
         bypass_ = neutral;
         st_.setTempoChange(tempo);
         st_.setPitchSemiTones(pitch);
-        st_.setRate(rate);
-    }
-
-    static void toInt16(const float* in, int16_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const float v = std::isfinite(in[i]) ? in[i] * 32768.0f : 0.0f;
-            out[i] = static_cast<int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
-        }
+        held_.store(0);
     }
 
     FrameSource src_;
     soundtouch::SoundTouch st_;
-    std::vector<int16_t> in16_;
     std::vector<float> inFloat_;
-    std::vector<float> outFloat_;
     std::atomic<float> tempo_{0};
     std::atomic<float> pitch_{0};
-    std::atomic<float> freq_{0};
+    std::atomic<double> held_{0};
     std::atomic<bool> changed_{true};
     bool bypass_ = true;
     bool sourceEnded_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/app_path.h"
 #include "app/common_proc.h"
+#include "app/debug_log.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/ui/skin.h"
@@ -26,6 +27,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 constexpr int TimeWidthElapsed = 184;
@@ -75,7 +78,33 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
     m_marqueeTimer->setInterval(33);
     m_marqueeTimer->setTimerType(Qt::PreciseTimer);
     connect(m_marqueeTimer, &QTimer::timeout, this, &TMain::MarqueeTick);
-    m_marqueeTimer->start();
+    UpdateMarqueeTimer();
+}
+
+// The 33 ms tick runs only while something on screen moves: a scrolling
+// title or a playing visual in a window that is shown and not minimised.
+void TMain::UpdateMarqueeTimer() {
+    if (!m_marqueeTimer)
+        return;
+    const bool moving = m_marquee->Model().Mode() != TMarquee::Still || m_visual->MediumActive();
+    const bool wanted = moving && isVisible() && !isMinimized() && !m_closing;
+    if (wanted != m_marqueeTimer->isActive()) {
+        if (wanted)
+            m_marqueeTimer->start();
+        else
+            m_marqueeTimer->stop();
+    }
+}
+
+void TMain::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    UpdateMarqueeTimer();
+}
+
+void TMain::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        UpdateMarqueeTimer();
 }
 
 TMain::~TMain() = default;
@@ -165,7 +194,10 @@ QWidget* TMain::BuildSongPanel() {
 
     m_marquee = new TMarqueeBox(panel);
     m_marquee->setFixedHeight(18);
-    connect(m_marquee, &TMarqueeBox::clicked, this, [this] { m_marquee->Model().CycleMode(); });
+    connect(m_marquee, &TMarqueeBox::clicked, this, [this] {
+        m_marquee->Model().CycleMode();
+        UpdateMarqueeTimer();
+    });
     grid->addWidget(m_marquee, 0, 0, 1, 3);
 
     m_visual = new TVisualBox(panel);
@@ -339,8 +371,7 @@ void TMain::ConnectPlayer() {
             [this](bool on) { m_record->setEnabled(on && m_recordDevice); });
     connect(p, &TPlayer::messageBox, this, [this](const QString& text) {
         QString shown = text;
-        QMessageBox::warning(this, Msg("SApplicationName"),
-                             shown.replace(QLatin1String("/n"), QLatin1String("\n")));
+        ShowNotice(shown.replace(QLatin1String("/n"), QLatin1String("\n")));
     });
     connect(m_mute, &QToolButton::clicked, p, &TPlayer::ToggleMute);
     connect(m_volume, &QSlider::valueChanged, p, &TPlayer::SetVolume);
@@ -394,6 +425,7 @@ void TMain::SyncTransportState() {
     const bool paused = m_player->IsPaused();
     m_visual->SetMediumActive(m_player->IsPlaying() || paused, paused);
     m_visual->update();
+    UpdateMarqueeTimer();
 }
 
 void TMain::ShowTempoPanel(bool visible) {
@@ -432,14 +464,27 @@ void TMain::ReadSettings() {
     m_infoLeft->setText(m_player->InfoText());
 }
 
+// Not modal: a box must never hold the event loop (and with it a later
+// start's hand-off, the results of the player's worker or the close).
+void TMain::ShowNotice(const QString& text) {
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, Msg("SApplicationName"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void TMain::InitEngine() {
     const TPlayer::InitResult r = m_player->InitEngine();
     if (r == TPlayer::InitResult::Ok)
         return;
     m_engineFailed = true;
-    QMessageBox::critical(nullptr, Msg("SApplicationName"),
-                          Msg(r == TPlayer::InitResult::IncorrectVersion ? "SIncorrectBassVersion"
-                                                                         : "SSoundEngineFailed"));
+    // No modal box at start-up: the reason goes to the debug log and the
+    // terminal, and the program ends once the start-up steps have run.
+    const QString text = Msg(r == TPlayer::InitResult::IncorrectVersion ? "SIncorrectBassVersion"
+                                                                        : "SSoundEngineFailed");
+    DebugLog(text);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
@@ -472,10 +517,11 @@ void TMain::WriteSettings() {
 
 void TMain::closeEvent(QCloseEvent* e) {
     if (BurningBusy && BurningBusy()) {
-        QMessageBox::warning(this, Msg("SApplicationName"), Msg("SCantCloseWhileBurning"));
+        ShowNotice(Msg("SCantCloseWhileBurning"));
         e->ignore();
         return;
     }
+    m_closing = true;
     m_marqueeTimer->stop();
     m_player->Shutdown();
     WriteSettings();
@@ -487,6 +533,7 @@ void TMain::closeEvent(QCloseEvent* e) {
 
 void TMain::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    UpdateMarqueeTimer();
     LayoutTransport();
     if (!m_shownOnce) {
         m_shownOnce = true;

@@ -60,6 +60,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -72,7 +74,9 @@ private:
     void ReadSettings();
     void WriteSettings();
     void InitEngine();
+    void ShowNotice(const QString& text);
     void MarqueeTick();
+    void UpdateMarqueeTimer();
     void SyncSoundControls();
     void SyncProgress();
     void SyncTransportState();
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<TPlayer> m_player;
     bool m_engineFailed = false;
     bool m_shownOnce = false;
+    bool m_closing = false;
     QPoint m_dragOffset; // pointer to window corner while the title panel is dragged
 
     QWidget* m_bottomRow = nullptr;

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# ThreadSanitizer build of the audio library, the engine and their tests only
+# (the threads live there), then those tests. Called by .ci/run after the
+# AddressSanitizer run; also for local use.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$PWD"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_TSAN=ON \
+    -DKESTRUNE_SUBSYSTEMS="app;audio;tags;playlist;engine" >/dev/null
+# Every test program of the audio library and the engine that needs no window.
+mapfile -t targets < <(cmake --build build/tsan --target help |
+    sed -n 's/^\(test_\(audio\|engine\)[a-z_]*\):.*/\1/p' | grep -v '^test_engine_mainwindow$')
+cmake --build build/tsan --target "${targets[@]}"
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
+cd build/tsan
+regex="^($(IFS='|'; echo "${targets[*]}"))\$"
+ctest --output-on-failure -j2 -R "$regex"

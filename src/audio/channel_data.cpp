@@ -1,0 +1,189 @@
+// What the output and the data calls see of a channel: mixing into the
+// output block (volume, pan, fold-down to stereo), the history of what was
+// heard, and the 16-bit views the API gives of it (sample blocks, FFT,
+// levels), plus tags.
+#include "audio/channel.h"
+
+#include "audio/error_state.h"
+#include "audio/fft_analyzer.h"
+#include "audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ka {
+
+namespace {
+constexpr int kMaxChannels = 32;
+constexpr uint32_t kDataFloat = 0x40000000; // data wanted as floats (-1..1)
+
+// Stereo fold-down before volume and pan: front pair as is, centre and the
+// remaining channels spread at -3 dB, normalised so a full-scale mix fits.
+inline void ToStereo(const float* in, int chans, float& l, float& r) {
+    if (chans == 1) {
+        l = r = in[0];
+        return;
+    }
+    l = in[0];
+    r = in[1];
+    if (chans == 2)
+        return;
+    constexpr float kSide = 0.70710678f;
+    float wl = 1.f, wr = 1.f;
+    l += kSide * in[2];
+    r += kSide * in[2];
+    wl += kSide;
+    wr += kSide;
+    for (int k = 4; k < chans; ++k) { // 3 is the LFE of 5.1 / 7.1 layouts
+        if ((k & 1) == 0) {
+            l += kSide * in[k];
+            wl += kSide;
+        } else {
+            r += kSide * in[k];
+            wr += kSide;
+        }
+    }
+    l /= wl;
+    r /= wr;
+}
+
+int16_t ToInt16(float v) {
+    if (!std::isfinite(v))
+        return 0;
+    return int16_t(std::lrint(std::clamp(v * 32768.f, -32768.f, 32767.f)));
+}
+
+} // namespace
+
+void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
+    (void)outRate; // the ring is already at the device rate
+    if (state_.load() != Playing || blocked_.load())
+        return;
+    const int chans = format_.channels;
+    const float vol = volume_.load(std::memory_order_relaxed);
+    const float pan = pan_.load(std::memory_order_relaxed);
+    const float gl = vol * std::min(1.f, 1.f - pan);
+    const float gr = vol * std::min(1.f, 1.f + pan);
+    const size_t got =
+        ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
+    uint64_t w = historyWritten_.load(std::memory_order_relaxed);
+    float l, r;
+    for (size_t i = 0; i < got; ++i) {
+        const float* fr = mixScratch_.data() + i * size_t(chans);
+        const size_t at = size_t(w % historyFrames_) * size_t(chans);
+        for (int c = 0; c < chans; ++c)
+            history_[at + size_t(c)].store(fr[c], std::memory_order_relaxed);
+        ++w;
+        ToStereo(fr, chans, l, r);
+        accum[2 * i] += l * gl;
+        accum[2 * i + 1] += r * gr;
+    }
+    historyWritten_.store(w, std::memory_order_release);
+    // An underrun leaves the rest of the block silent.
+}
+
+size_t Channel::latestFrames(float* out, size_t frames) const {
+    const size_t chans = size_t(format_.channels);
+    const uint64_t written = historyWritten_.load(std::memory_order_acquire);
+    const size_t have = size_t(std::min<uint64_t>(written, historyFrames_));
+    const size_t take = std::min(have, frames);
+    const size_t pad = frames - take;
+    std::fill_n(out, pad * chans, 0.f);
+    const uint64_t first = written - take;
+    for (size_t f = 0; f < take; ++f) {
+        const size_t at = size_t((first + f) % historyFrames_) * chans;
+        for (size_t c = 0; c < chans; ++c)
+            out[(pad + f) * chans + c] = history_[at + c].load(std::memory_order_relaxed);
+    }
+    return frames;
+}
+
+int32_t Channel::getData(void* buffer, uint32_t length) {
+    const size_t chans = size_t(format_.channels);
+    if (length == DATA_AVAILABLE)
+        return ring_ ? int32_t(ring_->readable() * 2) : 0;
+    if (buffer == nullptr)
+        return Fail(ERROR_ILLPARAM, -1);
+    if ((length & 0x80000000u) != 0) {
+        const uint32_t sizeIndex = length & 0xF;
+        if (sizeIndex > 4)
+            return Fail(ERROR_ILLPARAM, -1);
+        const size_t n = size_t(256) << sizeIndex;
+        std::vector<float> frames(n * chans, 0.f);
+        if (isDecodingChannel())
+            pull(frames.data(), long(n));
+        else
+            latestFrames(frames.data(), n);
+        std::vector<int16_t> view(frames.size());
+        std::transform(frames.begin(), frames.end(), view.begin(), ToInt16);
+        return ComputeFft(view.data(), int(chans), n, length, static_cast<float*>(buffer));
+    }
+    const bool asFloat = (length & kDataFloat) != 0;
+    const size_t sampleBytes = asFloat ? sizeof(float) : sizeof(int16_t);
+    const size_t want = (length & 0x0FFFFFFFu) / (sampleBytes * chans);
+    std::vector<float> temp;
+    float* out = asFloat ? static_cast<float*>(buffer) : nullptr;
+    if (!asFloat) {
+        temp.resize(want * chans);
+        out = temp.data();
+    }
+    size_t got = want;
+    if (isDecodingChannel()) {
+        const long n = pull(out, long(want));
+        if (n <= 0 && endFired_.load())
+            return Fail(ERROR_ENDED, -1);
+        got = size_t(std::max(n, 0L));
+    } else {
+        latestFrames(out, want);
+    }
+    if (!asFloat) {
+        auto* s = static_cast<int16_t*>(buffer);
+        for (size_t i = 0; i < got * chans; ++i)
+            s[i] = ToInt16(temp[i]);
+    }
+    return int32_t(got * sampleBytes * chans);
+}
+
+uint32_t Channel::level() {
+    const size_t chans = size_t(format_.channels);
+    const size_t n = std::max(1, format_.rate / 50); // 20 ms
+    std::vector<float> frames(n * chans, 0.f);
+    if (isDecodingChannel()) {
+        if (pull(frames.data(), long(n)) <= 0)
+            return 0;
+    } else {
+        if (state_.load() != Playing)
+            return 0;
+        latestFrames(frames.data(), n);
+    }
+    float left = 0, right = 0;
+    for (size_t f = 0; f < n; ++f) {
+        for (size_t c = 0; c < chans; ++c) {
+            const float v = std::fabs(frames[f * chans + c]);
+            if (chans == 1 || (c & 1) == 0)
+                left = std::max(left, v);
+            if (chans == 1 || (c & 1) == 1)
+                right = std::max(right, v);
+        }
+    }
+    const auto scale = [](float v) {
+        return std::isfinite(v) ? uint32_t(std::lrint(std::min(v, 1.f) * 32768.f)) : 0u;
+    };
+    return scale(left) | (scale(right) << 16);
+}
+
+bool Channel::tags(uint32_t kind, std::vector<std::string>* out) {
+    bool found;
+    if (lockFreeQueries_) {
+        found = decoder_->tags(kind, out);
+    } else {
+        std::lock_guard lock(decoderMutex_);
+        found = decoder_->tags(kind, out);
+    }
+    if (!found && source_)
+        return source_->tags(kind, out);
+    return found;
+}
+
+} // namespace ka

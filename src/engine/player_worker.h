@@ -1,0 +1,59 @@
+// The engine's worker thread. Opening, probing, seeking, starting, pausing and
+// freeing a channel run here, one job after another in the order they were
+// posted, so the GUI thread never waits on a file, a network read or a
+// decoder lock, and the channel sees the commands in the order the user gave
+// them.
+//
+// Results go back to the GUI thread through a TGuiMailbox: a queued call on
+// the owner that is dropped once the owner closed the mailbox. Library
+// threads (end and metadata signals) post through the same mailbox, so
+// nothing they post can reach a destroyed player.
+#pragma once
+
+#include <QObject>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TGuiMailbox : public std::enable_shared_from_this<TGuiMailbox> {
+public:
+    explicit TGuiMailbox(QObject* owner) : m_owner(owner) {}
+    // Any thread: runs fn on the owner's thread, unless the mailbox is closed
+    // by then.
+    void Post(std::function<void()> fn);
+    // Owner's thread: nothing posted before or after reaches the owner.
+    void Close();
+
+private:
+    std::mutex m_mutex;
+    QObject* m_owner;
+    bool m_closed = false;
+};
+
+class TPlayerWorker {
+public:
+    TPlayerWorker();
+    ~TPlayerWorker(); // runs what is queued, then ends the thread
+    TPlayerWorker(const TPlayerWorker&) = delete;
+    TPlayerWorker& operator=(const TPlayerWorker&) = delete;
+
+    void Post(std::function<void()> job);
+    // Runs every queued job and ends the thread; later posts run at once on
+    // the caller's thread (the orderly close frees its last channel so).
+    void Finish();
+    bool OnWorkerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void Run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_quit = false;
+    bool m_finished = false;
+    std::thread m_thread;
+};
