@@ -79,11 +79,20 @@ int CollectChild(pid_t pid, int readFd, std::string* output) {
 // trial run dies there instead of passing as usable.
 std::vector<std::string> HelperEnvironment() {
     std::vector<std::string> env;
+    bool asanOptions = false;
     for (char** e = environ; e && *e; ++e) {
-        const std::string v = *e;
+        std::string v = *e;
+        // The helper runs foreign code and ends at once: a leak check at its
+        // exit finds only the plug-in's leaks and costs the probe its time.
+        if (v.rfind("ASAN_OPTIONS=", 0) == 0) {
+            v += ":detect_leaks=0";
+            asanOptions = true;
+        }
         if (v.rfind("LD_PRELOAD=", 0) != 0 && v.rfind("MALLOC_CHECK_=", 0) != 0)
             env.push_back(v);
     }
+    if (!asanOptions)
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
 #ifndef __SANITIZE_ADDRESS__
     env.push_back("LD_PRELOAD=libc_malloc_debug.so.0");
     env.push_back("MALLOC_CHECK_=3");
