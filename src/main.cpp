@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     startup.Add({"SCreatePlaylist", 20, "TPlaylist", [&] { player.CreatePlaylist(items); }});
     startup.Add({"SCreateEqualizer", 50, "TEq", [&] { player.CreateEqualizer(); }});
     startup.Add({"SCreateVisualizer", 60, "TVisualizer", [&] { player.CreateVisualizer(); }});
+    startup.Add({"SCreateOptions", 80, "TOptions", [&] { player.CreateOptions(dataModule); }});
     startup.Add({"SFinalizingLaunch", 90, QString(), {}});
     startup.Run(splash.get());
     if (player.EngineFailed())

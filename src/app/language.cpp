@@ -81,20 +81,32 @@ const QString* TLanguageTexts::Text(const QString& section, const QString& key) 
     return it == s->cend() ? nullptr : &*it;
 }
 
-QList<TLanguageInfo> ScanLanguages(const QString& folder) {
+QList<TLanguageInfo> ScanLanguages(const QStringList& folders) {
     QList<TLanguageInfo> list{{QStringLiteral("English"), QString()}};
-    QStringList files;
-    QDirIterator it(folder, {QStringLiteral("*.lng")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    std::sort(files.begin(), files.end());
-    for (const QString& f : files) {
-        QString name = QFileInfo(f).completeBaseName();
-        if (auto t = TLanguageTexts::Load(f))
-            name = t->name();
-        list.append({name, f});
+    for (const QString& folder : folders) {
+        const bool later = &folder != &folders.front();
+        QStringList files;
+        QDirIterator it(folder, {QStringLiteral("*.lng")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        std::sort(files.begin(), files.end());
+        for (const QString& f : files) {
+            QString name = QFileInfo(f).completeBaseName();
+            if (auto t = TLanguageTexts::Load(f))
+                name = t->name();
+            const bool known = std::any_of(list.begin(), list.end(), [&](const TLanguageInfo& l) {
+                return l.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (!later || !known)
+                list.append({name, f});
+        }
     }
     return list;
+}
+
+QList<TLanguageInfo> ScanLanguages(const QString& folder) {
+    return ScanLanguages(QStringList{folder});
 }
 
 int LanguageIndexInRange(int index, qsizetype count) {

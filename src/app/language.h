@@ -35,8 +35,11 @@ struct TLanguageInfo {
     QString fileName; // empty for the built-in English
 };
 
-// Index 0 is the built-in English; then every "*.lng" found below the folder
-// (recursively), sorted by path.
+// Index 0 is the built-in English; then every "*.lng" found below each
+// folder (recursively), sorted by path within a folder. A language of a
+// later folder whose name is already listed (the built-in English too) is
+// skipped, so the user's own copy wins over the shipped one.
+QList<TLanguageInfo> ScanLanguages(const QStringList& folders);
 QList<TLanguageInfo> ScanLanguages(const QString& folder);
 // An index outside 0..count-1 becomes 0.
 int LanguageIndexInRange(int index, qsizetype count);

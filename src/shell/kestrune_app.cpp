@@ -2,7 +2,10 @@
 
 #include "app/app_path.h"
 #include "app/common_proc.h"
+#include "app/messages.h"
 #include "app/settings.h"
+#include "app/ui/data_module.h"
+#include "app/ui/lang_labels.h"
 #include "app/ui/skin.h"
 #include "desktop/ui/debug_window.h"
 #include "engine/player.h"
@@ -10,6 +13,7 @@
 #include "engine/stream/url_stream.h"
 #include "engine/ui/main_window.h"
 #include "engine/ui/visual_box.h"
+#include "options/ui/options_window.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
 #include "playlist/ui/playlist_list_view.h"
@@ -20,6 +24,7 @@
 #include "vis/block_source.h"
 #include "vis/main_visual.h"
 #include "vis/ui/visualizer.h"
+#include "vis/vis_appearance.h"
 #include "vis/vis_plugins.h"
 
 #include <QApplication>
@@ -56,6 +61,7 @@ TKestruneApp::~TKestruneApp() {
     // The link points into both the player and the playlist: it goes first.
     delete m_playlistLink;
     m_playlistLink = nullptr;
+    m_options.reset();
     m_tagEditor.reset();
     m_visualizer.reset();
     m_eq.reset();
@@ -68,6 +74,7 @@ void TKestruneApp::CreateMain() {
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
+    m_main->HasWindow = [this](TMain::Window w) { return WindowOf(int(w)) != nullptr; };
     m_main->IsMiniMode = [] { return false; };
     m_main->BurningBusy = [] { return false; };
     m_main->OnClosing = [this] {
@@ -83,6 +90,7 @@ void TKestruneApp::WireMainVisual() {
     // copied out of the current channel on the GUI thread.
     TPlayer* player = &m_main->Player();
     auto visual = std::make_shared<TMainVisual>(1, 1);
+    m_mainVisual = visual;
     auto source =
         std::make_shared<TChannelBlockSource>([player] { return player->CurrentChannel(); });
     auto lastSize = std::make_shared<QSize>();
@@ -142,6 +150,7 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
     m_playlist->OnShowTagEditor = [this] { m_tagEditor->ShowEditor(); };
 
     new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
+    AdoptCaptions(m_playlist.get(), "Playlist");
     m_playlist->Startup(arguments);
 }
 
@@ -192,6 +201,40 @@ void TKestruneApp::CreateVisualizer() {
         QObject::connect(player, &TPlayer::timeTextChanged, m_visualizer.get(),
                          [this] { m_visualizer->RefreshTime(); });
     }
+}
+
+void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
+    TOptionsContext ctx;
+    ctx.configFile = ConfigFileName();
+    ctx.applicationPath = ApplicationPath();
+    ctx.player = Player();
+    ctx.sound = m_sound.get();
+    ctx.visPlugins = m_visPlugins.get();
+    ctx.dataModule = &dataModule;
+    ctx.programPath = QCoreApplication::applicationFilePath();
+    TPlayer* player = Player();
+    ctx.currentChannel = [player] { return player ? player->CurrentChannel() : ka::Handle(0); };
+    ctx.startVisualisation = [this] {
+        if (m_visualizer && m_visualizer->isVisible())
+            m_visualizer->StartVisualisation();
+    };
+    ctx.applyAppearance = [this](const TVisAppearance& a) {
+        TDualOscilloscope* osc = m_visualizer ? &m_visualizer->Oscilloscope() : nullptr;
+        a.Apply(m_mainVisual.get(), osc);
+        const QColor bg = TSkin::Current().Colour(QStringLiteral("Display"), Qt::black);
+        const TColorRef ref = TColorRef(bg.red() | bg.green() << 8 | bg.blue() << 16);
+        if (m_visualizer)
+            m_visualizer->SetBackgroundColor(ref);
+        if (m_main)
+            m_main->Visual().update();
+    };
+    ctx.setRecordEnabled = [player](bool on) {
+        if (player)
+            Q_EMIT player->recordEnabledChanged(on);
+    };
+    m_options = std::make_unique<TOptions>(std::move(ctx));
+    if (m_main)
+        m_main->OnOptions = [this] { m_options->ToggleShown(); };
 }
 
 void TKestruneApp::WireEngineHooks() {
@@ -285,8 +328,10 @@ void TKestruneApp::ToggleWindow(int which) {
 
 void TKestruneApp::ShowNormalMode() {
     const TIniFile ini(ConfigFileName());
-    if (m_main)
+    if (m_main) {
+        m_main->RefreshHookButtons();
         m_main->show();
+    }
     for (int which : {kPlaylist, kEqualizer, kVisualizer, kMediaLibrary}) {
         if (!ini.ReadBool(VisibleSection(which), "Visible", true))
             continue;
@@ -306,6 +351,8 @@ void TKestruneApp::CloseSecondaryWindows() {
         m_eq->close();
     if (m_visualizer)
         m_visualizer->close();
+    if (m_options)
+        m_options->close();
     if (m_playlist)
         m_playlist->close();
     m_debug.hide();

@@ -20,6 +20,9 @@ class TPlaylistLink;
 class TVisualizer;
 class TEditTags;
 class TDebug;
+class TDataModule1;
+class TMainVisual;
+class TOptions;
 struct TVisPluginState;
 namespace ks {
 class TSoundChain;
@@ -36,9 +39,11 @@ public:
     void CreatePlaylist(const QStringList& arguments); // loads Playlist.kvl, adds arguments
     void CreateEqualizer();
     void CreateVisualizer();
+    void CreateOptions(TDataModule1& dataModule);
 
     bool EngineFailed() const;
     QWidget* MainWidget() const;
+    TOptions* Options() const { return m_options.get(); }
     TPlayer* Player() const;
 
     // A name handed over by a later start.
@@ -67,4 +72,6 @@ private:
     std::unique_ptr<ks::TEq> m_eq;
     std::unique_ptr<TVisualizer> m_visualizer;
     std::unique_ptr<TEditTags> m_tagEditor;
+    std::unique_ptr<TOptions> m_options;
+    std::shared_ptr<TMainVisual> m_mainVisual;
 };
