@@ -7,15 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 namespace {
-QString Run(const QString& program, const QStringList& args) {
+QString RunTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(20000);
@@ -30,7 +32,7 @@ protected:
             GTEST_SKIP() << "needs an X server and xdotool";
         extraEnv.insert("QT_QPA_PLATFORM", "xcb");
     }
-    QString Xdo(const QStringList& args) const { return Run(xdotool, args); }
+    QString Xdo(const QStringList& args) const { return RunTool(xdotool, args); }
     // Visible windows with exactly this title.
     QStringList Windows(const QString& title) const {
         return Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"})

@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,8 +168,9 @@ TEST_F(Application, EveryMainWindowButtonHasItsEffect) {
     for (const char* name : {"btnMiniMode", "btnRecord", "btnMediaLibrary"}) {
         TGlyphButton* b = Button(name);
         ASSERT_NE(b, nullptr) << name;
-        if (!b->isEnabled())
+        if (!b->isEnabled()) {
             EXPECT_TRUE(b->toolTip().contains("not part of this build")) << name;
+        }
     }
 
     // Options and Debug toggle their windows.
@@ -214,8 +216,9 @@ TEST_F(Application, EveryMainWindowButtonHasItsEffect) {
     }
 
     // Open: without a CD drive it is the playlist's "Add File" dialog.
-    if (!HasCDDrive())
+    if (!HasCDDrive()) {
         EXPECT_TRUE(OpensModalDialog([this] { Click("btnOpen"); }));
+    }
 
     Click("btnMinimize");
     EXPECT_TRUE(WaitFor([this] { return main->isMinimized(); }));
@@ -240,14 +243,15 @@ TEST_F(Application, EveryPlaylistMenuItemHasItsEffect) {
         {"Select None", [l] { l->SelectAll(); }, [l] { return l->SelectedCount() == 0; }},
         {"Inverse", [l] { l->SelectNone(); l->SetSelected(0, true); },
          [l] { return l->SelectedCount() == 2 && !l->IsSelected(0); }},
-        {"Show/Hide Counter", [l] { l->Numbering = true; }, [l] { return !l->Numbering; }},
+        {"Show/Hide Counter", [this] { PlaylistAction("Show/Hide Counter")->setChecked(true); },
+         [l] { return !l->Numbering; }},
         {"Show Full Paths", [] {}, [l] { return l->DisplayFormat == 0; }},
         {"Show Filenames", [] {}, [l] { return l->DisplayFormat == 1; }},
         {"Show Artist + Title", [] {}, [l] { return l->DisplayFormat == 2; }},
         {"Repeat Play", [] {}, [this] { return player->RepeatFlag(); }},
         {"Random Play", [] {}, [this] { return player->ShuffleFlag(); }},
         {"Reversed Play", [] {}, [l] { return l->ReversedPlay; }},
-        {"Add Subdirectories", [l] { l->AddSubFolders = true; },
+        {"Add Subdirectories", [this] { PlaylistAction("Add Subdirectories")->setChecked(true); },
          [l] { return !l->AddSubFolders; }},
         {"Search Playlist", [] {}, [this] { return playlist->SearchBarShown(); }},
         {"File IDTags", [l] { l->SetFocusedIndex(0); },
@@ -261,19 +265,19 @@ TEST_F(Application, EveryPlaylistMenuItemHasItsEffect) {
     for (const auto& item : items) {
         QAction* a = PlaylistAction(item.text);
         ASSERT_NE(a, nullptr) << item.text;
-        if (a->isCheckable() && a->isChecked())
-            a->setChecked(false);
         item.before();
         a->trigger();
         EXPECT_TRUE(WaitFor(item.effect)) << item.text;
     }
 
     // The file dialogs of the menus come up (and are closed again).
-    for (const char* text : {"Add File", "Add Dir", "Open Playlist", "Save Playlist", "Add Url"}) {
+    for (const char* text : {"Add File", "Add Dir", "Open Playlist", "Save Playlist"}) {
         QAction* a = PlaylistAction(text);
         ASSERT_NE(a, nullptr) << text;
         EXPECT_TRUE(OpensModalDialog([a] { a->trigger(); })) << text;
     }
+    PlaylistAction("Add Url")->trigger();
+    EXPECT_TRUE(TopLevel("AddUrl") && TopLevel("AddUrl")->isVisible());
 }
 
 TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
