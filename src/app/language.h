@@ -48,12 +48,15 @@ int LanguageIndexInRange(int index, qsizetype count);
 // the windows through TLanguageEvents.
 void SetCurrentLanguage(std::shared_ptr<const TLanguageTexts> texts);
 std::shared_ptr<const TLanguageTexts> CurrentLanguage();
+// Logs once per language that the current language file lacks a text.
+void ReportMissingText(const QString& section, const QString& key, const QString& english);
 // Chooses by index among the scanned languages; a file that cannot be read
 // leaves English in place. Returns the index in effect.
 int SwitchLanguage(const QList<TLanguageInfo>& languages, int index);
 
 // A window's own caption text: [section] key of the current language file,
-// else the English default given by the window.
+// else the English default given by the window (the debug log says so once
+// per text and language).
 QString LangText(const QString& section, const QString& key, const QString& def);
 
 // Language changes, for windows that rebuild their texts.

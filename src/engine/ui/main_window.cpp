@@ -96,8 +96,14 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
         for (TGlyphButton* b : findChildren<TGlyphButton*>())
             b->update(); // the icon tint
     });
-    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
-            &TMain::Retranslate);
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this, [this] {
+        Retranslate();
+        // The built texts of the display follow at once, not at the next change.
+        if (!m_player->IsPlaying() && !m_player->IsPaused())
+            m_player->SetMarqueeText(IdleMarqueeText());
+        m_player->ShowTime();
+        m_infoLeft->clear();
+    });
     Retranslate();
 
     m_marqueeTimer = new QTimer(this);

@@ -40,7 +40,7 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
                                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsFile(settingsFile) {
     setObjectName(QStringLiteral("Playlist"));
-    setWindowTitle(LangText(QStringLiteral("Playlist"), QStringLiteral("Caption"), QStringLiteral("Playlist")));
+    Lang(this, "Playlist", "Caption", "Playlist", TLangRole::Title);
     setMinimumSize(MinWidth, MinHeight);
     m_list = new TPlaylist(applicationPath, this);
     m_list->ProcessEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
@@ -48,9 +48,9 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    m_title = new TTitleBar(
-        this, LangText(QStringLiteral("Playlist"), QStringLiteral("Caption"), QStringLiteral("Playlist")),
-        false);
+    m_title = new TTitleBar(this, QString(), false);
+    Lang(m_title->findChild<QLabel*>(QStringLiteral("TitleText")), "Playlist", "Caption",
+         "Playlist");
     // The title bar's button hides the window; closing belongs to the program.
     disconnect(m_title->closeButton(), nullptr, this, nullptr);
     connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
@@ -303,10 +303,7 @@ void TPlaylistWindow::UpdateCounter() {
 
 void TPlaylistWindow::LanguageChanged() {
     UpdateCounter();
-    const QString caption =
-        LangText(QStringLiteral("Playlist"), QStringLiteral("Caption"), QStringLiteral("Playlist"));
-    m_title->setCaption(caption);
-    setWindowTitle(caption);
+    RelabelAll(this);
 }
 
 bool TPlaylistWindow::eventFilter(QObject* watched, QEvent* e) {
