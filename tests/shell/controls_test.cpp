@@ -5,6 +5,12 @@
 #include "app_fixture.h"
 #include "options/ui/audio_pages.h"
 #include "options/ui/options_window.h"
+#include "vis/ui/projectm_view.h"
+#include "vis/ui/vis_options_page.h"
+#include "vis/ui/visualizer.h"
+
+#include <QComboBox>
+#include <QDir>
 
 #include <QDialog>
 #include <QMenu>
@@ -167,4 +173,34 @@ TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
     TIniFile ini(ConfigFileName());
     EXPECT_EQ(ini.ReadInteger("Options", "SurroundMode", -1), 1);
     EXPECT_EQ(ini.ReadInteger("Options", "FadingTime", -1), 1200);
+}
+
+TEST_F(Application, ChoosingMilkDropOnTheOptionsPageRunsAPresetInTheVisualizer) {
+    // One preset in the program's plug-in folder.
+    const QDir presets("/usr/share/projectM/presets/presets_milkdrop");
+    const QStringList milk = presets.entryList({"*.milk"}, QDir::Files, QDir::Name);
+    if (milk.isEmpty())
+        GTEST_SKIP() << "no MilkDrop presets installed";
+    QDir().mkpath(home.filePath("VisPlugins"));
+    ASSERT_TRUE(QFile::copy(presets.filePath(milk.first()), home.filePath("VisPlugins/a.milk")));
+
+    auto* visualizer = qobject_cast<TVisualizer*>(TopLevel("Visualizer"));
+    ASSERT_NE(visualizer, nullptr);
+    visualizer->ShowVisualizer();
+    playlist->list()->SetFocusedIndex(0);
+    Click("btnPlay");
+    ASSERT_TRUE(WaitFor([this] { return player->IsPlaying(); }));
+    EXPECT_TRUE(visualizer->BuiltInRunning());
+
+    Click("btnOptions");
+    app->Options()->ShowPage(TOptionsPage::Visualizer);
+    QComboBox* kind = app->Options()->visualizerPage()->typeList();
+    kind->setCurrentIndex(1); // "Winamp": MilkDrop presets through projectM
+    Q_EMIT kind->activated(1);
+    ASSERT_NE(visualizer->RunningPlugin(), nullptr);
+    EXPECT_TRUE(visualizer->RunningPlugin()->presetPath().endsWith("a.milk"));
+    EXPECT_FALSE(visualizer->BuiltInRunning());
+
+    main->close();
+    EXPECT_EQ(TIniFile(ConfigFileName()).ReadInteger("Options", "VisType", -1), 1);
 }

@@ -38,7 +38,10 @@ TTagPage::TTagPage(bool editable, QWidget* parent) : QWidget(parent) {
 
 QLabel* TTagPage::CaptionLabel(const QString& english) {
     auto* label = new QLabel(this);
-    SetLangCaption(label, QStringLiteral("EditTags"), CaptionKey(english), english);
+    if (CaptionKey(english).isEmpty())
+        label->setText(english);
+    else
+        SetLangCaption(label, QStringLiteral("EditTags"), CaptionKey(english), english);
     return label;
 }
 
