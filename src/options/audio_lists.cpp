@@ -43,9 +43,9 @@ QString SystemSoundFont() {
 QList<TSoundFont> FindSoundFonts(const QString& pluginsFolder) {
     QList<TSoundFont> fonts;
     const QDir dir(pluginsFolder);
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.sf2"), QStringLiteral("*.sf3")},
-                          QDir::Files | QDir::Hidden | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files = dir.entryInfoList(
+        {QStringLiteral("*.sf2"), QStringLiteral("*.sf3")},
+        QDir::Files | QDir::Hidden | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& f : files)
         fonts.append({f.fileName().toLower(), f.absoluteFilePath()});
     const QString system = SystemSoundFont();

@@ -10,8 +10,9 @@ namespace {
 constexpr int kProxyCapacity = 99;
 
 bool IsProxyText(const QString& text) {
-    return std::none_of(text.begin(), text.end(),
-                        [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control;
+    });
 }
 } // namespace
 

@@ -60,10 +60,10 @@ void RunIfPresent(const QString& tool, const QStringList& args) {
 
 const QStringList& AssociableExtensions() {
     static const QStringList exts = {
-        "kvl", "pls",  "m3u",  "mp1", "mp2",  "mp3", "wav", "ogg", "xm",  "it",
-        "mod", "mo3",  "s3m",  "mtm", "umx",  "mp+", "mpp", "mpc", "aiff", "aif",
-        "wma", "midi", "mid",  "rmi", "kar",  "flac", "cda", "ofr", "ofs", "wv",
-        "spx", "au",   "snd",  "ape", "mac",  "aac", "m4a", "ac3", "tta", "zip",
+        "kvl", "pls",  "m3u", "mp1", "mp2", "mp3",  "wav", "ogg", "xm",   "it",
+        "mod", "mo3",  "s3m", "mtm", "umx", "mp+",  "mpp", "mpc", "aiff", "aif",
+        "wma", "midi", "mid", "rmi", "kar", "flac", "cda", "ofr", "ofs",  "wv",
+        "spx", "au",   "snd", "ape", "mac", "aac",  "m4a", "ac3", "tta",  "zip",
     };
     return exts;
 }
@@ -80,7 +80,8 @@ QString AssociationCaption(const QString& ext) {
 
 QString AssociationMimeType(const QString& ext) {
     static QMimeDatabase db;
-    const QMimeType t = db.mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+    const QMimeType t =
+        db.mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
     if (!t.isValid() || t.isDefault() || t.name() == QLatin1String("text/plain"))
         return OwnMimeType(ext);
     return t.name();
@@ -153,9 +154,10 @@ bool TFileAssociations::WriteMimePackage(const QStringList& exts) const {
                          {m_dataHome + QStringLiteral("/mime")});
         return true;
     }
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<mime-info "
-                                 "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
+    QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<mime-info "
+                       "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
     for (const QString& e : exts)
         xml += QStringLiteral("  <mime-type type=\"%1\">\n    <comment>%2 file</comment>\n"
                               "    <glob pattern=\"*.%3\"/>\n  </mime-type>\n")
@@ -163,7 +165,8 @@ bool TFileAssociations::WriteMimePackage(const QStringList& exts) const {
     xml += QStringLiteral("</mime-info>\n");
     const bool ok = WriteWhole(file, xml.toUtf8());
     if (m_refreshCaches)
-        RunIfPresent(QStringLiteral("update-mime-database"), {m_dataHome + QStringLiteral("/mime")});
+        RunIfPresent(QStringLiteral("update-mime-database"),
+                     {m_dataHome + QStringLiteral("/mime")});
     return ok;
 }
 

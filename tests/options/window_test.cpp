@@ -222,9 +222,9 @@ TEST_F(OptionsWindow, PagesInOrderAndHostedPagesTakeTheirPlace) {
     QStringList captions;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         captions << list->topLevelItem(i)->text(0);
-    EXPECT_EQ(captions, QStringList({"Audio", "Dsp plugins", "Appearance", "Visualizer",
-                                     "Extensions", "Miscellaneous", "Music ripper", "Radio",
-                                     "About"}));
+    EXPECT_EQ(captions,
+              QStringList({"Audio", "Dsp plugins", "Appearance", "Visualizer", "Extensions",
+                           "Miscellaneous", "Music ripper", "Radio", "About"}));
     EXPECT_EQ(list->topLevelItem(0)->child(0)->text(0), "Streams");
     EXPECT_EQ(list->topLevelItem(0)->child(1)->text(0), "Modules");
 

@@ -97,8 +97,8 @@ protected:
         dataModule->Create();
         app = std::make_unique<TKestruneApp>(debug, true);
         app->CreateMain();
-        app->CreatePlaylist({home.filePath("a.wav"), home.filePath("b.wav"),
-                             home.filePath("c.wav")});
+        app->CreatePlaylist(
+            {home.filePath("a.wav"), home.filePath("b.wav"), home.filePath("c.wav")});
         app->CreateEqualizer();
         app->CreateVisualizer();
         app->CreateOptions(*dataModule);

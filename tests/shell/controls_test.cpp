@@ -17,14 +17,13 @@
 #include <QPushButton>
 #include <QSlider>
 
-
 TEST_F(Application, EveryMainWindowButtonHasItsEffect) {
     // Side toggles show and hide their windows.
     const struct {
         const char* button;
         const char* window;
-    } toggles[] = {{"btnEqualizer", "TEq"}, {"btnPlaylist", "Playlist"},
-                   {"btnVisualizer", "Visualizer"}};
+    } toggles[] = {
+        {"btnEqualizer", "TEq"}, {"btnPlaylist", "Playlist"}, {"btnVisualizer", "Visualizer"}};
     for (const auto& t : toggles) {
         QWidget* w = TopLevel(t.window);
         ASSERT_NE(w, nullptr) << t.window;
@@ -112,7 +111,11 @@ TEST_F(Application, EveryPlaylistMenuItemHasItsEffect) {
     } items[] = {
         {"Select All", [l] { l->SelectNone(); }, [l] { return l->SelectedCount() == 3; }},
         {"Select None", [l] { l->SelectAll(); }, [l] { return l->SelectedCount() == 0; }},
-        {"Inverse", [l] { l->SelectNone(); l->SetSelected(0, true); },
+        {"Inverse",
+         [l] {
+             l->SelectNone();
+             l->SetSelected(0, true);
+         },
          [l] { return l->SelectedCount() == 2 && !l->IsSelected(0); }},
         {"Show/Hide Counter", [this] { PlaylistAction("Show/Hide Counter")->setChecked(true); },
          [l] { return !l->Numbering; }},
@@ -127,9 +130,12 @@ TEST_F(Application, EveryPlaylistMenuItemHasItsEffect) {
         {"Search Playlist", [] {}, [this] { return playlist->SearchBarShown(); }},
         {"File IDTags", [l] { l->SetFocusedIndex(0); },
          [] { return TopLevel("EditTags") && TopLevel("EditTags")->isVisible(); }},
-        {"Reverse List", [] {},
-         [l] { return l->EntryAt(0)->FileName.get().endsWith("c.wav"); }},
-        {"Remove Selected", [l] { l->SelectNone(); l->SetSelected(0, true); },
+        {"Reverse List", [] {}, [l] { return l->EntryAt(0)->FileName.get().endsWith("c.wav"); }},
+        {"Remove Selected",
+         [l] {
+             l->SelectNone();
+             l->SetSelected(0, true);
+         },
          [l] { return l->Count() == 2; }},
         {"Remove All", [] {}, [l] { return l->Count() == 0; }},
     };

@@ -1,8 +1,8 @@
 // With the shipped German language loaded, no English caption is left in any
 // window: every caption of every window is read in English, the language is
 // switched while the windows are open, and every caption is read again.
-#include "app_fixture.h"
 #include "app/app_path.h"
+#include "app_fixture.h"
 #include "options/ui/options_window.h"
 
 #include <QAbstractButton>
@@ -55,18 +55,18 @@ void Collect(const QObject* o, TCaptions& out) {
 
 // Captions that read the same in German, or are no words at all.
 bool SameInGerman(const QString& text) {
-    static const QStringList same = {"Kestrune", "Kestrune Player", "Normal", "Radio", "Audio",
-                                     "Streams", "Equalizer", "Winamp", "Sonique", "WMP",
-                                     "BassBox", "ID3TagV1", "ID3TagV2", "OGGVorbis", "Dsp",
-                                     "Name :", "Version :", "Format :", "Link :", "Genre :",
-                                     "Album :", "Track # :", "Tempo", "Mono", "Stereo", "Start",
-                                     "Balance", "Pause", "Auto", "Proxy :", "VBR :",
-                                     "Samples :", "CPU", "Kestrune:"};
+    static const QStringList same = {
+        "Kestrune",  "Kestrune Player", "Normal",  "Radio",     "Audio",     "Streams",
+        "Equalizer", "Winamp",          "Sonique", "WMP",       "BassBox",   "ID3TagV1",
+        "ID3TagV2",  "OGGVorbis",       "Dsp",     "Name :",    "Version :", "Format :",
+        "Link :",    "Genre :",         "Album :", "Track # :", "Tempo",     "Mono",
+        "Stereo",    "Start",           "Balance", "Pause",     "Auto",      "Proxy :",
+        "VBR :",     "Samples :",       "CPU",     "Kestrune:"};
     static const QRegularExpression letters("[A-Za-z]{2,}");
     static const QRegularExpression frequency("^\\d+ ?k?Hz$");
     return same.contains(text.trimmed()) || !letters.match(text).hasMatch() ||
-           frequency.match(text).hasMatch() ||
-           text.startsWith('.') || text.contains("://") || text.startsWith("http");
+           frequency.match(text).hasMatch() || text.startsWith('.') || text.contains("://") ||
+           text.startsWith("http");
 }
 
 class GermanApplication : public Application {
@@ -81,8 +81,8 @@ protected:
 } // namespace
 
 TEST_F(GermanApplication, NoEnglishCaptionIsLeftInAnyWindow) {
-    ASSERT_TRUE(dataModule->languageFolders().contains(
-        QDir(ResourcePath() + "Lang").absolutePath()));
+    ASSERT_TRUE(
+        dataModule->languageFolders().contains(QDir(ResourcePath() + "Lang").absolutePath()));
     int german = -1;
     for (int i = 0; i < dataModule->languages().size(); ++i)
         if (dataModule->languages()[i].name == "Deutsch")
@@ -98,7 +98,7 @@ TEST_F(GermanApplication, NoEnglishCaptionIsLeftInAnyWindow) {
     debug.show();
     const struct {
         const char* name;
-    } windows[] = {{"TKestrune"}, {"Playlist"}, {"TEq"},      {"Visualizer"},
+    } windows[] = {{"TKestrune"}, {"Playlist"}, {"TEq"},    {"Visualizer"},
                    {"TOptions"},  {"EditTags"}, {"AddUrl"}, {"TDebug"}};
     std::map<QString, TCaptions> english;
     for (const auto& w : windows) {

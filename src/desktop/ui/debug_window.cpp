@@ -64,9 +64,12 @@ TDebug::TDebug(QWidget* parent)
     lblMemUsage = new QLabel("---", memory);
     lblMemBlocks = new QLabel("---", memory);
     lblAllocMem = new QLabel("---", memory);
-    mem->addRow(Lang(new QLabel(this), "TDebug", "lblMemUsageCaption", "Memory usage: "), lblMemUsage);
-    mem->addRow(Lang(new QLabel(this), "TDebug", "lblMemBlocksCaption", "Blocks size: "), lblMemBlocks);
-    mem->addRow(Lang(new QLabel(this), "TDebug", "lblAllocMemCaption", "Allocated memory: "), lblAllocMem);
+    mem->addRow(Lang(new QLabel(this), "TDebug", "lblMemUsageCaption", "Memory usage: "),
+                lblMemUsage);
+    mem->addRow(Lang(new QLabel(this), "TDebug", "lblMemBlocksCaption", "Blocks size: "),
+                lblMemBlocks);
+    mem->addRow(Lang(new QLabel(this), "TDebug", "lblAllocMemCaption", "Allocated memory: "),
+                lblAllocMem);
 
     auto* cpu = Lang(new QGroupBox(this), "TDebug", "gbCPU", "CPU");
     auto* cl = new QFormLayout(cpu);

@@ -38,16 +38,26 @@ struct TButtonHint {
     const char* english;
 };
 constexpr TButtonHint kHints[] = {
-    {"btnOptions", "Options"},       {"btnDebug", "Debug"},
-    {"btnMiniMode", "Mini mode"},    {"btnMinimize", "Minimize"},
-    {"btnClose", "Quit"},            {"btnEqualizer", "Equalizer"},
-    {"btnPlaylist", "Playlist"},     {"btnVisualizer", "Visualizer"},
-    {"btnMediaLibrary", "Media Library"}, {"btnMute", "Mute"},
-    {"btnRepeat", "Repeat"},         {"btnShuffle", "Shuffle"},
-    {"btnPrevious", "Previous"},     {"btnStop", "Stop"},
-    {"btnPlay", "Play"},             {"btnPause", "Pause"},
-    {"btnNext", "Next"},             {"btnOpen", "Open"},
-    {"btnRecord", "Record"},         {"btnTempo", "Tempo"},
+    {"btnOptions", "Options"},
+    {"btnDebug", "Debug"},
+    {"btnMiniMode", "Mini mode"},
+    {"btnMinimize", "Minimize"},
+    {"btnClose", "Quit"},
+    {"btnEqualizer", "Equalizer"},
+    {"btnPlaylist", "Playlist"},
+    {"btnVisualizer", "Visualizer"},
+    {"btnMediaLibrary", "Media Library"},
+    {"btnMute", "Mute"},
+    {"btnRepeat", "Repeat"},
+    {"btnShuffle", "Shuffle"},
+    {"btnPrevious", "Previous"},
+    {"btnStop", "Stop"},
+    {"btnPlay", "Play"},
+    {"btnPause", "Pause"},
+    {"btnNext", "Next"},
+    {"btnOpen", "Open"},
+    {"btnRecord", "Record"},
+    {"btnTempo", "Tempo"},
 };
 
 QString MainText(const char* key, const char* english) {
@@ -137,7 +147,8 @@ void TMain::RefreshHookButtons() {
     // Buttons whose window is not part of this build stay off and say why.
     if (!OnRecord) {
         m_record->setEnabled(false);
-        m_record->setToolTip(MainText("hintRecordUnavailable", "Recording is not part of this build"));
+        m_record->setToolTip(
+            MainText("hintRecordUnavailable", "Recording is not part of this build"));
     }
     if (auto* mini = findChild<TGlyphButton*>(QStringLiteral("btnMiniMode")); mini && !OnMiniMode) {
         mini->setEnabled(false);

@@ -70,7 +70,8 @@ TAboutPage::TAboutPage(std::function<ka::Handle()> currentChannel, QWidget* pare
 void TAboutPage::Retranslate() {
     const QString version =
         QStringLiteral("%1.%2").arg(KESTRUNE_VERSION_MAJOR).arg(KESTRUNE_VERSION_MINOR);
-    m_text->setText(Msg("SFullApplicationName") + QStringLiteral(" ") + version + QStringLiteral("\n") +
+    m_text->setText(Msg("SFullApplicationName") + QStringLiteral(" ") + version +
+                    QStringLiteral("\n") +
                     OptText("lblAboutText", "A media player for the desktop."));
 }
 

@@ -115,8 +115,7 @@ TStreamsPage::TStreamsPage(QWidget* parent) : QWidget(parent) {
 }
 
 void TStreamsPage::Retranslate() {
-    m_restartGroup->setTitle(
-        OptText("gbRestart", "Restart Kestrune to apply these options"));
+    m_restartGroup->setTitle(OptText("gbRestart", "Restart Kestrune to apply these options"));
     m_playingGroup->setTitle(
         OptText("gbNotAffecting", "Options NOT affecting current playing song"));
     m_networkGroup->setTitle(OptText("gbNetwork", "Internet streams"));
@@ -148,9 +147,9 @@ TModulesPage::TModulesPage(QWidget* parent) : QWidget(parent) {
     m_rampingLabel->setObjectName(QStringLiteral("lblRamping"));
     m_group = new QGroupBox(this);
     auto* form = new QVBoxLayout(m_group);
-    for (auto [label, slider] : {std::pair{m_playbackLabel, playbackMode},
-                                 std::pair{m_surroundLabel, surround},
-                                 std::pair{m_rampingLabel, ramping}}) {
+    for (auto [label, slider] :
+         {std::pair{m_playbackLabel, playbackMode}, std::pair{m_surroundLabel, surround},
+          std::pair{m_rampingLabel, ramping}}) {
         form->addWidget(label);
         form->addWidget(slider);
         connect(slider, &QSlider::valueChanged, this, &TModulesPage::UpdateLabels);

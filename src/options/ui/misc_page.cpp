@@ -73,6 +73,5 @@ void TMiscPage::Retranslate() {
         OptText("hintScreenSaver", "The screen saver is set in the desktop's own settings"));
     m_languageLabel->setText(OptText("lblLanguage", "Language :"));
     update->setText(OptText("btnUpdate", "Check for update"));
-    update->setToolTip(
-        OptText("hintUpdate", "Updates come with the system's package manager"));
+    update->setToolTip(OptText("hintUpdate", "Updates come with the system's package manager"));
 }

@@ -5,5 +5,6 @@
 #include "app/language.h"
 
 inline QString OptText(const char* key, const char* english) {
-    return LangText(QStringLiteral("Options"), QString::fromLatin1(key), QString::fromUtf8(english));
+    return LangText(QStringLiteral("Options"), QString::fromLatin1(key),
+                    QString::fromUtf8(english));
 }

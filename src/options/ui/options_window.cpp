@@ -41,9 +41,9 @@
 
 namespace {
 // Stack order; the list shows "Modules" under "Audio".
-const char* const kPageKeys[] = {"Audio",         "Modules",     "Dsp",   "Appearance",
-                                 "Visualizer",    "Extensions",  "Miscellaneous",
-                                 "MusicRipper",   "Radio",       "About"};
+const char* const kPageKeys[] = {"Audio",      "Modules",    "Dsp",           "Appearance",
+                                 "Visualizer", "Extensions", "Miscellaneous", "MusicRipper",
+                                 "Radio",      "About"};
 constexpr int kStackCount = int(std::size(kPageKeys));
 
 const char* KeyOf(TOptionsPage page) {
@@ -72,13 +72,17 @@ const char* KeyOf(TOptionsPage page) {
 
 // English captions of the page list (language keys "page" + key).
 const char* PageCaption(const QString& key) {
-    static const QMap<QString, const char*> captions = {
-        {"Audio", "Audio"},           {"Streams", "Streams"},
-        {"Modules", "Modules"},       {"Dsp", "Dsp plugins"},
-        {"Appearance", "Appearance"}, {"Visualizer", "Visualizer"},
-        {"Extensions", "Extensions"}, {"Miscellaneous", "Miscellaneous"},
-        {"MusicRipper", "Music ripper"}, {"Radio", "Radio"},
-        {"About", "About"}};
+    static const QMap<QString, const char*> captions = {{"Audio", "Audio"},
+                                                        {"Streams", "Streams"},
+                                                        {"Modules", "Modules"},
+                                                        {"Dsp", "Dsp plugins"},
+                                                        {"Appearance", "Appearance"},
+                                                        {"Visualizer", "Visualizer"},
+                                                        {"Extensions", "Extensions"},
+                                                        {"Miscellaneous", "Miscellaneous"},
+                                                        {"MusicRipper", "Music ripper"},
+                                                        {"Radio", "Radio"},
+                                                        {"About", "About"}};
     return captions.value(key, "");
 }
 
@@ -149,11 +153,16 @@ void TOptions::BuildUi() {
     m_misc = new TMiscPage(m_stack);
     m_about = new TAboutPage(m_ctx.currentChannel, m_stack);
 
-    QWidget* pages[kStackCount] = {m_streams,    m_modules,
-                                   m_dsp,        m_appearance,
-                                   m_vis,        m_extensions,
-                                   m_misc,       MakePlaceholder("MusicRipper", m_stack),
-                                   MakePlaceholder("Radio", m_stack), m_about};
+    QWidget* pages[kStackCount] = {m_streams,
+                                   m_modules,
+                                   m_dsp,
+                                   m_appearance,
+                                   m_vis,
+                                   m_extensions,
+                                   m_misc,
+                                   MakePlaceholder("MusicRipper", m_stack),
+                                   MakePlaceholder("Radio", m_stack),
+                                   m_about};
     for (int i = 0; i < kStackCount; ++i) {
         m_stack->addWidget(pages[i]);
         m_hosted.insert(QString::fromLatin1(kPageKeys[i]), pages[i]);
@@ -273,8 +282,7 @@ void TOptions::ConnectControls() {
         if (!m_showing)
             ApplySoundFontRow(row);
     });
-    connect(s->buffer, &QSlider::valueChanged, this,
-            [](int v) { TEngineOptions::SetBuffer(v); });
+    connect(s->buffer, &QSlider::valueChanged, this, [](int v) { TEngineOptions::SetBuffer(v); });
     connect(s->fade, &QSlider::valueChanged, this, [this](int v) {
         if (m_engine)
             m_engine->SetFadeTime(v);
@@ -337,11 +345,12 @@ void TOptions::Retranslate() {
     setWindowTitle(OptText("Caption", "Options"));
     m_title->closeButton()->setToolTip(OptText("btnHide", "Hide"));
     for (auto it = m_items.begin(); it != m_items.end(); ++it)
-        it.value()->setText(0, OptText(("page" + it.key()).toLatin1().constData(),
-                                       PageCaption(it.key())));
+        it.value()->setText(
+            0, OptText(("page" + it.key()).toLatin1().constData(), PageCaption(it.key())));
     for (const char* key : {"MusicRipper", "Radio"}) {
         QWidget* page = m_hosted.value(QString::fromLatin1(key));
-        if (auto* label = page ? page->findChild<QLabel*>(QStringLiteral("lblPlaceholder")) : nullptr)
+        if (auto* label =
+                page ? page->findChild<QLabel*>(QStringLiteral("lblPlaceholder")) : nullptr)
             label->setText(OptText("lblPageNotBuilt", "This page is not part of this build."));
     }
     m_streams->Retranslate();
@@ -376,8 +385,10 @@ void TOptions::ReadAndApply() {
     m_streams->output->setCurrentIndex(
         outputRow >= 0 && outputRow < m_streams->output->count() ? outputRow : 0);
     m_streams->rate->setCurrentIndex(s.ComboFrequency);
-    const QList<TSoundFont> fonts = FindSoundFonts(m_ctx.applicationPath + QStringLiteral("Plugins"));
-    FillSoundFonts(s.MidiFont >= 0 && s.MidiFont < fonts.size() ? fonts[s.MidiFont].name : QString());
+    const QList<TSoundFont> fonts =
+        FindSoundFonts(m_ctx.applicationPath + QStringLiteral("Plugins"));
+    FillSoundFonts(s.MidiFont >= 0 && s.MidiFont < fonts.size() ? fonts[s.MidiFont].name
+                                                                : QString());
     if (s.MidiFont < 0 || s.MidiFont >= fonts.size())
         m_streams->soundFont->setCurrentIndex(fonts.isEmpty() ? 0 : -1);
     m_streams->buffer->setValue(s.BufferLenght);
@@ -594,9 +605,10 @@ void TOptions::CollectSettings() {
     s.TabIndex = int(currentPage());
     s.ComboFrequency = m_streams->rate->currentIndex();
     const QComboBox* fonts = m_streams->soundFont;
-    s.MidiFont = fonts->currentIndex() >= 0 && !fonts->itemData(fonts->currentIndex()).toString().isEmpty()
-                     ? fonts->currentIndex()
-                     : -1;
+    s.MidiFont =
+        fonts->currentIndex() >= 0 && !fonts->itemData(fonts->currentIndex()).toString().isEmpty()
+            ? fonts->currentIndex()
+            : -1;
     if (s.MidiFont == -1 && m_asRead.MidiFont != -1 &&
         (fonts->count() == 1 && fonts->itemData(0).toString().isEmpty()))
         s.MidiFont = m_asRead.MidiFont; // nothing to choose from: keep the saved row

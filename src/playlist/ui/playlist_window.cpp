@@ -1,7 +1,7 @@
 #include "playlist/ui/playlist_window.h"
 
-#include "app/media_catalogue.h"
 #include "app/language.h"
+#include "app/media_catalogue.h"
 #include "app/settings.h"
 #include "app/ui/lang_labels.h"
 #include "app/ui/title_bar.h"
@@ -134,10 +134,11 @@ void TPlaylistWindow::BuildMenus() {
     });
     m_addMenu->addAction(QStringLiteral("Add File"), this, &TPlaylistWindow::AddFileDialog);
     m_addMenu->addAction(QStringLiteral("Add Dir"), this, &TPlaylistWindow::AddDirDialog);
-    m_addSelectedToLib = m_addMenu->addAction(QStringLiteral("Add Selected To Media Library"), this, [this] {
-        if (OnTransferToMediaLibrary)
-            OnTransferToMediaLibrary(false);
-    });
+    m_addSelectedToLib =
+        m_addMenu->addAction(QStringLiteral("Add Selected To Media Library"), this, [this] {
+            if (OnTransferToMediaLibrary)
+                OnTransferToMediaLibrary(false);
+        });
     m_addAllToLib = m_addMenu->addAction(QStringLiteral("Add All To Media Library"), this, [this] {
         if (OnTransferToMediaLibrary)
             OnTransferToMediaLibrary(true);
@@ -171,7 +172,8 @@ void TPlaylistWindow::BuildMenus() {
         m_view->viewport()->update();
     });
     auto* formats = new QActionGroup(this);
-    const QString formatNames[3] = {QStringLiteral("Show Full Paths"), QStringLiteral("Show Filenames"),
+    const QString formatNames[3] = {QStringLiteral("Show Full Paths"),
+                                    QStringLiteral("Show Filenames"),
                                     QStringLiteral("Show Artist + Title")};
     for (int f = 0; f < 3; ++f) {
         m_formats[f] = display->addAction(formatNames[f]);
@@ -221,8 +223,10 @@ void TPlaylistWindow::BuildMenus() {
     // List
     auto* listMenu = new QMenu(this);
     listMenu->addAction(QStringLiteral("New Playlist"), l, &TPlaylist::ClearPlaylist);
-    listMenu->addAction(QStringLiteral("Open Playlist"), this, &TPlaylistWindow::OpenPlaylistDialog);
-    listMenu->addAction(QStringLiteral("Save Playlist"), this, &TPlaylistWindow::SavePlaylistDialog);
+    listMenu->addAction(QStringLiteral("Open Playlist"), this,
+                        &TPlaylistWindow::OpenPlaylistDialog);
+    listMenu->addAction(QStringLiteral("Save Playlist"), this,
+                        &TPlaylistWindow::SavePlaylistDialog);
     AddMenuButton(QStringLiteral("btnList"), QStringLiteral("List"), listMenu);
     connect(m_addMenu, &QMenu::aboutToShow, this, &TPlaylistWindow::RefreshChecks);
 
@@ -232,12 +236,14 @@ void TPlaylistWindow::BuildMenus() {
         if (OnShowTagEditor)
             OnShowTagEditor();
     });
-    m_contextMenu->addAction(QStringLiteral("Copy File"), this, &TPlaylistWindow::CopyFilesToClipboard);
+    m_contextMenu->addAction(QStringLiteral("Copy File"), this,
+                             &TPlaylistWindow::CopyFilesToClipboard);
     m_contextMenu->addAction(QStringLiteral("Go to Folder"), this, &TPlaylistWindow::GoToFolder);
-    QAction* selToLib = m_contextMenu->addAction(QStringLiteral("Add Selected to Lib"), this, [this] {
-        if (OnTransferToMediaLibrary)
-            OnTransferToMediaLibrary(false);
-    });
+    QAction* selToLib =
+        m_contextMenu->addAction(QStringLiteral("Add Selected to Lib"), this, [this] {
+            if (OnTransferToMediaLibrary)
+                OnTransferToMediaLibrary(false);
+        });
     QAction* allToLib = m_contextMenu->addAction(QStringLiteral("Add All to Lib"), this, [this] {
         if (OnTransferToMediaLibrary)
             OnTransferToMediaLibrary(true);
@@ -407,22 +413,31 @@ bool TPlaylistWindow::FormCloseQuery() {
 // ------------------------------------------------------------ dialogs
 
 void TPlaylistWindow::AddFileDialog() {
-    const QStringList names = QFileDialog::getOpenFileNames(this, LangText(QStringLiteral("Playlist"), QStringLiteral("dlgOpenFiles"), QStringLiteral("Open audio files")), QString(),
-                                                            ToQtFilter(PlayableFilter()));
+    const QStringList names = QFileDialog::getOpenFileNames(
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgOpenFiles"),
+                 QStringLiteral("Open audio files")),
+        QString(), ToQtFilter(PlayableFilter()));
     if (!names.isEmpty())
         m_list->AddFiles(names);
 }
 
 void TPlaylistWindow::AddDirDialog() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, LangText(QStringLiteral("Playlist"), QStringLiteral("dlgChooseFolder"), QStringLiteral("Choose a folder with music.")), QDir::homePath());
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgChooseFolder"),
+                 QStringLiteral("Choose a folder with music.")),
+        QDir::homePath());
     if (!folder.isEmpty())
         m_list->AddFolderCommand(folder);
 }
 
 void TPlaylistWindow::OpenPlaylistDialog() {
     const QString name = QFileDialog::getOpenFileName(
-        this, LangText(QStringLiteral("Playlist"), QStringLiteral("dlgOpenPlaylist"), QStringLiteral("Open playlist")), QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgOpenPlaylist"),
+                 QStringLiteral("Open playlist")),
+        QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
     if (!name.isEmpty())
         m_list->OpenPlaylistCommand(name);
 }
@@ -430,9 +445,11 @@ void TPlaylistWindow::OpenPlaylistDialog() {
 void TPlaylistWindow::SavePlaylistDialog() {
     const QString filter = ToQtFilter(PlaylistFilter());
     QString chosen;
-    const QString name =
-        QFileDialog::getSaveFileName(this, LangText(QStringLiteral("Playlist"), QStringLiteral("dlgSavePlaylist"), QStringLiteral("Save playlist")), QStringLiteral("MyPlaylist"),
-                                     filter, &chosen, QFileDialog::DontUseNativeDialog);
+    const QString name = QFileDialog::getSaveFileName(
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgSavePlaylist"),
+                 QStringLiteral("Save playlist")),
+        QStringLiteral("MyPlaylist"), filter, &chosen, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty())
         return;
     // The chosen filter's extension is appended to the name as typed.

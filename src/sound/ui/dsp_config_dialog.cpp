@@ -45,7 +45,8 @@ TDspConfigDialog::TDspConfigDialog(TDspHost& host, QWidget* parent)
     auto* form = new QFormLayout;
     const auto controls = host.controls();
     if (controls.isEmpty())
-        form->addRow(Lang(new QLabel(this), "Dsp", "lblNoSettings", "This module has no settings."));
+        form->addRow(
+            Lang(new QLabel(this), "Dsp", "lblNoSettings", "This module has no settings."));
     for (const TControlPort& c : controls) {
         const float value = host.controlValue(c.port);
         if (c.toggled) {

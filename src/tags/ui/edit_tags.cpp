@@ -10,8 +10,8 @@
 #include "tags/ui/tag_messages.h"
 
 #include <QFileInfo>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -49,9 +49,10 @@ TEditTags::TEditTags(TTagEditorNavigation navigation, QWidget* parent)
         QWidget* page;
         const char* key;
         const char* english;
-    } const tabs[] = {{id3v1Page_, "tabID3v1", "ID3TagV1"},   {id3v2Page_, "tabID3v2", "ID3TagV2"},
-                      {wmaPage_, "tabWma", "WMA File"},       {oggPage_, "tabOgg", "OGGVorbis"},
-                      {modulePage_, "tabModule", "Music File"}, {wavPage_, "tabWav", "WAV Header"}};
+    } const tabs[] = {
+        {id3v1Page_, "tabID3v1", "ID3TagV1"},     {id3v2Page_, "tabID3v2", "ID3TagV2"},
+        {wmaPage_, "tabWma", "WMA File"},         {oggPage_, "tabOgg", "OGGVorbis"},
+        {modulePage_, "tabModule", "Music File"}, {wavPage_, "tabWav", "WAV Header"}};
     for (const auto& t : tabs)
         pages_->addTab(t.page, QString());
     auto retranslateTabs = [this, tabs] {

@@ -32,8 +32,10 @@ TPlaylistOrdering::TPlaylistOrdering(TPlaylistWindow* window) : QObject(window),
 
 void TPlaylistOrdering::BuildSortMenu() {
     QMenu* menu = m_window->SortMenu();
-    menu->addAction(QStringLiteral("Shuffle List"), this, [this] { Order(TShuffle::Mode::Shuffle); });
-    menu->addAction(QStringLiteral("Reverse List"), this, [this] { Order(TShuffle::Mode::Reverse); });
+    menu->addAction(QStringLiteral("Shuffle List"), this,
+                    [this] { Order(TShuffle::Mode::Shuffle); });
+    menu->addAction(QStringLiteral("Reverse List"), this,
+                    [this] { Order(TShuffle::Mode::Reverse); });
     menu->addSeparator();
     const char* const names[] = {
         "Sort By Artist", "Sort By Title",     "Sort By Album",  "Sort By Genre", "Sort By Path",
