@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     startup.Add({"SCreateMediaLibrary", 35, "TMediaLibrary", [&] { player.CreateMediaLibrary(); }});
     startup.Add({"SCreateEqualizer", 50, "TEq", [&] { player.CreateEqualizer(); }});
     startup.Add({"SCreateVisualizer", 60, "TVisualizer", [&] { player.CreateVisualizer(); }});
+    startup.Add({"SCreateOptions", 80, "TOptions", [&] { player.CreateOptions(dataModule); }});
     startup.Add({"SFinalizingLaunch", 90, QString(), {}});
     startup.Run(splash.get());
     if (player.EngineFailed())

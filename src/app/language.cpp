@@ -1,10 +1,12 @@
 #include "app/language.h"
 
+#include "app/debug_log.h"
 #include "app/ini_document.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <mutex>
@@ -15,6 +17,7 @@ constexpr qint64 MaxLanguageFileSize = 4 * 1024 * 1024;
 
 std::mutex g_languageMutex;
 std::shared_ptr<const TLanguageTexts> g_current;
+QSet<QString> g_reportedMissing; // "section/key" already logged for the current language
 
 QString Unescape(const QString& v) {
     QString out;
@@ -81,20 +84,32 @@ const QString* TLanguageTexts::Text(const QString& section, const QString& key) 
     return it == s->cend() ? nullptr : &*it;
 }
 
-QList<TLanguageInfo> ScanLanguages(const QString& folder) {
+QList<TLanguageInfo> ScanLanguages(const QStringList& folders) {
     QList<TLanguageInfo> list{{QStringLiteral("English"), QString()}};
-    QStringList files;
-    QDirIterator it(folder, {QStringLiteral("*.lng")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    std::sort(files.begin(), files.end());
-    for (const QString& f : files) {
-        QString name = QFileInfo(f).completeBaseName();
-        if (auto t = TLanguageTexts::Load(f))
-            name = t->name();
-        list.append({name, f});
+    for (const QString& folder : folders) {
+        const bool later = &folder != &folders.front();
+        QStringList files;
+        QDirIterator it(folder, {QStringLiteral("*.lng")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        std::sort(files.begin(), files.end());
+        for (const QString& f : files) {
+            QString name = QFileInfo(f).completeBaseName();
+            if (auto t = TLanguageTexts::Load(f))
+                name = t->name();
+            const bool known = std::any_of(list.begin(), list.end(), [&](const TLanguageInfo& l) {
+                return l.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (!later || !known)
+                list.append({name, f});
+        }
     }
     return list;
+}
+
+QList<TLanguageInfo> ScanLanguages(const QString& folder) {
+    return ScanLanguages(QStringList{folder});
 }
 
 int LanguageIndexInRange(int index, qsizetype count) {
@@ -105,6 +120,7 @@ void SetCurrentLanguage(std::shared_ptr<const TLanguageTexts> texts) {
     {
         std::lock_guard lock(g_languageMutex);
         g_current = std::move(texts);
+        g_reportedMissing.clear();
     }
     Q_EMIT TLanguageEvents::Instance().languageChanged();
 }
@@ -127,10 +143,28 @@ int SwitchLanguage(const QList<TLanguageInfo>& languages, int index) {
     return index;
 }
 
+void ReportMissingText(const QString& section, const QString& key, const QString& english) {
+    QString language;
+    {
+        std::lock_guard lock(g_languageMutex);
+        if (!g_current)
+            return;
+        const QString id = section + '/' + key;
+        if (g_reportedMissing.contains(id))
+            return;
+        g_reportedMissing.insert(id);
+        language = g_current->name();
+    }
+    DebugLog(QStringLiteral("Language %1: no text for [%2] %3, English used: %4")
+                 .arg(language, section, key, english));
+}
+
 QString LangText(const QString& section, const QString& key, const QString& def) {
-    if (auto lang = CurrentLanguage())
+    if (auto lang = CurrentLanguage()) {
         if (const QString* t = lang->Text(section, key))
             return *t;
+        ReportMissingText(section, key, def);
+    }
     return def;
 }
 

@@ -35,8 +35,11 @@ struct TLanguageInfo {
     QString fileName; // empty for the built-in English
 };
 
-// Index 0 is the built-in English; then every "*.lng" found below the folder
-// (recursively), sorted by path.
+// Index 0 is the built-in English; then every "*.lng" found below each
+// folder (recursively), sorted by path within a folder. A language of a
+// later folder whose name is already listed (the built-in English too) is
+// skipped, so the user's own copy wins over the shipped one.
+QList<TLanguageInfo> ScanLanguages(const QStringList& folders);
 QList<TLanguageInfo> ScanLanguages(const QString& folder);
 // An index outside 0..count-1 becomes 0.
 int LanguageIndexInRange(int index, qsizetype count);
@@ -45,12 +48,15 @@ int LanguageIndexInRange(int index, qsizetype count);
 // the windows through TLanguageEvents.
 void SetCurrentLanguage(std::shared_ptr<const TLanguageTexts> texts);
 std::shared_ptr<const TLanguageTexts> CurrentLanguage();
+// Logs once per language that the current language file lacks a text.
+void ReportMissingText(const QString& section, const QString& key, const QString& english);
 // Chooses by index among the scanned languages; a file that cannot be read
 // leaves English in place. Returns the index in effect.
 int SwitchLanguage(const QList<TLanguageInfo>& languages, int index);
 
 // A window's own caption text: [section] key of the current language file,
-// else the English default given by the window.
+// else the English default given by the window (the debug log says so once
+// per text and language).
 QString LangText(const QString& section, const QString& key, const QString& def);
 
 // Language changes, for windows that rebuild their texts.

@@ -5,9 +5,12 @@
 
 QString Msg(const char* name) {
     const QString key = QString::fromLatin1(name);
-    if (auto lang = CurrentLanguage())
+    if (auto lang = CurrentLanguage()) {
         if (const QString* t = lang->Message(key))
             return *t;
+        const char* def = MessageDefault(name);
+        ReportMissingText(QStringLiteral("Messages"), key, def ? QString::fromUtf8(def) : key);
+    }
     if (const char* def = MessageDefault(name))
         return QString::fromUtf8(def);
     return key;

@@ -5,6 +5,8 @@
 #include "app/debug_log.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "app/ui/data_module.h"
+#include "app/ui/lang_labels.h"
 #include "app/ui/skin.h"
 #include "desktop/desktop_actions.h"
 #include "desktop/portal_shortcuts.h"
@@ -28,6 +30,7 @@
 #include "playlist/display_tag.h"
 #include "library/converter/converter.h"
 #include "library/converter/ui/converter_page.h"
+#include "options/ui/options_window.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_entry.h"
@@ -40,6 +43,7 @@
 #include "vis/block_source.h"
 #include "vis/main_visual.h"
 #include "vis/ui/visualizer.h"
+#include "vis/vis_appearance.h"
 #include "vis/vis_plugins.h"
 
 #include <QAbstractButton>
@@ -108,8 +112,9 @@ TKestruneApp::~TKestruneApp() {
     // The link points into both the player and the playlist: it goes first.
     delete m_playlistLink;
     m_playlistLink = nullptr;
+    m_converterPage.reset(); // hosted by the options window: leaves it before it goes
+    m_options.reset();
     m_tagEditor.reset();
-    m_converterPage.reset();
     m_converter.reset();
     m_recorder.reset();
     m_visualizer.reset();
@@ -127,6 +132,7 @@ void TKestruneApp::CreateMain() {
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
+    m_main->HasWindow = [this](TMain::Window w) { return WindowOf(int(w)) != nullptr; };
     m_main->IsMiniMode = [this] { return m_miniMode; };
     m_main->OnMiniMode = [this] { SetMiniMode(!m_miniMode, false); };
     m_main->BurningBusy = [] { return false; };
@@ -393,6 +399,7 @@ void TKestruneApp::WireMainVisual() {
     // copied out of the current channel on the GUI thread.
     TPlayer* player = &m_main->Player();
     auto visual = std::make_shared<TMainVisual>(1, 1);
+    m_mainVisual = visual;
     auto source =
         std::make_shared<TChannelBlockSource>([player] { return player->CurrentChannel(); });
     auto lastSize = std::make_shared<QSize>();
@@ -452,6 +459,7 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
     m_playlist->OnShowTagEditor = [this] { m_tagEditor->ShowEditor(); };
 
     new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
+    AdoptCaptions(m_playlist.get(), "Playlist");
     m_playlist->Startup(arguments);
     AttachMagnet(m_playlist.get(), TMagnetSettings::SecondaryWindow());
 }
@@ -480,6 +488,7 @@ void TKestruneApp::CreateMediaLibrary() {
         };
     }
     m_mediaLibrary->Startup();
+    AttachMagnet(m_mediaLibrary.get(), TMagnetSettings::SecondaryWindow());
 }
 
 void TKestruneApp::CreateEqualizer() {
@@ -538,6 +547,51 @@ void TKestruneApp::CreateVisualizer() {
         QObject::connect(player, &TPlayer::timeTextChanged, m_visualizer.get(),
                          [this] { m_visualizer->RefreshTime(); });
     }
+}
+
+void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
+    TOptionsContext ctx;
+    ctx.configFile = ConfigFileName();
+    ctx.applicationPath = ApplicationPath();
+    ctx.player = Player();
+    ctx.sound = m_sound.get();
+    ctx.visPlugins = m_visPlugins.get();
+    ctx.dataModule = &dataModule;
+    ctx.programPath = QCoreApplication::applicationFilePath();
+    TPlayer* player = Player();
+    ctx.currentChannel = [player] { return player ? player->CurrentChannel() : ka::Handle(0); };
+    ctx.startVisualisation = [this] {
+        if (m_visualizer && m_visualizer->isVisible())
+            m_visualizer->StartVisualisation();
+    };
+    ctx.applyAppearance = [this](const TVisAppearance& a) {
+        TDualOscilloscope* osc = m_visualizer ? &m_visualizer->Oscilloscope() : nullptr;
+        a.Apply(m_mainVisual.get(), osc);
+        const QColor bg = TSkin::Current().Colour(QStringLiteral("Display"), Qt::black);
+        const TColorRef ref = TColorRef(bg.red() | bg.green() << 8 | bg.blue() << 16);
+        if (m_visualizer)
+            m_visualizer->SetBackgroundColor(ref);
+        if (m_main)
+            m_main->Visual().update();
+    };
+    ctx.setRecordEnabled = [player](bool on) {
+        if (player)
+            Q_EMIT player->recordEnabledChanged(on);
+    };
+    m_options = std::make_unique<TOptions>(std::move(ctx));
+    if (m_main)
+        m_main->OnOptions = [this] { m_options->ToggleShown(); };
+    if (m_converterPage)
+        m_options->hostPage(QStringLiteral("MusicRipper"), m_converterPage.get());
+    if (m_recorder) {
+        TRecorder* rec = m_recorder.get();
+        QObject::connect(m_options.get(), &TOptions::recordInputChanged, rec,
+                         [rec](int input) { rec->SelectInput(input); });
+        if (m_options->CurrentRecordInput() >= 0)
+            rec->SelectInput(m_options->CurrentRecordInput());
+    }
+    m_options->SetTrayHooks([this](bool on) { SetMinimizeToTray(on); },
+                            [this](bool on) { SetNotificationsEnabled(on); });
 }
 
 void TKestruneApp::WireEngineHooks() {
@@ -620,6 +674,8 @@ void TKestruneApp::ToggleWindow(int which) {
 }
 
 void TKestruneApp::ShowNormalMode() {
+    if (m_main)
+        m_main->RefreshHookButtons();
     SetMiniMode(false, true);
 }
 
@@ -676,6 +732,8 @@ void TKestruneApp::CloseSecondaryWindows() {
         m_eq->close();
     if (m_visualizer)
         m_visualizer->close();
+    if (m_options)
+        m_options->close();
     if (m_playlist)
         m_playlist->close();
     if (m_mediaLibrary)

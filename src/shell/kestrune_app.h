@@ -34,6 +34,9 @@ class TTrayIcon;
 class TMagnifier;
 enum class TDesktopAction;
 struct TMagnetSettings;
+class TDataModule1;
+class TMainVisual;
+class TOptions;
 struct TVisPluginState;
 namespace ks {
 class TSoundChain;
@@ -51,11 +54,13 @@ public:
     void CreateMediaLibrary();                         // loads Medialib.kvl
     void CreateEqualizer();
     void CreateVisualizer();
+    void CreateOptions(TDataModule1& dataModule);
 
     bool EngineFailed() const;
     QWidget* MainWidget() const;
     TMediaLibrary* MediaLibrary() const { return m_mediaLibrary.get(); }
     TPlaylistWindow* PlaylistWindow() const { return m_playlist.get(); }
+    TOptions* Options() const { return m_options.get(); }
     TPlayer* Player() const;
     // Recording from the selected input; Toggle() starts or stops it.
     TRecorder* Recorder() const { return m_recorder.get(); }
@@ -122,4 +127,6 @@ private:
     std::unique_ptr<TAppShortcuts> m_shortcuts;
     std::unique_ptr<TTrayIcon> m_tray;
     std::unique_ptr<TMagnifier> m_magnifier;
+    std::unique_ptr<TOptions> m_options;
+    std::shared_ptr<TMainVisual> m_mainVisual;
 };

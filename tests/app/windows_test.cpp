@@ -185,3 +185,30 @@ TEST_F(Windows, PlacementHelpers) {
     EXPECT_EQ(PopupMenuHeight(&menu), 77);
 }
 } // namespace
+
+TEST_F(Windows, ASkinWithABrokenSheetKeepsItsColoursAndSaysSo) {
+    QStringList log;
+    SetDebugLogSink([&](const QString& line) { log << line; });
+    const struct {
+        const char* name;
+        QByteArray qss;
+        const char* logged;
+    } rows[] = {
+        {"NoSheet", QByteArray(), "style.qss cannot be read"},
+        {"OddSheet", "QWidget { color: @NoSuchColour@; background: @Window@; }", "NoSuchColour"},
+    };
+    for (const auto& r : rows) {
+        const QString folder = path() + "Skins/" + r.name;
+        WriteFile(folder + "/skin.ini", "[Colors]\nWindow=#102030\nText=#fafafa\n");
+        if (!r.qss.isEmpty())
+            WriteFile(folder + "/style.qss", r.qss);
+        log.clear();
+        const std::optional<TSkin> s = TSkin::Load(r.name, path() + "Skins");
+        ASSERT_TRUE(s.has_value()) << r.name;
+        EXPECT_FALSE(s->styleSheet().trimmed().isEmpty()) << r.name;
+        EXPECT_FALSE(s->styleSheet().contains('@')) << r.name;
+        EXPECT_EQ(s->Colour("Window"), QColor("#102030")) << r.name;
+        EXPECT_TRUE(log.join('\n').contains(r.logged)) << r.name << log.join('\n').toStdString();
+    }
+    SetDebugLogSink(nullptr);
+}

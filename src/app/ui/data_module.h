@@ -31,6 +31,13 @@ public:
 
     const QList<TLanguageInfo>& languages() const { return m_languages; }
     int languageIndex() const { return m_languageIndex; }
+    // Switches the whole program to a language of the list at once; returns
+    // the index in effect.
+    int SwitchLanguage(int index);
+    // Scans the language folders again, keeping the language in use selected.
+    void RescanLanguages();
+    // The user's "Lang" folder first, then the languages shipped with the program.
+    QStringList languageFolders() const;
     QString langFolder() const { return m_appPath + "Lang"; }
     QString skinsFolder() const { return m_appPath + "Skins"; }
 

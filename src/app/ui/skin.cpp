@@ -1,5 +1,6 @@
 #include "app/ui/skin.h"
 
+#include "app/debug_log.h"
 #include "app/ini_document.h"
 #include "app/skin_colours.h"
 
@@ -90,8 +91,15 @@ std::optional<TSkin> TSkin::Load(const QString& name, const QString& skinsFolder
     const QString folder = FolderOf(name, skinsFolder);
     if (folder.isEmpty())
         return std::nullopt;
-    return FromTexts(name, ReadSmallFile(folder + "/skin.ini"),
-                     QString::fromUtf8(ReadSmallFile(folder + "/style.qss")), hue, saturation);
+    QString qss = QString::fromUtf8(ReadSmallFile(folder + "/style.qss"));
+    if (qss.trimmed().isEmpty() && name != DefaultSkinName()) {
+        // A skin without a readable sheet keeps its colours on the default sheet.
+        DebugLog(QStringLiteral("Skin %1: style.qss cannot be read; the sheet of %2 is used")
+                     .arg(name, DefaultSkinName()));
+        qss = QString::fromUtf8(ReadSmallFile(QStringLiteral(":/skins/") + DefaultSkinName() +
+                                              QStringLiteral("/style.qss")));
+    }
+    return FromTexts(name, ReadSmallFile(folder + "/skin.ini"), qss, hue, saturation);
 }
 
 TSkin TSkin::FromTexts(const QString& name, const QByteArray& ini, const QString& qss, int hue,
@@ -113,12 +121,18 @@ TSkin TSkin::FromTexts(const QString& name, const QByteArray& ini, const QString
     static const QRegularExpression placeholder(QStringLiteral("@([A-Za-z0-9]+)@"));
     QString sheet;
     qsizetype last = 0;
+    QStringList unknown;
     for (auto it = placeholder.globalMatch(qss); it.hasNext();) {
         const auto m = it.next();
         sheet += QStringView(qss).mid(last, m.capturedStart() - last);
+        if (!s.Colour(m.captured(1)).isValid() && !unknown.contains(m.captured(1)))
+            unknown << m.captured(1);
         sheet += s.Colour(m.captured(1), s.Colour("Text", Qt::white)).name();
         last = m.capturedEnd();
     }
+    if (!unknown.isEmpty())
+        DebugLog(QStringLiteral("Skin %1: unknown colours %2 in style.qss; the text colour is used")
+                     .arg(name, unknown.join(QStringLiteral(", "))));
     sheet += QStringView(qss).mid(last);
     s.m_styleSheet = sheet;
     return s;

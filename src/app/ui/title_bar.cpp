@@ -1,5 +1,7 @@
 #include "app/ui/title_bar.h"
 
+#include "app/ui/lang_labels.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -30,11 +32,13 @@ TTitleBar::TTitleBar(QWidget* window, const QString& caption, bool withMinimize)
         return b;
     };
     if (withMinimize) {
-        QPushButton* min = make("btnMinimize", QString::fromUtf8("\u2013"), tr("Minimize"));
+        QPushButton* min = make("btnMinimize", QString::fromUtf8("\u2013"), QString());
+        Lang(min, "TitleBar", "btnMinimize", "Minimize", TLangRole::ToolTip);
         connect(min, &QPushButton::clicked, window, &QWidget::showMinimized);
         layout->addWidget(min);
     }
-    m_close = make("btnClose", QString::fromUtf8("\u2715"), tr("Close"));
+    m_close = make("btnClose", QString::fromUtf8("\u2715"), QString());
+    Lang(m_close, "TitleBar", "btnClose", "Close", TLangRole::ToolTip);
     connect(m_close, &QPushButton::clicked, window, &QWidget::close);
     layout->addWidget(m_close);
 }

@@ -3,6 +3,7 @@
 #include "app/debug_log.h"
 #include "app/language.h"
 #include "app/messages.h"
+#include "app/ui/lang_labels.h"
 #include "app/ui/title_bar.h"
 #include "desktop/cpu_meter.h"
 #include "desktop/process_stats.h"
@@ -38,10 +39,6 @@ double AudioLibraryCpu() {
 #endif
 }
 
-QString T(const char* key, const char* def) {
-    return LangText("TDebug", key, QString::fromUtf8(def));
-}
-
 int Gauge(double v) {
     return std::isfinite(v) ? int(std::clamp(std::lround(v), 0L, 100L)) : 0;
 }
@@ -50,25 +47,31 @@ int Gauge(double v) {
 TDebug::TDebug(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("TDebug");
-    setWindowTitle("Debug");
+    Lang(this, "TDebug", "Caption", "Debug", TLangRole::Title);
     setMinimumSize(400, 320);
     resize(460, 420);
 
-    auto* title = new TTitleBar(this, "Debug", false);
+    auto* title = new TTitleBar(this, QString(), false);
+    Lang(title->findChild<QLabel*>(QStringLiteral("TitleText")), "TDebug", "Caption", "Debug");
     title->closeButton()->hide();
-    QPushButton* hide = title->AddButton("btnHide", T("btnHide", "Hide"), T("btnHide", "Hide"));
+    QPushButton* hide = title->AddButton("btnHide", QString(), QString());
+    Lang(hide, "TDebug", "btnHide", "Hide");
+    Lang(hide, "TDebug", "btnHide", "Hide", TLangRole::ToolTip);
     connect(hide, &QPushButton::clicked, this, &QWidget::hide);
 
-    auto* memory = new QGroupBox(T("gbMemory", "Memory"), this);
+    auto* memory = Lang(new QGroupBox(this), "TDebug", "gbMemory", "Memory");
     auto* mem = new QFormLayout(memory);
     lblMemUsage = new QLabel("---", memory);
     lblMemBlocks = new QLabel("---", memory);
     lblAllocMem = new QLabel("---", memory);
-    mem->addRow(T("lblMemUsageCaption", "Memory usage: "), lblMemUsage);
-    mem->addRow(T("lblMemBlocksCaption", "Blocks size: "), lblMemBlocks);
-    mem->addRow(T("lblAllocMemCaption", "Allocated memory: "), lblAllocMem);
+    mem->addRow(Lang(new QLabel(this), "TDebug", "lblMemUsageCaption", "Memory usage: "),
+                lblMemUsage);
+    mem->addRow(Lang(new QLabel(this), "TDebug", "lblMemBlocksCaption", "Blocks size: "),
+                lblMemBlocks);
+    mem->addRow(Lang(new QLabel(this), "TDebug", "lblAllocMemCaption", "Allocated memory: "),
+                lblAllocMem);
 
-    auto* cpu = new QGroupBox(T("gbCPU", "CPU"), this);
+    auto* cpu = Lang(new QGroupBox(this), "TDebug", "gbCPU", "CPU");
     auto* cl = new QFormLayout(cpu);
     progressCPU = new QProgressBar(cpu);
     progressBassCPU = new QProgressBar(cpu);
@@ -76,16 +79,16 @@ TDebug::TDebug(QWidget* parent)
         p->setRange(0, 100);
         p->setValue(0);
     }
-    cl->addRow(T("lblKestrune", "Kestrune:"), progressCPU);
-    cl->addRow(T("lblBass", "Bass dll:"), progressBassCPU);
+    cl->addRow(Lang(new QLabel(this), "TDebug", "lblKestrune", "Kestrune:"), progressCPU);
+    cl->addRow(Lang(new QLabel(this), "TDebug", "lblBass", "Bass dll:"), progressBassCPU);
 
-    auto* output = new QGroupBox(T("gbOutput", "Debug output"), this);
+    auto* output = Lang(new QGroupBox(this), "TDebug", "gbOutput", "Debug output");
     auto* ol = new QVBoxLayout(output);
     terminal = new QPlainTextEdit(output);
     terminal->setReadOnly(true);
     terminal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     terminal->setMaximumBlockCount(MaxLogLines);
-    auto* clear = new QPushButton(T("btnClear", "Clear"), output);
+    auto* clear = Lang(new QPushButton(output), "TDebug", "btnClear", "Clear");
     connect(clear, &QPushButton::clicked, terminal, &QPlainTextEdit::clear);
     ol->addWidget(terminal);
     ol->addWidget(clear, 0, Qt::AlignRight);

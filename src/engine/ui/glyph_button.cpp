@@ -1,5 +1,7 @@
 #include "engine/ui/glyph_button.h"
 
+#include "app/ui/skin.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
@@ -34,8 +36,12 @@ void TGlyphButton::paintEvent(QPaintEvent*) {
     const qreal side = std::min(width(), height()) * 0.56;
     const QRectF r(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2),
                    QSizeF(side, side));
-    QColor c =
-        palette().color(isChecked() || isDown() ? QPalette::HighlightedText : QPalette::ButtonText);
+    // The skin's icon tint colours the glyphs; a pressed or checked button
+    // takes the highlight's text colour.
+    QColor c = isChecked() || isDown() ? palette().color(QPalette::HighlightedText)
+                                       : TSkin::Current().iconTint();
+    if (!c.isValid())
+        c = palette().color(QPalette::ButtonText);
     if (!isEnabled())
         c.setAlphaF(0.4);
     p.setPen(QPen(c, std::max(1.2, side / 9), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

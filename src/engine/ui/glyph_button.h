@@ -1,5 +1,5 @@
 // A skinned button that draws its picture as a vector glyph in the skin's
-// text colour, so every skin and hue shift colours it without image files.
+// icon tint, so every skin and hue shift colours it without image files.
 #pragma once
 
 #include <QToolButton>

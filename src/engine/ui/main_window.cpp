@@ -3,6 +3,7 @@
 #include "app/app_path.h"
 #include "app/common_proc.h"
 #include "app/debug_log.h"
+#include "app/language.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/ui/skin.h"
@@ -32,6 +33,39 @@
 
 namespace {
 constexpr int TimeWidthElapsed = 184;
+
+// Hints of the main window's buttons: [Main] of the language file, keyed by
+// the button's name, English here.
+struct TButtonHint {
+    const char* name;
+    const char* english;
+};
+constexpr TButtonHint kHints[] = {
+    {"btnOptions", "Options"},
+    {"btnDebug", "Debug"},
+    {"btnMiniMode", "Mini mode"},
+    {"btnMinimize", "Minimize"},
+    {"btnClose", "Quit"},
+    {"btnEqualizer", "Equalizer"},
+    {"btnPlaylist", "Playlist"},
+    {"btnVisualizer", "Visualizer"},
+    {"btnMediaLibrary", "Media Library"},
+    {"btnMute", "Mute"},
+    {"btnRepeat", "Repeat"},
+    {"btnShuffle", "Shuffle"},
+    {"btnPrevious", "Previous"},
+    {"btnStop", "Stop"},
+    {"btnPlay", "Play"},
+    {"btnPause", "Pause"},
+    {"btnNext", "Next"},
+    {"btnOpen", "Open"},
+    {"btnRecord", "Record"},
+    {"btnTempo", "Tempo"},
+};
+
+QString MainText(const char* key, const char* english) {
+    return LangText(QStringLiteral("Main"), QString::fromLatin1(key), QString::fromUtf8(english));
+}
 constexpr int TimeWidthRemaining = 190;
 
 TGlyphButton* MakeButton(TGlyphButton::Glyph glyph, const char* objectName, const QString& hint,
@@ -72,7 +106,18 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
         m_time->update();
         m_marquee->update();
         m_visual->update();
+        for (TGlyphButton* b : findChildren<TGlyphButton*>())
+            b->update(); // the icon tint
     });
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this, [this] {
+        Retranslate();
+        // The built texts of the display follow at once, not at the next change.
+        if (!m_player->IsPlaying() && !m_player->IsPaused())
+            m_player->SetMarqueeText(IdleMarqueeText());
+        m_player->ShowTime();
+        m_infoLeft->clear();
+    });
+    Retranslate();
 
     m_marqueeTimer = new QTimer(this);
     m_marqueeTimer->setInterval(33);
@@ -108,6 +153,46 @@ void TMain::changeEvent(QEvent* e) {
 }
 
 TMain::~TMain() = default;
+
+void TMain::Retranslate() {
+    setWindowTitle(Msg("SApplicationName"));
+    if (auto* caption = findChild<QLabel*>(QStringLiteral("TitleText")))
+        caption->setText(Msg("SApplicationName"));
+    for (const TButtonHint& h : kHints)
+        if (auto* b = findChild<TGlyphButton*>(QString::fromLatin1(h.name)))
+            b->setToolTip(MainText(h.name, h.english));
+    m_visual->setToolTip(MainText("Visual", "Visual"));
+    m_balance->setToolTip(Msg("SBalance"));
+    m_volume->setToolTip(VolumeText(m_player->Volume()));
+    m_tempo->setToolTip(Msg("STempo"));
+    m_pitch->setToolTip(Msg("SPicth"));
+    m_sampleRate->setToolTip(Msg("SSampleRate"));
+    m_tempoCaption->setText(MainText("lblTempo", "T"));
+    m_pitchCaption->setText(MainText("lblPitch", "P"));
+    RefreshHookButtons();
+}
+
+void TMain::RefreshHookButtons() {
+    // Buttons whose window is not part of this build stay off and say why.
+    if (!OnRecord) {
+        m_record->setEnabled(false);
+        m_record->setToolTip(
+            MainText("hintRecordUnavailable", "Recording is not part of this build"));
+    }
+    if (auto* mini = findChild<TGlyphButton*>(QStringLiteral("btnMiniMode")); mini && !OnMiniMode) {
+        mini->setEnabled(false);
+        mini->setToolTip(MainText("hintMiniUnavailable", "Mini mode is not part of this build"));
+    } else if (mini) {
+        mini->setEnabled(true);
+    }
+    if (auto* lib = findChild<TGlyphButton*>(QStringLiteral("btnMediaLibrary"))) {
+        const bool shown = bool(HasWindow) && HasWindow(Window::MediaLibrary);
+        lib->setEnabled(shown || !HasWindow);
+        if (HasWindow && !shown)
+            lib->setToolTip(
+                MainText("hintLibraryUnavailable", "The media library is not part of this build"));
+    }
+}
 
 QWidget* TMain::BuildTitlePanel(bool showDebugButton) {
     auto* panel = new QWidget(this);
@@ -273,8 +358,10 @@ QWidget* TMain::BuildTempoPanel() {
         l->setAlignment(Qt::AlignCenter);
         return l;
     };
-    grid->addWidget(caption(QStringLiteral("T")), 0, 0);
-    grid->addWidget(caption(QStringLiteral("P")), 0, 1);
+    m_tempoCaption = caption(QString());
+    m_pitchCaption = caption(QString());
+    grid->addWidget(m_tempoCaption, 0, 0);
+    grid->addWidget(m_pitchCaption, 0, 1);
     grid->addWidget(m_tempo, 1, 0, Qt::AlignHCenter);
     grid->addWidget(m_pitch, 1, 1, Qt::AlignHCenter);
     grid->addWidget(m_sampleRate, 2, 0, 1, 2);

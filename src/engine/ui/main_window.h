@@ -49,6 +49,12 @@ public:
     std::function<void()> OnAddFile; // the playlist's "Add File" dialog
     std::function<bool()> IsMiniMode;
     std::function<bool()> BurningBusy; // the library is burning a CD
+    // Whether the program has the window at all (the toggle is off otherwise).
+    std::function<bool(Window)> HasWindow;
+    // After the hooks are set: buttons without their window go off with a hint.
+    void RefreshHookButtons();
+    // Captions and hints from the current language.
+    void Retranslate();
     // Closes the mini-mode, equalizer, visualizer, options, playlist and
     // media library windows in that order (each saves its own settings).
     std::function<void()> OnClosing;
@@ -109,5 +115,7 @@ private:
     TGlyphButton* m_record = nullptr;
     bool m_recordDevice = true;
     TGlyphButton* m_tempoButton = nullptr;
+    QLabel* m_tempoCaption = nullptr;
+    QLabel* m_pitchCaption = nullptr;
     QTimer* m_marqueeTimer = nullptr;
 };

@@ -16,7 +16,7 @@ TAddingBox::TAddingBox(QWidget* parent) : QFrame(parent) {
     auto* bar = new QProgressBar(this);
     bar->setRange(0, 0); // endless
     bar->setTextVisible(false);
-    m_stop = new QPushButton(tr("&Stop"), this);
+    m_stop = new QPushButton(QStringLiteral("&Stop"), this);
     m_stop->setObjectName(QStringLiteral("btnStopAdding"));
     layout->addWidget(m_caption);
     layout->addWidget(m_folder);

@@ -1,7 +1,9 @@
 #include "playlist/ui/playlist_window.h"
 
+#include "app/language.h"
 #include "app/media_catalogue.h"
 #include "app/settings.h"
+#include "app/ui/lang_labels.h"
 #include "app/ui/title_bar.h"
 #include "app/window_placement.h"
 #include "playlist/playlist.h"
@@ -37,7 +39,7 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
                                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsFile(settingsFile) {
     setObjectName(QStringLiteral("Playlist"));
-    setWindowTitle(tr("Playlist"));
+    Lang(this, "Playlist", "Caption", "Playlist", TLangRole::Title);
     setMinimumSize(MinWidth, MinHeight);
     m_list = new TPlaylist(applicationPath, this);
     m_list->ProcessEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
@@ -45,7 +47,9 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    m_title = new TTitleBar(this, tr("Playlist"), false);
+    m_title = new TTitleBar(this, QString(), false);
+    Lang(m_title->findChild<QLabel*>(QStringLiteral("TitleText")), "Playlist", "Caption",
+         "Playlist");
     // The title bar's button hides the window; closing belongs to the program.
     disconnect(m_title->closeButton(), nullptr, this, nullptr);
     connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
@@ -123,51 +127,53 @@ void TPlaylistWindow::BuildMenus() {
     TPlaylist* l = m_list;
     // Add
     m_addMenu = new QMenu(this);
-    m_addUrl = m_addMenu->addAction(tr("Add Url"), this, [this] {
+    m_addUrl = m_addMenu->addAction(QStringLiteral("Add Url"), this, [this] {
         if (OnAddUrl)
             OnAddUrl();
     });
-    m_addMenu->addAction(tr("Add File"), this, &TPlaylistWindow::AddFileDialog);
-    m_addMenu->addAction(tr("Add Dir"), this, &TPlaylistWindow::AddDirDialog);
-    m_addSelectedToLib = m_addMenu->addAction(tr("Add Selected To Media Library"), this, [this] {
-        if (OnTransferToMediaLibrary)
-            OnTransferToMediaLibrary(false);
-    });
-    m_addAllToLib = m_addMenu->addAction(tr("Add All To Media Library"), this, [this] {
+    m_addMenu->addAction(QStringLiteral("Add File"), this, &TPlaylistWindow::AddFileDialog);
+    m_addMenu->addAction(QStringLiteral("Add Dir"), this, &TPlaylistWindow::AddDirDialog);
+    m_addSelectedToLib =
+        m_addMenu->addAction(QStringLiteral("Add Selected To Media Library"), this, [this] {
+            if (OnTransferToMediaLibrary)
+                OnTransferToMediaLibrary(false);
+        });
+    m_addAllToLib = m_addMenu->addAction(QStringLiteral("Add All To Media Library"), this, [this] {
         if (OnTransferToMediaLibrary)
             OnTransferToMediaLibrary(true);
     });
-    m_subFolders = m_addMenu->addAction(tr("Add Subdirectories"));
+    m_subFolders = m_addMenu->addAction(QStringLiteral("Add Subdirectories"));
     m_subFolders->setCheckable(true);
     connect(m_subFolders, &QAction::toggled, this, [l](bool on) { l->AddSubFolders = on; });
-    AddMenuButton(QStringLiteral("btnAdd"), tr("Add"), m_addMenu);
+    AddMenuButton(QStringLiteral("btnAdd"), QStringLiteral("Add"), m_addMenu);
 
     // Remove
     auto* remove = new QMenu(this);
-    remove->addAction(tr("Remove Bad Files"), l, &TPlaylist::RemoveBadFiles);
-    remove->addAction(tr("Remove Selected"), l, &TPlaylist::RemoveSelected);
-    remove->addAction(tr("Remove All"), l, &TPlaylist::ClearPlaylist);
-    AddMenuButton(QStringLiteral("btnRemove"), tr("Remove"), remove);
+    remove->addAction(QStringLiteral("Remove Bad Files"), l, &TPlaylist::RemoveBadFiles);
+    remove->addAction(QStringLiteral("Remove Selected"), l, &TPlaylist::RemoveSelected);
+    remove->addAction(QStringLiteral("Remove All"), l, &TPlaylist::ClearPlaylist);
+    AddMenuButton(QStringLiteral("btnRemove"), QStringLiteral("Remove"), remove);
 
     // Select
     auto* select = new QMenu(this);
-    select->addAction(tr("Select All"), l, &TPlaylist::SelectAll);
-    select->addAction(tr("Select None"), l, &TPlaylist::SelectNone);
-    select->addAction(tr("Inverse"), l, &TPlaylist::InvertSelection);
-    AddMenuButton(QStringLiteral("btnSelect"), tr("Select"), select);
+    select->addAction(QStringLiteral("Select All"), l, &TPlaylist::SelectAll);
+    select->addAction(QStringLiteral("Select None"), l, &TPlaylist::SelectNone);
+    select->addAction(QStringLiteral("Inverse"), l, &TPlaylist::InvertSelection);
+    AddMenuButton(QStringLiteral("btnSelect"), QStringLiteral("Select"), select);
 
     // Miscellaneous
     auto* misc = new QMenu(this);
-    QMenu* display = misc->addMenu(tr("Display Options"));
-    m_numbering = display->addAction(tr("Show/Hide Counter"));
+    QMenu* display = misc->addMenu(QStringLiteral("Display Options"));
+    m_numbering = display->addAction(QStringLiteral("Show/Hide Counter"));
     m_numbering->setCheckable(true);
     connect(m_numbering, &QAction::toggled, this, [this](bool on) {
         m_list->Numbering = on;
         m_view->viewport()->update();
     });
     auto* formats = new QActionGroup(this);
-    const QString formatNames[3] = {tr("Show Full Paths"), tr("Show Filenames"),
-                                    tr("Show Artist + Title")};
+    const QString formatNames[3] = {QStringLiteral("Show Full Paths"),
+                                    QStringLiteral("Show Filenames"),
+                                    QStringLiteral("Show Artist + Title")};
     for (int f = 0; f < 3; ++f) {
         m_formats[f] = display->addAction(formatNames[f]);
         m_formats[f]->setCheckable(true);
@@ -177,12 +183,12 @@ void TPlaylistWindow::BuildMenus() {
             m_view->viewport()->update();
         });
     }
-    m_sortMenu = misc->addMenu(tr("Sort Options"));
+    m_sortMenu = misc->addMenu(QStringLiteral("Sort Options"));
     m_sortMenu->menuAction()->setVisible(false); // shown once ordering commands are added
-    QMenu* play = misc->addMenu(tr("Play Options"));
-    m_repeat = play->addAction(tr("Repeat Play"));
-    m_random = play->addAction(tr("Random Play"));
-    m_reversed = play->addAction(tr("Reversed Play"));
+    QMenu* play = misc->addMenu(QStringLiteral("Play Options"));
+    m_repeat = play->addAction(QStringLiteral("Repeat Play"));
+    m_random = play->addAction(QStringLiteral("Random Play"));
+    m_reversed = play->addAction(QStringLiteral("Reversed Play"));
     for (QAction* a : {m_repeat, m_random, m_reversed})
         a->setCheckable(true);
     connect(m_repeat, &QAction::triggered, this, [this](bool on) {
@@ -196,7 +202,8 @@ void TPlaylistWindow::BuildMenus() {
             OnRandomToggled(on);
     });
     connect(m_reversed, &QAction::triggered, this, [this](bool on) { m_list->ReversedPlay = on; });
-    m_search = misc->addAction(tr("Search Playlist"));
+    m_search = misc->addAction(QStringLiteral("Search Playlist"));
+    m_search->setObjectName(QStringLiteral("miSearchPlaylist"));
     m_search->setCheckable(true);
     connect(m_search, &QAction::triggered, this, [this](bool on) {
         m_searchShown = on;
@@ -205,40 +212,44 @@ void TPlaylistWindow::BuildMenus() {
         if (OnToggleSearch)
             OnToggleSearch(on);
     });
-    m_tags = misc->addAction(tr("File IDTags"), this, [this] {
+    m_tags = misc->addAction(QStringLiteral("File IDTags"), this, [this] {
         if (OnShowTagEditor)
             OnShowTagEditor();
     });
     connect(misc, &QMenu::aboutToShow, this, &TPlaylistWindow::RefreshChecks);
-    AddMenuButton(QStringLiteral("btnMisc"), tr("Miscellaneous"), misc);
+    AddMenuButton(QStringLiteral("btnMisc"), QStringLiteral("Miscellaneous"), misc);
 
     // List
     auto* listMenu = new QMenu(this);
-    listMenu->addAction(tr("New Playlist"), l, &TPlaylist::ClearPlaylist);
-    listMenu->addAction(tr("Open Playlist"), this, &TPlaylistWindow::OpenPlaylistDialog);
-    listMenu->addAction(tr("Save Playlist"), this, &TPlaylistWindow::SavePlaylistDialog);
-    AddMenuButton(QStringLiteral("btnList"), tr("List"), listMenu);
+    listMenu->addAction(QStringLiteral("New Playlist"), l, &TPlaylist::ClearPlaylist);
+    listMenu->addAction(QStringLiteral("Open Playlist"), this,
+                        &TPlaylistWindow::OpenPlaylistDialog);
+    listMenu->addAction(QStringLiteral("Save Playlist"), this,
+                        &TPlaylistWindow::SavePlaylistDialog);
+    AddMenuButton(QStringLiteral("btnList"), QStringLiteral("List"), listMenu);
     connect(m_addMenu, &QMenu::aboutToShow, this, &TPlaylistWindow::RefreshChecks);
 
     // Context menu of the list.
     m_contextMenu = new QMenu(this);
-    QAction* tags = m_contextMenu->addAction(tr("File IDTags"), this, [this] {
+    QAction* tags = m_contextMenu->addAction(QStringLiteral("File IDTags"), this, [this] {
         if (OnShowTagEditor)
             OnShowTagEditor();
     });
-    m_contextMenu->addAction(tr("Copy File"), this, &TPlaylistWindow::CopyFilesToClipboard);
-    m_contextMenu->addAction(tr("Paste"), this, &TPlaylistWindow::PasteFiles);
-    m_contextMenu->addAction(tr("Go to Folder"), this, &TPlaylistWindow::GoToFolder);
-    QAction* selToLib = m_contextMenu->addAction(tr("Add Selected to Lib"), this, [this] {
-        if (OnTransferToMediaLibrary)
-            OnTransferToMediaLibrary(false);
-    });
-    QAction* allToLib = m_contextMenu->addAction(tr("Add All to Lib"), this, [this] {
+    m_contextMenu->addAction(QStringLiteral("Copy File"), this,
+                             &TPlaylistWindow::CopyFilesToClipboard);
+    m_contextMenu->addAction(QStringLiteral("Paste"), this, &TPlaylistWindow::PasteFiles);
+    m_contextMenu->addAction(QStringLiteral("Go to Folder"), this, &TPlaylistWindow::GoToFolder);
+    QAction* selToLib =
+        m_contextMenu->addAction(QStringLiteral("Add Selected to Lib"), this, [this] {
+            if (OnTransferToMediaLibrary)
+                OnTransferToMediaLibrary(false);
+        });
+    QAction* allToLib = m_contextMenu->addAction(QStringLiteral("Add All to Lib"), this, [this] {
         if (OnTransferToMediaLibrary)
             OnTransferToMediaLibrary(true);
     });
-    m_contextMenu->addAction(tr("Erase Selected"), l, &TPlaylist::RemoveSelected);
-    m_contextMenu->addAction(tr("Erase  All"), l, &TPlaylist::ClearPlaylist);
+    m_contextMenu->addAction(QStringLiteral("Erase Selected"), l, &TPlaylist::RemoveSelected);
+    m_contextMenu->addAction(QStringLiteral("Erase  All"), l, &TPlaylist::ClearPlaylist);
     m_contextHooked = {tags, selToLib, allToLib};
 }
 
@@ -298,7 +309,7 @@ void TPlaylistWindow::UpdateCounter() {
 
 void TPlaylistWindow::LanguageChanged() {
     UpdateCounter();
-    m_title->setCaption(tr("Playlist"));
+    RelabelAll(this);
 }
 
 bool TPlaylistWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -416,22 +427,31 @@ bool TPlaylistWindow::FormCloseQuery() {
 // ------------------------------------------------------------ dialogs
 
 void TPlaylistWindow::AddFileDialog() {
-    const QStringList names = QFileDialog::getOpenFileNames(this, tr("Open audio files"), QString(),
-                                                            ToQtFilter(PlayableFilter()));
+    const QStringList names = QFileDialog::getOpenFileNames(
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgOpenFiles"),
+                 QStringLiteral("Open audio files")),
+        QString(), ToQtFilter(PlayableFilter()));
     if (!names.isEmpty())
         m_list->AddFiles(names);
 }
 
 void TPlaylistWindow::AddDirDialog() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Choose a folder with music."), QDir::homePath());
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgChooseFolder"),
+                 QStringLiteral("Choose a folder with music.")),
+        QDir::homePath());
     if (!folder.isEmpty())
         m_list->AddFolderCommand(folder);
 }
 
 void TPlaylistWindow::OpenPlaylistDialog() {
     const QString name = QFileDialog::getOpenFileName(
-        this, tr("Open playlist"), QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgOpenPlaylist"),
+                 QStringLiteral("Open playlist")),
+        QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
     if (!name.isEmpty())
         m_list->OpenPlaylistCommand(name);
 }
@@ -439,9 +459,11 @@ void TPlaylistWindow::OpenPlaylistDialog() {
 void TPlaylistWindow::SavePlaylistDialog() {
     const QString filter = ToQtFilter(PlaylistFilter());
     QString chosen;
-    const QString name =
-        QFileDialog::getSaveFileName(this, tr("Save playlist"), QStringLiteral("MyPlaylist"),
-                                     filter, &chosen, QFileDialog::DontUseNativeDialog);
+    const QString name = QFileDialog::getSaveFileName(
+        this,
+        LangText(QStringLiteral("Playlist"), QStringLiteral("dlgSavePlaylist"),
+                 QStringLiteral("Save playlist")),
+        QStringLiteral("MyPlaylist"), filter, &chosen, QFileDialog::DontUseNativeDialog);
     if (name.isEmpty())
         return;
     // The chosen filter's extension is appended to the name as typed.

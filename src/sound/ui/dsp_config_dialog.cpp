@@ -1,5 +1,6 @@
 #include "sound/ui/dsp_config_dialog.h"
 
+#include "app/ui/lang_labels.h"
 #include "sound/dsp_host.h"
 
 #include <QCheckBox>
@@ -44,7 +45,8 @@ TDspConfigDialog::TDspConfigDialog(TDspHost& host, QWidget* parent)
     auto* form = new QFormLayout;
     const auto controls = host.controls();
     if (controls.isEmpty())
-        form->addRow(new QLabel(tr("This module has no settings."), this));
+        form->addRow(
+            Lang(new QLabel(this), "Dsp", "lblNoSettings", "This module has no settings."));
     for (const TControlPort& c : controls) {
         const float value = host.controlValue(c.port);
         if (c.toggled) {

@@ -1,5 +1,7 @@
 #include "tags/ui/edit_tags.h"
 
+#include "app/language.h"
+#include "app/ui/lang_labels.h"
 #include "app/ui/title_bar.h"
 #include "playlist/playlist_entry.h"
 #include "tags/ui/id3_pages.h"
@@ -9,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -23,11 +26,13 @@ TEditTags::TEditTags(TTagEditorNavigation navigation, QWidget* parent)
         QMessageBox::information(this, windowTitle(), text);
     };
     moduleReader_ = &ReadModuleInfo;
-    setWindowTitle(QStringLiteral("Tags Editor"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto* title = new TTitleBar(this, QStringLiteral("Tags Editor"), false);
+    auto* title = new TTitleBar(this, QString(), false);
+    Lang(title->findChild<QLabel*>(QStringLiteral("TitleText")), "EditTags", "Caption",
+         "Tags Editor");
+    Lang(this, "EditTags", "Caption", "Tags Editor", TLangRole::Title);
     layout->addWidget(title);
     QObject::disconnect(title->closeButton(), nullptr, nullptr, nullptr);
     connect(title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
@@ -40,17 +45,30 @@ TEditTags::TEditTags(TTagEditorNavigation navigation, QWidget* parent)
     oggPage_ = new TOggPage(ogg_, pages_);
     modulePage_ = new TModulePage([this](const QString& f) { return moduleReader_(f); }, pages_);
     wavPage_ = new TWavPage(wav_, pages_);
-    pages_->addTab(id3v1Page_, QStringLiteral("ID3TagV1"));
-    pages_->addTab(id3v2Page_, QStringLiteral("ID3TagV2"));
-    pages_->addTab(wmaPage_, QStringLiteral("WMA File"));
-    pages_->addTab(oggPage_, QStringLiteral("OGGVorbis"));
-    pages_->addTab(modulePage_, QStringLiteral("Music File"));
-    pages_->addTab(wavPage_, QStringLiteral("WAV Header"));
+    struct {
+        QWidget* page;
+        const char* key;
+        const char* english;
+    } const tabs[] = {
+        {id3v1Page_, "tabID3v1", "ID3TagV1"},     {id3v2Page_, "tabID3v2", "ID3TagV2"},
+        {wmaPage_, "tabWma", "WMA File"},         {oggPage_, "tabOgg", "OGGVorbis"},
+        {modulePage_, "tabModule", "Music File"}, {wavPage_, "tabWav", "WAV Header"}};
+    for (const auto& t : tabs)
+        pages_->addTab(t.page, QString());
+    auto retranslateTabs = [this, tabs] {
+        for (const auto& t : tabs)
+            pages_->setTabText(pages_->indexOf(t.page),
+                               LangText(QStringLiteral("EditTags"), QString::fromLatin1(t.key),
+                                        QString::fromLatin1(t.english)));
+    };
+    retranslateTabs();
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this, retranslateTabs);
     layout->addWidget(pages_);
     for (TTagPage* page : {static_cast<TTagPage*>(id3v1Page_), static_cast<TTagPage*>(id3v2Page_),
                            static_cast<TTagPage*>(wmaPage_), static_cast<TTagPage*>(oggPage_),
                            static_cast<TTagPage*>(modulePage_), static_cast<TTagPage*>(wavPage_)})
         Connect(page);
+    AdoptCaptions(this, "EditTags");
 }
 
 TEditTags::~TEditTags() = default;
@@ -186,7 +204,8 @@ void TEditTags::Save(TTagPage* page) {
         const bool ok = exists && page->Save(fileName_);
         tagsChanged();
         if (!ok)
-            ShowMessage(QStringLiteral("Sorry ,Could not save the WMA-Tag"));
+            ShowMessage(LangText(QStringLiteral("EditTags"), QStringLiteral("msgWmaNotSaved"),
+                                 QStringLiteral("Sorry ,Could not save the WMA-Tag")));
         return;
     }
     if (!exists || !page->Save(fileName_)) {

@@ -32,7 +32,7 @@ TId3v1Page::TId3v1Page(TID3v1& tag, QWidget* parent) : TTagPage(true, parent), t
     genre_->addItem(QString());
     for (int i = 0; i < GenreCount; ++i)
         genre_->addItem(GenreName(i));
-    form()->addRow(QStringLiteral("Genre :"), genre_);
+    form()->addRow(CaptionLabel(QStringLiteral("Genre :")), genre_);
     comment_ = AddEdit("edV1Comment", QStringLiteral("Comments :"));
 }
 

@@ -15,10 +15,10 @@ TModulePage::TModulePage(Reader reader, QWidget* parent)
     message_->setWordWrap(true);
     samples_ = new QListWidget(this);
     samples_->setObjectName("lbModSamples");
-    form()->addRow(QStringLiteral("Samples :"), samples_);
+    form()->addRow(CaptionLabel(QStringLiteral("Samples :")), samples_);
     instruments_ = new QListWidget(this);
     instruments_->setObjectName("lbModInstruments");
-    form()->addRow(QStringLiteral("Instruments :"), instruments_);
+    form()->addRow(CaptionLabel(QStringLiteral("Instruments :")), instruments_);
 }
 
 bool TModulePage::Read(const QString& fileName) {

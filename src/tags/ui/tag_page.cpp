@@ -1,5 +1,7 @@
 #include "tags/ui/tag_page.h"
 
+#include "app/ui/lang_labels.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -34,6 +36,15 @@ TTagPage::TTagPage(bool editable, QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
 }
 
+QLabel* TTagPage::CaptionLabel(const QString& english) {
+    auto* label = new QLabel(this);
+    if (CaptionKey(english).isEmpty())
+        label->setText(english);
+    else
+        SetLangCaption(label, QStringLiteral("EditTags"), CaptionKey(english), english);
+    return label;
+}
+
 void TTagPage::Clear() {
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->clear();
@@ -58,7 +69,7 @@ void TTagPage::SetEditButtonsEnabled(bool on) {
 QLineEdit* TTagPage::AddEdit(const char* objectName, const QString& caption) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(objectName);
-    form_->addRow(caption, edit);
+    form_->addRow(CaptionLabel(caption), edit);
     return edit;
 }
 
@@ -66,7 +77,7 @@ QPlainTextEdit* TTagPage::AddMemo(const char* objectName, const QString& caption
     auto* memo = new QPlainTextEdit(this);
     memo->setObjectName(objectName);
     memo->setMaximumHeight(60);
-    form_->addRow(caption, memo);
+    form_->addRow(CaptionLabel(caption), memo);
     return memo;
 }
 
@@ -74,6 +85,6 @@ QLabel* TTagPage::AddInfo(const char* objectName, const QString& caption) {
     auto* label = new QLabel(Unfilled, this);
     label->setObjectName(objectName);
     label->setProperty("info", true);
-    form_->addRow(caption, label);
+    form_->addRow(CaptionLabel(caption), label);
     return label;
 }

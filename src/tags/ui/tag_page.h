@@ -37,6 +37,8 @@ protected:
     QPlainTextEdit* AddMemo(const char* objectName, const QString& caption);
     QLabel* AddInfo(const char* objectName, const QString& caption);
     QFormLayout* form() const { return form_; }
+    // A field's caption that follows the language ([EditTags] of the file).
+    QLabel* CaptionLabel(const QString& english);
 
 private:
     QFormLayout* form_;

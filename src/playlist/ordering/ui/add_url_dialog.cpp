@@ -1,6 +1,7 @@
 #include "playlist/ordering/ui/add_url_dialog.h"
 
 #include "app/messages.h"
+#include "app/ui/lang_labels.h"
 #include "app/ui/title_bar.h"
 #include "playlist/ordering/add_url_rules.h"
 
@@ -23,7 +24,7 @@ constexpr int RecentLimit = 50;
 TAddUrl::TAddUrl(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("AddUrl"));
-    setWindowTitle(tr("Add Url"));
+    Lang(this, "AddUrl", "Caption", "Add Url", TLangRole::Title);
     setMinimumWidth(282);
     setMinimumHeight(168);
     setMaximumHeight(175);
@@ -31,12 +32,13 @@ TAddUrl::TAddUrl(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 4);
-    auto* title = new TTitleBar(this, tr("Add Url"), false);
+    auto* title = new TTitleBar(this, QStringLiteral("Add Url"), false);
     disconnect(title->closeButton(), nullptr, this, nullptr);
     connect(title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
     layout->addWidget(title);
+    Lang(title->findChild<QLabel*>(QStringLiteral("TitleText")), "AddUrl", "Caption", "Add Url");
 
-    layout->addWidget(new QLabel(tr("Enter url :"), this));
+    layout->addWidget(Lang(new QLabel(this), "AddUrl", "lblEnterUrl", "Enter url :"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edUrl"));
     layout->addWidget(m_edit);
@@ -49,12 +51,13 @@ TAddUrl::TAddUrl(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = new QPushButton(tr("Cancel"), this);
-    m_add = new QPushButton(tr("Add Url"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_add = new QPushButton(QStringLiteral("Add Url"), this);
     m_add->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_add);
     layout->addLayout(buttons);
+    AdoptCaptions(this, "AddUrl");
 
     m_recent = new QStringListModel(this);
     m_addressCompleter = new QCompleter(m_recent, this);

@@ -32,14 +32,16 @@ TPlaylistOrdering::TPlaylistOrdering(TPlaylistWindow* window) : QObject(window),
 
 void TPlaylistOrdering::BuildSortMenu() {
     QMenu* menu = m_window->SortMenu();
-    menu->addAction(tr("Shuffle List"), this, [this] { Order(TShuffle::Mode::Shuffle); });
-    menu->addAction(tr("Reverse List"), this, [this] { Order(TShuffle::Mode::Reverse); });
+    menu->addAction(QStringLiteral("Shuffle List"), this,
+                    [this] { Order(TShuffle::Mode::Shuffle); });
+    menu->addAction(QStringLiteral("Reverse List"), this,
+                    [this] { Order(TShuffle::Mode::Reverse); });
     menu->addSeparator();
     const char* const names[] = {
         "Sort By Artist", "Sort By Title",     "Sort By Album",  "Sort By Genre", "Sort By Path",
         "Sort By Name",   "Sort By Extension", "Sort By Length", "Sort By Size",  "Sort By Date"};
     for (int key = 1; key <= 10; ++key)
-        menu->addAction(tr(names[key - 1]), this,
+        menu->addAction(QString::fromLatin1(names[key - 1]), this,
                         [this, key] { Order(TShuffle::Mode::Sort, key); });
     menu->menuAction()->setVisible(true);
 }
@@ -60,7 +62,7 @@ void TPlaylistOrdering::CloseSearchFromBar() {
     // Goes through the window's own "Search Playlist" item so its check mark
     // and the saved ShowSearchEngine follow.
     for (QAction* action : m_window->findChildren<QAction*>()) {
-        if (action->isCheckable() && action->text() == TPlaylistWindow::tr("Search Playlist")) {
+        if (action->objectName() == QLatin1String("miSearchPlaylist")) {
             if (action->isChecked())
                 action->trigger();
             return;

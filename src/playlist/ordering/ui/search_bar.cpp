@@ -19,15 +19,15 @@ TSearchBar::TSearchBar(TPlaylist* list, QListView* view, QWidget* parent)
     m_edit->setObjectName(QStringLiteral("edSearch"));
     m_edit->setMaxLength(TPlaylistSearch::MaxTextLength);
     m_edit->setMinimumWidth(120);
-    m_previous = new QPushButton(tr("Previous"), this);
+    m_previous = new QPushButton(QStringLiteral("Previous"), this);
     m_previous->setObjectName(QStringLiteral("btnPrevious"));
-    m_next = new QPushButton(tr("Next"), this);
+    m_next = new QPushButton(QStringLiteral("Next"), this);
     m_next->setObjectName(QStringLiteral("btnNext"));
     m_counter = new QLabel(QStringLiteral("0/0"), this);
     m_counter->setObjectName(QStringLiteral("lblSearchCounter"));
     m_close = new QPushButton(QStringLiteral("x"), this);
     m_close->setObjectName(QStringLiteral("btnCloseSearch"));
-    m_close->setToolTip(tr("Close search"));
+    m_close->setToolTip(QStringLiteral("Close search"));
     m_close->setFixedWidth(20);
     for (QPushButton* b : {m_previous, m_next, m_close})
         b->setFocusPolicy(Qt::NoFocus);

@@ -1,0 +1,656 @@
+#include "options/ui/options_window.h"
+
+#include "app/debug_log.h"
+#include "app/language.h"
+#include "app/messages.h"
+#include "app/settings.h"
+#include "app/ui/data_module.h"
+#include "app/ui/skin.h"
+#include "app/ui/title_bar.h"
+#include "options/audio_lists.h"
+#include "options/engine_options.h"
+#include "options/file_associations.h"
+#include "options/ui/about_page.h"
+#include "options/ui/appearance_page.h"
+#include "options/ui/audio_pages.h"
+#include "options/ui/extensions_page.h"
+#include "options/ui/misc_page.h"
+#include "options/ui/options_text.h"
+#include "sound/sound_chain.h"
+#include "sound/ui/dsp_plugins_page.h"
+#include "vis/ui/vis_options_page.h"
+#include "vis/vis_appearance.h"
+#include "vis/vis_plugins.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+// Stack order; the list shows "Modules" under "Audio".
+const char* const kPageKeys[] = {"Audio",      "Modules",    "Dsp",           "Appearance",
+                                 "Visualizer", "Extensions", "Miscellaneous", "MusicRipper",
+                                 "Radio",      "About"};
+constexpr int kStackCount = int(std::size(kPageKeys));
+
+const char* KeyOf(TOptionsPage page) {
+    switch (page) {
+    case TOptionsPage::Audio:
+        return "Audio";
+    case TOptionsPage::Dsp:
+        return "Dsp";
+    case TOptionsPage::Appearance:
+        return "Appearance";
+    case TOptionsPage::Visualizer:
+        return "Visualizer";
+    case TOptionsPage::Extensions:
+        return "Extensions";
+    case TOptionsPage::Miscellaneous:
+        return "Miscellaneous";
+    case TOptionsPage::MusicRipper:
+        return "MusicRipper";
+    case TOptionsPage::Radio:
+        return "Radio";
+    case TOptionsPage::About:
+        return "About";
+    }
+    return "Audio";
+}
+
+// English captions of the page list (language keys "page" + key).
+const char* PageCaption(const QString& key) {
+    static const QMap<QString, const char*> captions = {{"Audio", "Audio"},
+                                                        {"Streams", "Streams"},
+                                                        {"Modules", "Modules"},
+                                                        {"Dsp", "Dsp plugins"},
+                                                        {"Appearance", "Appearance"},
+                                                        {"Visualizer", "Visualizer"},
+                                                        {"Extensions", "Extensions"},
+                                                        {"Miscellaneous", "Miscellaneous"},
+                                                        {"MusicRipper", "Music ripper"},
+                                                        {"Radio", "Radio"},
+                                                        {"About", "About"}};
+    return captions.value(key, "");
+}
+
+// Stands in for a page another part of the program provides.
+QWidget* MakePlaceholder(const QString& key, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(key + QStringLiteral("Placeholder"));
+    auto* label = new QLabel(page);
+    label->setObjectName(QStringLiteral("lblPlaceholder"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    auto* box = new QVBoxLayout(page);
+    box->addWidget(label);
+    return page;
+}
+} // namespace
+
+TOptions::TOptions(TOptionsContext context, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_ctx(std::move(context)) {
+    setObjectName(QStringLiteral("TOptions"));
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumSize(410, 310);
+    if (m_ctx.player)
+        m_engine = std::make_unique<TEngineOptions>(*m_ctx.player);
+    BuildUi();
+    ConnectControls();
+    Retranslate();
+    ReadAndApply();
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
+            &TOptions::Retranslate);
+    connect(&TSkinEvents::Instance(), &TSkinEvents::skinChanged, this, [this] {
+        ApplyAppearance(); // the skin's background reaches the renderers
+        update();
+    });
+}
+
+TOptions::~TOptions() = default;
+
+void TOptions::BuildUi() {
+    m_title = new TTitleBar(this, QString(), false);
+    m_title->closeButton()->setObjectName(QStringLiteral("btnHide"));
+    disconnect(m_title->closeButton(), nullptr, this, nullptr);
+    connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
+
+    m_pageList = new QTreeWidget(this);
+    m_pageList->setObjectName(QStringLiteral("lbPages"));
+    m_pageList->setHeaderHidden(true);
+    m_pageList->setRootIsDecorated(false);
+    m_pageList->setIndentation(10);
+    m_pageList->setFixedWidth(120);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("Pages"));
+
+    m_streams = new TStreamsPage(m_stack);
+    m_modules = new TModulesPage(m_stack);
+    static ks::TSoundChain fallbackChain;
+    m_dsp = new ks::TDspPluginsPage(m_ctx.sound ? *m_ctx.sound : fallbackChain, m_stack,
+                                    m_ctx.applicationPath + QStringLiteral("Plugins"));
+    m_appearance = new TAppearancePage(m_stack);
+    static TVisPluginState fallbackVis;
+    TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : fallbackVis;
+    auto channel = m_ctx.currentChannel;
+    m_vis = new TVisualizerOptionsPage(
+        vis, m_ctx.applicationPath + QStringLiteral("VisPlugins/"), m_ctx.startVisualisation,
+        [channel] { return channel && channel() != 0; }, m_stack);
+    m_extensions = new TExtensionsPage(m_stack);
+    m_misc = new TMiscPage(m_stack);
+    m_about = new TAboutPage(m_ctx.currentChannel, m_stack);
+
+    QWidget* pages[kStackCount] = {m_streams,
+                                   m_modules,
+                                   m_dsp,
+                                   m_appearance,
+                                   m_vis,
+                                   m_extensions,
+                                   m_misc,
+                                   MakePlaceholder("MusicRipper", m_stack),
+                                   MakePlaceholder("Radio", m_stack),
+                                   m_about};
+    for (int i = 0; i < kStackCount; ++i) {
+        m_stack->addWidget(pages[i]);
+        m_hosted.insert(QString::fromLatin1(kPageKeys[i]), pages[i]);
+    }
+
+    for (const char* k : kPageKeys) {
+        const QString key = QString::fromLatin1(k);
+        QTreeWidgetItem* item;
+        if (key == QLatin1String("Modules")) {
+            QTreeWidgetItem* audio = m_items.value(QStringLiteral("Audio"));
+            auto* streams = new QTreeWidgetItem(audio);
+            streams->setData(0, Qt::UserRole, QStringLiteral("Audio"));
+            m_items.insert(QStringLiteral("Streams"), streams);
+            item = new QTreeWidgetItem(audio);
+        } else {
+            item = new QTreeWidgetItem(m_pageList);
+        }
+        item->setData(0, Qt::UserRole, key);
+        m_items.insert(key, item);
+    }
+    m_pageList->expandAll();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(4, 4, 4, 4);
+    body->addWidget(m_pageList);
+    body->addWidget(m_stack, 1);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(m_title);
+    root->addLayout(body, 1);
+    resize(560, 470);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+int TOptions::StackIndexOf(TOptionsPage page) const {
+    return m_stack->indexOf(m_hosted.value(QString::fromLatin1(KeyOf(page))));
+}
+
+void TOptions::ShowPage(TOptionsPage page) {
+    m_pageList->setCurrentItem(m_items.value(QString::fromLatin1(KeyOf(page))));
+}
+
+void TOptions::ShowModulesPage() {
+    m_pageList->setCurrentItem(m_items.value(QStringLiteral("Modules")));
+}
+
+TOptionsPage TOptions::currentPage() const {
+    QWidget* shown = m_stack->currentWidget();
+    for (int p = 0; p < kOptionsPageCount; ++p)
+        if (m_hosted.value(QString::fromLatin1(KeyOf(TOptionsPage(p)))) == shown)
+            return TOptionsPage(p);
+    return TOptionsPage::Audio; // the side page "Modules" belongs to Audio
+}
+
+void TOptions::ToggleShown() {
+    setVisible(!isVisible());
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TOptions::hostPage(const QString& pageKey, QWidget* page) {
+    QWidget* old = m_hosted.value(pageKey);
+    if (!page || !old || old == page)
+        return;
+    const int index = m_stack->indexOf(old);
+    m_stack->insertWidget(index, page);
+    m_stack->removeWidget(old);
+    old->deleteLater();
+    m_hosted.insert(pageKey, page);
+}
+
+void TOptions::SetTrayHooks(std::function<void(bool)> minimizeToTray,
+                            std::function<void(bool)> notifications) {
+    m_trayMinimize = std::move(minimizeToTray);
+    m_trayNotifications = std::move(notifications);
+    m_misc->minimizeToTray->setEnabled(bool(m_trayMinimize));
+    m_misc->notifications->setEnabled(bool(m_trayNotifications));
+    if (m_trayMinimize)
+        m_trayMinimize(m_misc->minimizeToTray->isChecked());
+    if (m_trayNotifications)
+        m_trayNotifications(m_misc->notifications->isChecked());
+    Retranslate();
+}
+
+bool TOptions::MinimizeToTray() const {
+    return m_misc->minimizeToTray->isChecked();
+}
+
+bool TOptions::NotificationsEnabled() const {
+    return m_misc->notifications->isChecked();
+}
+
+void TOptions::ConnectControls() {
+    connect(m_pageList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!item)
+            return;
+        const QString key = item->data(0, Qt::UserRole).toString();
+        if (QWidget* page = m_hosted.value(key))
+            m_stack->setCurrentWidget(page);
+    });
+
+    TStreamsPage* s = m_streams;
+    connect(s->output, &QComboBox::activated, this, [this](int row) {
+        if (m_engine)
+            m_engine->SetOutputRow(row);
+    });
+    connect(s->rate, &QComboBox::activated, this, [this](int row) {
+        if (m_engine)
+            m_engine->SetRateRow(row);
+    });
+    connect(s->recordInput, &QComboBox::activated, this, &TOptions::ChooseRecordInput);
+    connect(s->soundFont, &QComboBox::activated, this, [this](int row) {
+        if (!m_showing)
+            ApplySoundFontRow(row);
+    });
+    connect(s->buffer, &QSlider::valueChanged, this, [](int v) { TEngineOptions::SetBuffer(v); });
+    connect(s->fade, &QSlider::valueChanged, this, [this](int v) {
+        if (m_engine)
+            m_engine->SetFadeTime(v);
+    });
+    auto applyProxy = [this] {
+        TEngineOptions::SetProxy(m_streams->directConnection->isChecked(),
+                                 m_streams->proxy->text());
+    };
+    connect(s->directConnection, &QCheckBox::toggled, this, applyProxy);
+    connect(s->proxy, &QLineEdit::editingFinished, this, applyProxy);
+
+    connect(m_modules->playbackMode, &QSlider::valueChanged, this, [this](int v) {
+        if (m_engine)
+            m_engine->SetPlaybackMode(v);
+    });
+    connect(m_modules->surround, &QSlider::valueChanged, this, [this](int v) {
+        if (m_engine)
+            m_engine->SetSurround(v);
+    });
+    connect(m_modules->ramping, &QSlider::valueChanged, this, [this](int v) {
+        if (m_engine)
+            m_engine->SetRamping(v);
+    });
+
+    TAppearancePage* a = m_appearance;
+    a->hue->setTracking(false);
+    a->saturation->setTracking(false);
+    connect(a->skin, &QComboBox::activated, this, &TOptions::ApplySkin);
+    connect(a->hue, &QSlider::valueChanged, this, &TOptions::ApplySkin);
+    connect(a->saturation, &QSlider::valueChanged, this, [this](int v) {
+        const int snapped = TAppearancePage::SnapSaturation(v);
+        if (snapped != v) {
+            m_appearance->saturation->setValue(snapped);
+            return;
+        }
+        ApplySkin();
+    });
+    for (TColourButton* b : {a->spectrumBars, a->spectrumTops, a->circle, a->oscilloscope})
+        connect(b, &TColourButton::colourChosen, this, &TOptions::ApplyAppearance);
+    connect(a, &TAppearancePage::drawStyleChosen, this, &TOptions::ApplyAppearance);
+
+    connect(m_extensions->apply, &QPushButton::clicked, this, &TOptions::ApplyAssociations);
+
+    connect(m_misc->minimizeToTray, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_trayMinimize)
+            m_trayMinimize(on);
+    });
+    connect(m_misc->notifications, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_trayNotifications)
+            m_trayNotifications(on);
+    });
+    connect(m_misc->language, &QComboBox::activated, this, [this](int row) {
+        if (!m_showing)
+            ChooseLanguage(row);
+    });
+}
+
+void TOptions::Retranslate() {
+    m_title->setCaption(OptText("Caption", "Options"));
+    setWindowTitle(OptText("Caption", "Options"));
+    m_title->closeButton()->setToolTip(OptText("btnHide", "Hide"));
+    for (auto it = m_items.begin(); it != m_items.end(); ++it)
+        it.value()->setText(
+            0, OptText(("page" + it.key()).toLatin1().constData(), PageCaption(it.key())));
+    for (const char* key : {"MusicRipper", "Radio"}) {
+        QWidget* page = m_hosted.value(QString::fromLatin1(key));
+        if (auto* label =
+                page ? page->findChild<QLabel*>(QStringLiteral("lblPlaceholder")) : nullptr)
+            label->setText(OptText("lblPageNotBuilt", "This page is not part of this build."));
+    }
+    m_streams->Retranslate();
+    m_modules->Retranslate();
+    m_appearance->Retranslate();
+    m_extensions->Retranslate();
+    m_misc->Retranslate();
+    const QString trayHint = OptText("hintTray", "Comes with the tray icon");
+    m_misc->minimizeToTray->setToolTip(m_trayMinimize ? QString() : trayHint);
+    m_misc->notifications->setToolTip(m_trayNotifications ? QString() : trayHint);
+    m_about->Retranslate();
+    if (m_streams->soundFont->count() == 1 &&
+        m_streams->soundFont->itemData(0).toString().isEmpty())
+        m_streams->soundFont->setItemText(0, Msg("SNoMidiFont"));
+}
+
+void TOptions::ReadAndApply() {
+    m_showing = true;
+    // 1. Language, soundfont and output device lists.
+    FillLanguages();
+    m_streams->output->addItems(OutputDeviceNames());
+    // 2.-3. Icon (the slider keeps its single position), DSP list, skins.
+    FillSkins();
+
+    // 4. The keys, in the order of the table.
+    const TIniFile ini(m_ctx.configFile);
+    m_settings = TOptionsSettings::Read(ini);
+    m_asRead = m_settings;
+    TOptionsSettings& s = m_settings;
+    ShowPage(TOptionsPage(s.TabIndex));
+    const int outputRow = s.SelectedOutput - 1;
+    m_streams->output->setCurrentIndex(
+        outputRow >= 0 && outputRow < m_streams->output->count() ? outputRow : 0);
+    m_streams->rate->setCurrentIndex(s.ComboFrequency);
+    const QList<TSoundFont> fonts =
+        FindSoundFonts(m_ctx.applicationPath + QStringLiteral("Plugins"));
+    FillSoundFonts(s.MidiFont >= 0 && s.MidiFont < fonts.size() ? fonts[s.MidiFont].name
+                                                                : QString());
+    if (s.MidiFont < 0 || s.MidiFont >= fonts.size())
+        m_streams->soundFont->setCurrentIndex(fonts.isEmpty() ? 0 : -1);
+    m_streams->buffer->setValue(s.BufferLenght);
+    TEngineOptions::SetBuffer(s.BufferLenght);
+    m_streams->fade->setValue(s.FadingTime);
+    m_modules->playbackMode->setValue(s.PlaybMode);
+    m_modules->surround->setValue(s.SurroundMode);
+    m_modules->ramping->setValue(s.RampingMode);
+    if (m_engine) {
+        m_engine->SetPlaybackMode(s.PlaybMode);
+        m_engine->SetSurround(s.SurroundMode);
+        m_engine->SetRamping(s.RampingMode);
+    }
+    {
+        const QSignalBlocker b1(m_appearance->hue), b2(m_appearance->saturation);
+        m_appearance->hue->setValue(s.Hue);
+        m_appearance->saturation->setValue(TAppearancePage::SnapSaturation(s.Saturation));
+    }
+    m_appearance->spectrumBars->setColorRef(s.SpectrumBarsColor);
+    m_appearance->spectrumTops->setColorRef(s.SpectrumTopsColor);
+    m_appearance->circle->setColorRef(s.CircleColor);
+    m_appearance->oscilloscope->setColorRef(s.OscilloscopeColor);
+    m_appearance->setDrawStyle(TVisAppearance::StyleFromModes(
+        s.VisualizationLineMode, s.VisualizationBarMode, s.VisualizationDotMode));
+    ApplyAppearance();
+    m_extensions->icon->setValue(s.Icon);
+    {
+        const QSignalBlocker b1(m_misc->minimizeToTray), b2(m_misc->notifications);
+        m_misc->minimizeToTray->setChecked(s.MinimizeToTray);
+        m_misc->notifications->setChecked(s.NotificationsEnabled);
+    }
+    m_misc->minimizeToTray->setEnabled(false);
+    m_misc->notifications->setEnabled(false);
+    {
+        const QSignalBlocker b1(m_streams->directConnection), b2(m_streams->proxy);
+        m_streams->proxy->setText(s.ProxyName);
+        m_streams->directConnection->setChecked(s.IsDirectConnection);
+    }
+    TEngineOptions::SetProxy(s.IsDirectConnection, s.ProxyName);
+
+    // 5. The saved DSP choice, the visualisation choice and the fade time.
+    m_dsp->RestoreSelection(s.DspSelection, s.DspModuleSelection);
+    m_vis->ApplySavedChoice(s.VisType, s.PlgSelect, s.ModSelect);
+    if (m_engine)
+        m_engine->SetFadeTime(s.FadingTime);
+
+    // 6. Soundfont.
+    ApplySoundFontRow(m_streams->soundFont->currentIndex());
+
+    // 7. Recording inputs.
+    FillRecordInputs();
+    m_showing = false;
+}
+
+void TOptions::FillLanguages() {
+    const QSignalBlocker block(m_misc->language);
+    m_misc->language->clear();
+    if (!m_ctx.dataModule) {
+        m_misc->language->addItem(QStringLiteral("English"));
+        return;
+    }
+    for (const TLanguageInfo& l : m_ctx.dataModule->languages())
+        m_misc->language->addItem(l.name);
+    m_misc->language->setCurrentIndex(m_ctx.dataModule->languageIndex());
+}
+
+void TOptions::FillSoundFonts(const QString& select) {
+    QComboBox* list = m_streams->soundFont;
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const TSoundFont& f : FindSoundFonts(m_ctx.applicationPath + QStringLiteral("Plugins")))
+        list->addItem(f.name, f.path);
+    if (list->count() == 0) {
+        list->addItem(Msg("SNoMidiFont"), QString());
+        list->setCurrentIndex(0);
+        return;
+    }
+    const int row = list->findText(select);
+    list->setCurrentIndex(row >= 0 ? row : 0);
+}
+
+void TOptions::ApplySoundFontRow(int row) {
+    QComboBox* list = m_streams->soundFont;
+    const QString path = row >= 0 ? list->itemData(row).toString() : QString();
+    if (path.isEmpty()) {
+        if (list->count() == 0 || list->itemData(0).toString().isEmpty() || row < 0) {
+            const QSignalBlocker block(list);
+            list->clear();
+            list->addItem(Msg("SNoMidiFont"), QString());
+            list->setCurrentIndex(0);
+            // Once per start, and never blocking the start-up.
+            if (!m_noSoundFontNoticeShown) {
+                m_noSoundFontNoticeShown = true;
+                auto* box = new QMessageBox(QMessageBox::Information, Msg("SConfirm"),
+                                            Msg("SMidiDisabled"), QMessageBox::Ok, this);
+                box->setObjectName(QStringLiteral("NoMidiFontBox"));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setWindowModality(Qt::NonModal);
+                box->show();
+                DebugLog(Msg("SNoMidiFont"));
+            }
+        }
+        return;
+    }
+    if (!TEngineOptions::ApplySoundFont(path))
+        DebugLog(QStringLiteral("Soundfont not loaded: ") + path);
+}
+
+void TOptions::FillSkins() {
+    QComboBox* list = m_appearance->skin;
+    const QSignalBlocker block(list);
+    const QString folder =
+        m_ctx.dataModule ? m_ctx.dataModule->skinsFolder() : m_ctx.applicationPath + "Skins";
+    list->clear();
+    list->addItems(TSkin::AvailableSkins(folder));
+    list->setCurrentIndex(std::max(0, list->findText(TSkin::Current().name())));
+}
+
+void TOptions::FillRecordInputs() {
+    QComboBox* list = m_streams->recordInput;
+    const QSignalBlocker block(list);
+    list->clear();
+    const QStringList inputs = RecordInputNames();
+    if (inputs.isEmpty()) {
+        m_recordInput = -1;
+        list->setEnabled(false);
+        list->setToolTip(OptText("hintNoRecordDevice", "No recording device"));
+        if (m_ctx.setRecordEnabled)
+            m_ctx.setRecordEnabled(false);
+        return;
+    }
+    list->addItems(inputs);
+    list->setEnabled(true);
+    list->setToolTip(QString());
+    ChooseRecordInput(std::clamp(m_recordInput, 0, int(inputs.size()) - 1));
+}
+
+void TOptions::ChooseRecordInput(int row) {
+    if (row < 0 || row >= m_streams->recordInput->count())
+        return;
+    m_recordInput = row;
+    m_streams->recordInput->setCurrentIndex(row);
+    Q_EMIT recordInputChanged(row);
+}
+
+void TOptions::ApplySkin() {
+    if (!m_ctx.dataModule)
+        return;
+    TSkinChoice choice;
+    choice.name = m_appearance->skin->currentText();
+    choice.hue = m_appearance->hue->value();
+    choice.saturation = m_appearance->saturation->value();
+    m_ctx.dataModule->ApplySkin(choice);
+}
+
+void TOptions::ApplyAppearance() {
+    if (!m_ctx.applyAppearance)
+        return;
+    TVisAppearance a;
+    a.spectrumBars = m_appearance->spectrumBars->colorRef();
+    a.spectrumTops = m_appearance->spectrumTops->colorRef();
+    a.circle = m_appearance->circle->colorRef();
+    a.oscilloscope = m_appearance->oscilloscope->colorRef();
+    a.drawStyle = m_appearance->drawStyle();
+    m_ctx.applyAppearance(a);
+}
+
+void TOptions::ChooseLanguage(int row) {
+    if (!m_ctx.dataModule)
+        return;
+    const int index = m_ctx.dataModule->SwitchLanguage(row);
+    const QSignalBlocker block(m_misc->language);
+    m_misc->language->setCurrentIndex(index);
+}
+
+void TOptions::RefreshAssociations() {
+    const TFileAssociations assoc = TFileAssociations::FromEnvironment(m_ctx.programPath);
+    for (auto it = m_extensions->boxes().begin(); it != m_extensions->boxes().end(); ++it)
+        if (assoc.IsAssociated(it.key()))
+            it.value()->setChecked(true);
+}
+
+void TOptions::ApplyAssociations() {
+    TFileAssociations assoc = TFileAssociations::FromEnvironment(m_ctx.programPath);
+    if (!assoc.Apply(m_extensions->CheckedState(), m_extensions->icon->value()))
+        DebugLog(QStringLiteral("File associations: could not write ") + assoc.mimeAppsFile());
+}
+
+void TOptions::showEvent(QShowEvent* e) {
+    m_showing = true;
+    RefreshAssociations();
+    if (m_ctx.dataModule)
+        m_ctx.dataModule->RescanLanguages();
+    FillLanguages();
+    const int font = m_streams->soundFont->currentIndex();
+    FillSoundFonts(font >= 0 ? m_streams->soundFont->itemText(font) : QString());
+    m_dsp->FillList();
+    m_vis->SetShowing(true);
+    m_vis->RefreshPluginList();
+    m_vis->SetShowing(false);
+    FillSkins();
+    m_about->SetRunning(true);
+    m_showing = false;
+    QWidget::showEvent(e);
+}
+
+void TOptions::hideEvent(QHideEvent* e) {
+    m_about->SetRunning(false);
+    QWidget::hideEvent(e);
+}
+
+void TOptions::CollectSettings() {
+    TOptionsSettings& s = m_settings;
+    s.TabIndex = int(currentPage());
+    s.ComboFrequency = m_streams->rate->currentIndex();
+    const QComboBox* fonts = m_streams->soundFont;
+    s.MidiFont =
+        fonts->currentIndex() >= 0 && !fonts->itemData(fonts->currentIndex()).toString().isEmpty()
+            ? fonts->currentIndex()
+            : -1;
+    if (s.MidiFont == -1 && m_asRead.MidiFont != -1 &&
+        (fonts->count() == 1 && fonts->itemData(0).toString().isEmpty()))
+        s.MidiFont = m_asRead.MidiFont; // nothing to choose from: keep the saved row
+    s.BufferLenght = m_streams->buffer->value();
+    s.FadingTime = m_streams->fade->value();
+    s.PlaybMode = m_modules->playbackMode->value();
+    s.SurroundMode = m_modules->surround->value();
+    s.RampingMode = m_modules->ramping->value();
+    s.DspSelection = m_dsp->pluginSelection();
+    s.DspModuleSelection = m_dsp->moduleSelection();
+    s.Hue = m_appearance->hue->value();
+    s.Saturation = m_appearance->saturation->value();
+    s.SpectrumBarsColor = m_appearance->spectrumBars->colorRef();
+    s.SpectrumTopsColor = m_appearance->spectrumTops->colorRef();
+    s.CircleColor = m_appearance->circle->colorRef();
+    s.OscilloscopeColor = m_appearance->oscilloscope->colorRef();
+    const int style = m_appearance->drawStyle();
+    s.VisualizationLineMode = style == 0;
+    s.VisualizationBarMode = style == 1;
+    s.VisualizationDotMode = style == 2;
+    s.VisType = m_vis->kind();
+    s.PlgSelect = m_vis->pluginRow();
+    s.ModSelect = m_vis->moduleRow();
+    s.Icon = m_extensions->icon->value();
+    s.MinimizeToTray = m_misc->minimizeToTray->isChecked();
+    s.NotificationsEnabled = m_misc->notifications->isChecked();
+    if (m_ctx.dataModule) {
+        s.Lang = m_ctx.dataModule->languageIndex();
+        s.LoadSkins = TSkin::Current().name();
+    }
+    s.IsDirectConnection = m_streams->directConnection->isChecked();
+    s.ProxyName = m_streams->proxy->text();
+}
+
+void TOptions::WriteSettings() {
+    CollectSettings();
+    TIniFile ini(m_ctx.configFile);
+    m_settings.Write(ini, m_asRead);
+}
+
+void TOptions::closeEvent(QCloseEvent* e) {
+    m_about->SetRunning(false);
+    WriteSettings();
+    e->accept();
+}

@@ -1,0 +1,147 @@
+// The options window (TOptions): every user setting of the player on pages
+// in a fixed order. Created hidden at start-up; its creation reads [Options]
+// and applies the saved engine, DSP, soundfont, input, visualisation and
+// appearance settings. Shown and hidden by the main window's Options button
+// and its own Hide button; writes its keys when it closes at program end.
+#pragma once
+
+#include "audio/kaudio.h"
+#include "options/options_settings.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAboutPage;
+class TAppearancePage;
+class TDataModule1;
+class TEngineOptions;
+class TExtensionsPage;
+class TMiscPage;
+class TModulesPage;
+class TPlayer;
+class TStreamsPage;
+class TTitleBar;
+class TVisualizerOptionsPage;
+struct TVisAppearance;
+struct TVisPluginState;
+namespace ks {
+class TDspPluginsPage;
+class TSoundChain;
+} // namespace ks
+
+// What the window reaches; unset parts leave their controls without effect
+// on anything but the settings file.
+struct TOptionsContext {
+    QString configFile;
+    QString applicationPath; // with a trailing "/"
+    TPlayer* player = nullptr;
+    ks::TSoundChain* sound = nullptr;
+    TVisPluginState* visPlugins = nullptr;
+    TDataModule1* dataModule = nullptr;
+    std::function<ka::Handle()> currentChannel;
+    std::function<void()> startVisualisation;
+    // Renderer colours and style, and the skin's background, to every renderer.
+    std::function<void(const TVisAppearance&)> applyAppearance;
+    // No recording device: the main window's record button goes off.
+    std::function<void(bool)> setRecordEnabled;
+    // The program that opens associated files.
+    QString programPath;
+};
+
+class TOptions : public QWidget {
+    Q_OBJECT
+public:
+    explicit TOptions(TOptionsContext context, QWidget* parent = nullptr);
+    ~TOptions() override;
+
+    // The page list's order; Audio's side pages are "Streams" and "Modules".
+    void ShowPage(TOptionsPage page);
+    void ShowModulesPage();
+    TOptionsPage currentPage() const;
+    // The main window's Options button.
+    void ToggleShown();
+
+    // Puts a page built elsewhere in its place ("MusicRipper", "Radio").
+    void hostPage(const QString& pageKey, QWidget* page);
+
+    // Tray behaviour is the tray icon's: set by desktop integration, the two
+    // boxes stay disabled until then.
+    void SetTrayHooks(std::function<void(bool)> minimizeToTray,
+                      std::function<void(bool)> notifications);
+    bool MinimizeToTray() const;
+    bool NotificationsEnabled() const;
+
+    // The recording input chosen (row of the input list), -1 when there is none.
+    int CurrentRecordInput() const { return m_recordInput; }
+    const TOptionsSettings& settings() const { return m_settings; }
+
+    TStreamsPage* streamsPage() const { return m_streams; }
+    TModulesPage* modulesPage() const { return m_modules; }
+    ks::TDspPluginsPage* dspPage() const { return m_dsp; }
+    TAppearancePage* appearancePage() const { return m_appearance; }
+    TVisualizerOptionsPage* visualizerPage() const { return m_vis; }
+    TExtensionsPage* extensionsPage() const { return m_extensions; }
+    TMiscPage* miscPage() const { return m_misc; }
+    TAboutPage* aboutPage() const { return m_about; }
+    QTreeWidget* pageList() const { return m_pageList; }
+
+    void WriteSettings();
+
+Q_SIGNALS:
+    void recordInputChanged(int input);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildUi();
+    void ConnectControls();
+    void Retranslate();
+    void ReadAndApply();
+    void FillLanguages();
+    void FillSoundFonts(const QString& select);
+    void FillSkins();
+    void FillRecordInputs();
+    void RefreshAssociations();
+    void ApplySoundFontRow(int row);
+    void ApplySkin();
+    void ApplyAppearance();
+    void ChooseLanguage(int row);
+    void ChooseRecordInput(int row);
+    void ApplyAssociations();
+    void CollectSettings();
+    int StackIndexOf(TOptionsPage page) const;
+
+    TOptionsContext m_ctx;
+    std::unique_ptr<TEngineOptions> m_engine;
+    TOptionsSettings m_settings; // the current values
+    TOptionsSettings m_asRead;   // as read at creation
+    bool m_showing = false;
+    bool m_noSoundFontNoticeShown = false;
+    int m_recordInput = -1;
+    std::function<void(bool)> m_trayMinimize;
+    std::function<void(bool)> m_trayNotifications;
+
+    TTitleBar* m_title = nullptr;
+    QTreeWidget* m_pageList = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QMap<QString, QTreeWidgetItem*> m_items; // page key to its list row
+    QMap<QString, QWidget*> m_hosted;        // page key to its widget
+    TStreamsPage* m_streams = nullptr;
+    TModulesPage* m_modules = nullptr;
+    ks::TDspPluginsPage* m_dsp = nullptr;
+    TAppearancePage* m_appearance = nullptr;
+    TVisualizerOptionsPage* m_vis = nullptr;
+    TExtensionsPage* m_extensions = nullptr;
+    TMiscPage* m_misc = nullptr;
+    TAboutPage* m_about = nullptr;
+};

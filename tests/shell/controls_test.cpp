@@ -1,0 +1,212 @@
+// The whole application as the process entry builds it (every window in its
+// start-up order, wired by the application object), driven through its
+// controls: every main-window button and side toggle, every playlist menu
+// item, and the options window reached through the Options button.
+#include "app_fixture.h"
+#include "options/ui/audio_pages.h"
+#include "options/ui/options_window.h"
+#include "vis/ui/projectm_view.h"
+#include "vis/ui/vis_options_page.h"
+#include "vis/ui/visualizer.h"
+
+#include <QComboBox>
+#include <QDir>
+
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+
+TEST_F(Application, EveryMainWindowButtonHasItsEffect) {
+    // Side toggles show and hide their windows.
+    const struct {
+        const char* button;
+        const char* window;
+    } toggles[] = {
+        {"btnEqualizer", "TEq"}, {"btnPlaylist", "Playlist"}, {"btnVisualizer", "Visualizer"}};
+    for (const auto& t : toggles) {
+        QWidget* w = TopLevel(t.window);
+        ASSERT_NE(w, nullptr) << t.window;
+        const bool before = w->isVisible();
+        Click(t.button);
+        EXPECT_NE(w->isVisible(), before) << t.button;
+        Click(t.button);
+        EXPECT_EQ(w->isVisible(), before) << t.button;
+    }
+
+    // Buttons whose window this build lacks are off and say why.
+    for (const char* name : {"btnMiniMode", "btnRecord", "btnMediaLibrary"}) {
+        TGlyphButton* b = Button(name);
+        ASSERT_NE(b, nullptr) << name;
+        if (!b->isEnabled()) {
+            EXPECT_TRUE(b->toolTip().contains("not part of this build")) << name;
+        }
+    }
+
+    // Options and Debug toggle their windows.
+    Click("btnOptions");
+    EXPECT_TRUE(app->Options()->isVisible());
+    Click("btnOptions");
+    EXPECT_FALSE(app->Options()->isVisible());
+    Click("btnDebug");
+    EXPECT_TRUE(debug.isVisible());
+    Click("btnDebug");
+    EXPECT_FALSE(debug.isVisible());
+
+    // Transport: play the first entry, pause, next, previous, stop.
+    playlist->list()->SetFocusedIndex(0);
+    Click("btnPlay");
+    ASSERT_TRUE(WaitFor([this] { return player->IsPlaying(); }));
+    TPlaylistEntry* first = player->CurrentEntry();
+    Click("btnPause");
+    EXPECT_TRUE(player->IsPaused());
+    Click("btnPause");
+    EXPECT_TRUE(WaitFor([this] { return player->IsPlaying(); }));
+    Click("btnNext");
+    EXPECT_TRUE(WaitFor([&] { return player->CurrentEntry() != first; }));
+    Click("btnPrevious");
+    EXPECT_TRUE(WaitFor([&] { return player->CurrentEntry() == first; }));
+    Click("btnStop");
+    EXPECT_FALSE(player->IsPlaying());
+
+    // Flags and panels.
+    const struct {
+        const char* button;
+        std::function<bool()> state;
+    } flags[] = {{"btnRepeat", [this] { return player->RepeatFlag(); }},
+                 {"btnShuffle", [this] { return player->ShuffleFlag(); }},
+                 {"btnMute", [this] { return player->MuteFlag(); }},
+                 {"btnTempo", [this] { return player->TempoPanelVisible(); }}};
+    for (const auto& f : flags) {
+        const bool before = f.state();
+        Click(f.button);
+        EXPECT_NE(f.state(), before) << f.button;
+        Click(f.button);
+        EXPECT_EQ(f.state(), before) << f.button;
+    }
+
+    // Open: without a CD drive it is the playlist's "Add File" dialog.
+    if (!HasCDDrive()) {
+        EXPECT_TRUE(OpensModalDialog([this] { Click("btnOpen"); }));
+    }
+
+    Click("btnMinimize");
+    EXPECT_TRUE(WaitFor([this] { return main->isMinimized(); }));
+    main->showNormal();
+
+    // Quit: the orderly close writes every window's settings.
+    Click("btnClose");
+    EXPECT_FALSE(main->isVisible());
+    TIniFile ini(ConfigFileName());
+    for (const char* section : {"General", "Playback", "Playlist", "EQGen", "VisGen", "Options"})
+        EXPECT_TRUE(ini.SectionExists(section)) << section;
+}
+
+TEST_F(Application, EveryPlaylistMenuItemHasItsEffect) {
+    TPlaylist* l = playlist->list();
+    const struct {
+        const char* text;
+        std::function<void()> before;
+        std::function<bool()> effect;
+    } items[] = {
+        {"Select All", [l] { l->SelectNone(); }, [l] { return l->SelectedCount() == 3; }},
+        {"Select None", [l] { l->SelectAll(); }, [l] { return l->SelectedCount() == 0; }},
+        {"Inverse",
+         [l] {
+             l->SelectNone();
+             l->SetSelected(0, true);
+         },
+         [l] { return l->SelectedCount() == 2 && !l->IsSelected(0); }},
+        {"Show/Hide Counter", [this] { PlaylistAction("Show/Hide Counter")->setChecked(true); },
+         [l] { return !l->Numbering; }},
+        {"Show Full Paths", [] {}, [l] { return l->DisplayFormat == 0; }},
+        {"Show Filenames", [] {}, [l] { return l->DisplayFormat == 1; }},
+        {"Show Artist + Title", [] {}, [l] { return l->DisplayFormat == 2; }},
+        {"Repeat Play", [] {}, [this] { return player->RepeatFlag(); }},
+        {"Random Play", [] {}, [this] { return player->ShuffleFlag(); }},
+        {"Reversed Play", [] {}, [l] { return l->ReversedPlay; }},
+        {"Add Subdirectories", [this] { PlaylistAction("Add Subdirectories")->setChecked(true); },
+         [l] { return !l->AddSubFolders; }},
+        {"Search Playlist", [] {}, [this] { return playlist->SearchBarShown(); }},
+        {"File IDTags", [l] { l->SetFocusedIndex(0); },
+         [] { return TopLevel("EditTags") && TopLevel("EditTags")->isVisible(); }},
+        {"Reverse List", [] {}, [l] { return l->EntryAt(0)->FileName.get().endsWith("c.wav"); }},
+        {"Remove Selected",
+         [l] {
+             l->SelectNone();
+             l->SetSelected(0, true);
+         },
+         [l] { return l->Count() == 2; }},
+        {"Remove All", [] {}, [l] { return l->Count() == 0; }},
+    };
+    for (const auto& item : items) {
+        QAction* a = PlaylistAction(item.text);
+        ASSERT_NE(a, nullptr) << item.text;
+        item.before();
+        a->trigger();
+        EXPECT_TRUE(WaitFor(item.effect)) << item.text;
+    }
+
+    // The file dialogs of the menus come up (and are closed again).
+    for (const char* text : {"Add File", "Add Dir", "Open Playlist", "Save Playlist"}) {
+        QAction* a = PlaylistAction(text);
+        ASSERT_NE(a, nullptr) << text;
+        EXPECT_TRUE(OpensModalDialog([a] { a->trigger(); })) << text;
+    }
+    PlaylistAction("Add Url")->trigger();
+    EXPECT_TRUE(TopLevel("AddUrl") && TopLevel("AddUrl")->isVisible());
+}
+
+TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
+    Click("btnOptions");
+    TOptions* options = app->Options();
+    ASSERT_TRUE(options->isVisible());
+    for (int p = 0; p < kOptionsPageCount; ++p) {
+        options->ShowPage(TOptionsPage(p));
+        EXPECT_EQ(options->currentPage(), TOptionsPage(p));
+    }
+    options->ShowModulesPage();
+    options->modulesPage()->surround->setValue(1);
+    EXPECT_EQ(player->ModuleSurround, ka::MUSIC_SURROUND);
+    options->streamsPage()->fade->setValue(1200);
+    EXPECT_EQ(player->FadeTime, 1200);
+    QPushButton* hide = options->findChild<QPushButton*>("btnHide");
+    ASSERT_NE(hide, nullptr);
+    QTest::mouseClick(hide, Qt::LeftButton);
+    EXPECT_FALSE(options->isVisible());
+
+    main->close();
+    TIniFile ini(ConfigFileName());
+    EXPECT_EQ(ini.ReadInteger("Options", "SurroundMode", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Options", "FadingTime", -1), 1200);
+}
+
+TEST_F(Application, ChoosingMilkDropOnTheOptionsPageRunsAPresetInTheVisualizer) {
+    // One preset in the program's plug-in folder.
+    const QDir presets("/usr/share/projectM/presets/presets_milkdrop");
+    const QStringList milk = presets.entryList({"*.milk"}, QDir::Files, QDir::Name);
+    if (milk.isEmpty())
+        GTEST_SKIP() << "no MilkDrop presets installed";
+    QDir().mkpath(home.filePath("VisPlugins"));
+    ASSERT_TRUE(QFile::copy(presets.filePath(milk.first()), home.filePath("VisPlugins/a.milk")));
+
+    auto* visualizer = qobject_cast<TVisualizer*>(TopLevel("Visualizer"));
+    ASSERT_NE(visualizer, nullptr);
+    visualizer->ShowVisualizer();
+    playlist->list()->SetFocusedIndex(0);
+    Click("btnPlay");
+    ASSERT_TRUE(WaitFor([this] { return player->IsPlaying(); }));
+    EXPECT_TRUE(visualizer->BuiltInRunning());
+
+    Click("btnOptions");
+    app->Options()->ShowPage(TOptionsPage::Visualizer);
+    QComboBox* kind = app->Options()->visualizerPage()->typeList();
+    kind->setCurrentIndex(1); // "Winamp": MilkDrop presets through projectM
+    Q_EMIT kind->activated(1);
+    ASSERT_NE(visualizer->RunningPlugin(), nullptr);
+    EXPECT_TRUE(visualizer->RunningPlugin()->presetPath().endsWith("a.milk"));
+    EXPECT_FALSE(visualizer->BuiltInRunning());
+
+    main->close();
+    EXPECT_EQ(TIniFile(ConfigFileName()).ReadInteger("Options", "VisType", -1), 1);
+}
