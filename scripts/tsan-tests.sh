@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ThreadSanitizer build of the audio library, the engine and their tests only
-# (the threads live there), then those tests. Called by .ci/run after the
-# AddressSanitizer run; also for local use.
+# (the threads live there), then those tests. Not yet part of .ci/run: its
+# first run still reports races to resolve (results handed from the player's
+# worker through Qt's event queue, which TSan cannot see into, and the
+# mixer's first read of a newly added channel).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
@@ -12,7 +14,7 @@ mapfile -t targets < <(cmake --build build/tsan --target help |
     sed -n 's/^\(test_\(audio\|engine\)[a-z_]*\):.*/\1/p' | grep -v '^test_engine_mainwindow$')
 cmake --build build/tsan --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/scripts/sanitizers/tsan.supp"
 cd build/tsan
 regex="^($(IFS='|'; echo "${targets[*]}"))\$"
 ctest --output-on-failure -j2 -R "$regex"

@@ -2,28 +2,53 @@
 
 #include <QMetaObject>
 
+// The receiver only lives while its owner does, and the owner closes the
+// mailbox (which it holds) before it goes: the plain pointer is safe.
+TGuiMailbox::TGuiMailbox(QObject* owner)
+    : m_receiver(new TMailboxReceiver(owner, [this] { Drain(); })) {}
+
+// The calls travel in our own queue under our own lock; Qt's event only says
+// "look in the queue" and carries nothing, so every hand-over between the
+// threads is one a race detector can see.
 void TGuiMailbox::Post(std::function<void()> fn) {
     std::lock_guard lock(m_mutex);
     if (m_closed)
         return;
-    // The owner is alive while the mailbox is open: Close() runs on the
+    m_queue.push_back(std::move(fn));
+    if (m_drainPosted)
+        return;
+    m_drainPosted = true;
+    // The receiver is alive while the mailbox is open: Close() runs on the
     // owner's thread before it goes, under the same lock.
     QMetaObject::invokeMethod(
-        m_owner,
-        [self = shared_from_this(), fn = std::move(fn)] {
-            {
-                std::lock_guard lock(self->m_mutex);
-                if (self->m_closed)
-                    return;
-            }
-            fn();
+        m_receiver,
+        [self = weak_from_this()] {
+            if (auto box = self.lock())
+                box->Drain();
         },
         Qt::QueuedConnection);
+}
+
+void TGuiMailbox::Drain() {
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed || m_queue.empty()) {
+                m_drainPosted = false;
+                return;
+            }
+            fn = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        fn();
+    }
 }
 
 void TGuiMailbox::Close() {
     std::lock_guard lock(m_mutex);
     m_closed = true;
+    m_queue.clear();
 }
 
 TPlayerWorker::TPlayerWorker() : m_thread([this] { Run(); }) {}

@@ -19,18 +19,34 @@
 #include <mutex>
 #include <thread>
 
+// Takes the mailbox's queued calls on the owner's thread.
+class TMailboxReceiver : public QObject {
+    Q_OBJECT
+public:
+    TMailboxReceiver(QObject* owner, std::function<void()> drain)
+        : QObject(owner), m_drain(std::move(drain)) {}
+    Q_INVOKABLE void Drain() { m_drain(); }
+
+private:
+    std::function<void()> m_drain;
+};
+
 class TGuiMailbox : public std::enable_shared_from_this<TGuiMailbox> {
 public:
-    explicit TGuiMailbox(QObject* owner) : m_owner(owner) {}
-    // Any thread: runs fn on the owner's thread, unless the mailbox is closed
-    // by then.
+    explicit TGuiMailbox(QObject* owner);
+    // Any thread: runs fn on the owner's thread, in the order posted, unless
+    // the mailbox is closed by then.
     void Post(std::function<void()> fn);
     // Owner's thread: nothing posted before or after reaches the owner.
     void Close();
 
 private:
+    void Drain();
+
     std::mutex m_mutex;
-    QObject* m_owner;
+    TMailboxReceiver* m_receiver; // a child of the owner: queued calls die with it
+    std::deque<std::function<void()>> m_queue;
+    bool m_drainPosted = false;
     bool m_closed = false;
 };
 
