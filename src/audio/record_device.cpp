@@ -41,7 +41,7 @@ uint32_t TypeFromName(std::string name) {
 
 Recording::Recording(Handle h, int rate, int chans, RecordProc proc)
     : handle_(h), rate_(rate), chans_(chans), proc_(std::move(proc)) {
-    ring_ = std::make_unique<SampleRing>(size_t(rate) * size_t(chans) * kRingSeconds);
+    ring_ = std::make_unique<Ring<int16_t>>(size_t(rate) * size_t(chans) * kRingSeconds);
 }
 
 Recording::~Recording() {

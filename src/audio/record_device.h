@@ -54,7 +54,7 @@ private:
     const int chans_;
     RecordProc proc_;
     uint32_t device_ = 0; // SDL_AudioDeviceID
-    std::unique_ptr<SampleRing> ring_;
+    std::unique_ptr<Ring<int16_t>> ring_; // captured 16-bit samples, as SDL delivers them
     std::atomic<int> state_{ACTIVE_PAUSED};
     std::atomic<uint32_t> level_{0};
     std::atomic<bool> quit_{false};
