@@ -18,8 +18,17 @@ TLibrary::TLibrary(QString applicationPath, QObject* parent)
         m_appPath += u'/';
     QDir().mkpath(m_appPath + QStringLiteral("Temp/"));
     m_tagReader = new TDisplayTag(m_appPath, this);
-    m_tagReader->EntryStillValid = [this](TPlaylistEntry* entry, uint64_t generation) {
-        return !m_closing && (generation == m_generation || IndexOf(entry) >= 0);
+    // A result lands only on the entry that was asked for, found by its serial.
+    m_tagReader->FindEntry = [this](const TTagJob& job) -> TPlaylistEntry* {
+        if (m_closing)
+            return nullptr;
+        if (job.index >= 0 && job.index < Count() &&
+            m_entries[size_t(job.index)]->Serial == job.serial)
+            return m_entries[size_t(job.index)].get();
+        for (const auto& e : m_entries)
+            if (e->Serial == job.serial)
+                return e.get();
+        return nullptr;
     };
     m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t) {
         const int index = IndexOf(entry);
@@ -357,7 +366,7 @@ void TLibrary::RequestTagRead(int first, int last, int topRow) {
     for (int i = first; i <= last; ++i) {
         TPlaylistEntry* e = m_entries[size_t(i)].get();
         if (!e->TagsRead)
-            jobs.push_back({e, m_generation, TagRequestFor(*e)});
+            jobs.push_back({e->Serial, i, m_generation, TagRequestFor(*e)});
     }
     m_tagReader->Resume();
     m_tagReader->ReadRows(std::move(jobs), topRow);

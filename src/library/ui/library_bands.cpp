@@ -3,6 +3,7 @@
 #include "app/common_proc.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
+#include "library/ui/device_drive_frame.h"
 #include "library/ui/playlist_btn.h"
 
 #include <QDir>
@@ -97,11 +98,7 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
     m_playlists->ContentLayout()->addStretch(1);
     m_devices = new TLibraryBand(QStringLiteral("DevicesPanelBand"), tr("Devices"), inner);
     m_devices->SetExpandedHeight(ListBandHeight(0));
-    auto* devicesNote =
-        new QLabel(tr("Removable devices are not shown in this version."), m_devices->Content());
-    devicesNote->setWordWrap(true);
-    devicesNote->setEnabled(false);
-    m_devices->ContentLayout()->addWidget(devicesNote);
+    m_devices->ContentLayout()->addStretch(1);
     for (TLibraryBand* b : {m_local, m_online, m_playlists, m_devices})
         m_layout->addWidget(b);
     // One band per CD drive; it names the drive and never opens.
@@ -115,6 +112,30 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
     }
     m_layout->addStretch(1);
     setWidget(inner);
+}
+
+TDeviceDrive* TLibraryBandPanel::AddDeviceFrame(const QString& root) {
+    for (TDeviceDrive* f : m_deviceFrames)
+        if (f->DriveRoot() == root)
+            return f;
+    auto* frame = new TDeviceDrive(m_devices->Content());
+    frame->SetDriveRoot(root);
+    // Frames stack at the top, above the band's closing stretch.
+    m_devices->ContentLayout()->insertWidget(int(m_deviceFrames.size()), frame);
+    m_deviceFrames.append(frame);
+    m_devices->SetExpandedHeight(ListBandHeight(int(m_deviceFrames.size())));
+    return frame;
+}
+
+void TLibraryBandPanel::RemoveDeviceFrame(const QString& root) {
+    for (TDeviceDrive* f : m_deviceFrames) {
+        if (f->DriveRoot() != root)
+            continue;
+        m_deviceFrames.removeOne(f);
+        m_devices->SetExpandedHeight(ListBandHeight(int(m_deviceFrames.size())));
+        delete f;
+        return;
+    }
 }
 
 void TLibraryBandPanel::CreateShellTree() {

@@ -11,6 +11,7 @@ class QTreeView;
 class QToolButton;
 class QVBoxLayout;
 class TPlaylistBtn;
+class TDeviceDrive;
 
 class TLibraryBand : public QWidget {
     Q_OBJECT
@@ -54,6 +55,11 @@ public:
 
     std::function<void(const QString& path)> OnShellTreeActivated;
 
+    // Removable drives in the "Devices" band, at most one frame per root.
+    TDeviceDrive* AddDeviceFrame(const QString& root);
+    void RemoveDeviceFrame(const QString& root); // nothing when no frame has that root
+    QList<TDeviceDrive*> DeviceFrames() const { return m_deviceFrames; }
+
 private:
     void CreateShellTree();
     void RefreshPlaylistBand();
@@ -65,4 +71,5 @@ private:
     TLibraryBand* m_devices;
     QTreeView* m_shellTree = nullptr;
     QList<TPlaylistBtn*> m_buttons;
+    QList<TDeviceDrive*> m_deviceFrames;
 };

@@ -282,6 +282,7 @@ void TMediaLibrary::WriteSettings() {
 void TMediaLibrary::Startup() {
     LoadSavedPlaylists();
     m_library->LoadStartupLibrary();
+    ScanDrives();
     m_counterTimer.start();
     UpdateCounter();
 }

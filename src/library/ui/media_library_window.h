@@ -14,6 +14,7 @@
 #include "library/ui/search_window.h"
 #include "playlist/ordering/ui/add_url_dialog.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +28,8 @@ class QSplitter;
 class QTabWidget;
 class TAddingBox;
 class TLibrary;
+class TUSBDetector;
+struct TVolume;
 class TLibraryBandPanel;
 class TLibraryListView;
 class TPlaylist;
@@ -52,6 +55,9 @@ public:
     std::function<void(TPlaylistEntry* entry)> OnPlayEntry;
     std::function<void(const QString& text)> ShowMessage;
 
+    // Yes/No question; the answer arrives later (never a blocking box).
+    std::function<void(const QString& text, std::function<void(bool yes)> answer)> AskYesNo;
+
     void Startup();
     bool FormCloseQuery();
     void UpdateCounter();
@@ -73,6 +79,12 @@ public:
     void PasteFiles();
     void GoToFolder();
 
+    // Drives: frames at start-up, then arrivals and removals from the detector.
+    void ScanDrives();
+    void VolumeArrived(const TVolume& volume);
+    void VolumeRemoved(const QString& root);
+    TUSBDetector* Detector() const { return m_detector; }
+
     TNameDialog* NameDialog(); // created on first use
     TFormSearchML* SearchWindow() const { return m_searchWindow; }
     TAddUrl* AddUrl() const { return m_addUrl; }
@@ -92,6 +104,7 @@ private:
     void LoadSavedPlaylists();
     TPlaylistBtn* AddSavedPlaylistButton(const QString& name, const QString& path);
     void LayoutBottomBar();
+    void OfferDeviceContent(const QString& root);
 
     QString m_settingsFile;
     TLibrary* m_library;
@@ -113,6 +126,8 @@ private:
     QPointer<TFormSearchML> m_searchWindow;
     QPointer<TAddUrl> m_addUrl;
     QPointer<TPlaylistBtn> m_renaming;
+    TUSBDetector* m_detector = nullptr;
+    QMap<QString, QPointer<QObject>> m_openQuestions; // per device root
     int m_splitterWidth = 160;
     bool m_closed = false;
     bool m_placed = false;
