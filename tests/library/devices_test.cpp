@@ -98,7 +98,9 @@ protected:
             out << f->DriveRoot();
         return out;
     }
-    void WaitScan(TMediaLibrary& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.library()->Scanning(), 20000); }
+    void WaitScan(TMediaLibrary& w) {
+        ASSERT_TRUE(WaitFor([&] { return !w.library()->Scanning(); }, 20000));
+    }
 };
 
 TEST_F(DevicesBand, StartUpFramesShowLabelAndGaugeWithoutAsking) {

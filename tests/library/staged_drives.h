@@ -6,8 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
 
 #include <map>
+
+// Lets events run until `done` holds or `ms` have passed; its result.
+inline bool WaitFor(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; !done() && waited < ms; waited += 20)
+        QTest::qWait(20);
+    return done();
+}
 
 class StagedDrives {
 public:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct TVolume {
     QString root;   // mount point, with a trailing "/"
     QString device; // "/dev/sdb1"
 };
+Q_DECLARE_METATYPE(TVolume)
 
 // Parses /proc/self/mountinfo text; `sysBlock` is the folder holding the
 // disks' sysfs entries (normally "/sys/class/block").
