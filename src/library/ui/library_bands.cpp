@@ -42,7 +42,10 @@ TLibraryBand::TLibraryBand(const QString& objectName, const QString& caption, QW
     m_contentLayout->setSpacing(2);
     m_content->hide();
     layout->addWidget(m_content);
-    connect(m_header, &QToolButton::clicked, this, [this] { SetExpanded(!m_expanded); });
+    connect(m_header, &QToolButton::clicked, this, [this] {
+        SetExpanded(!m_expanded);
+        Q_EMIT headerClicked();
+    });
 }
 
 void TLibraryBand::SetExpanded(bool on) {
@@ -101,17 +104,26 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
     m_devices->ContentLayout()->addStretch(1);
     for (TLibraryBand* b : {m_local, m_online, m_playlists, m_devices})
         m_layout->addWidget(b);
-    // One band per CD drive; it names the drive and never opens.
-    for (int i = 0; !CDDeviceOf(i).isEmpty(); ++i) {
-        auto* cd = new TLibraryBand(
-            QStringLiteral("CDBand%1").arg(i),
-            Msg("SCDRecorder") + QStringLiteral(" (") + CDDeviceOf(i) + u')', inner);
-        cd->SetCollapsible(false);
-        cd->setToolTip(tr("Audio CDs are played from the main window's Open button."));
-        m_layout->addWidget(cd);
-    }
     m_layout->addStretch(1);
     setWidget(inner);
+    for (int i = 0; !CDDeviceOf(i).isEmpty(); ++i)
+        AddCDDriveBand(CDDeviceOf(i));
+}
+
+TLibraryBand* TLibraryBandPanel::AddCDDriveBand(const QString& root) {
+    auto* cd = new TLibraryBand(QStringLiteral("CDBand%1").arg(m_cdBands.size()),
+                                Msg("SCDRecorder") + QStringLiteral(" (") + root + u')', widget());
+    cd->SetDriveRoot(root);
+    cd->SetExpandedHeight(HeaderHeight);
+    cd->SetCollapsible(false);
+    cd->setToolTip(tr("Click to read the audio CD in this drive and choose it for burning."));
+    m_layout->insertWidget(m_layout->count() - 1, cd); // before the closing stretch
+    m_cdBands.append(cd);
+    connect(cd, &TLibraryBand::headerClicked, this, [this, cd] {
+        if (OnCDBandClicked)
+            OnCDBandClicked(cd);
+    });
+    return cd;
 }
 
 TDeviceDrive* TLibraryBandPanel::AddDeviceFrame(const QString& root) {

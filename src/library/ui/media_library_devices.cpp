@@ -1,11 +1,17 @@
 // The library window's side of removable drives: frames in the "Devices"
 // band and the offer to add a new device's content.
 #include "app/messages.h"
+#include "library/devices/audio_cd.h"
 #include "library/devices/device_marker.h"
 #include "library/devices/usb_detector.h"
 #include "library/library.h"
 #include "library/ui/library_bands.h"
 #include "library/ui/media_library_window.h"
+#include "playlist/ui/adding_box.h"
+
+#include <QStorageInfo>
+#include <QThread>
+#include <QToolButton>
 
 #include <QMessageBox>
 
@@ -42,7 +48,7 @@ void TMediaLibrary::VolumeArrived(const TVolume& volume) {
     TDeviceMarker marker = ReadDeviceMarker(root);
     switch (ArrivalAction(marker)) {
     case TArrivalAction::AddContent:
-        m_library->AddFolderToLibrary(root);
+        m_library->AddFolderCommand(root);
         break;
     case TArrivalAction::Ask:
         OfferDeviceContent(root);
@@ -64,7 +70,7 @@ void TMediaLibrary::OfferDeviceContent(const QString& root) {
         if (!yes)
             return;
         WriteDeviceMarker(root, TDeviceMarker{true, true});
-        m_library->AddFolderToLibrary(root);
+        m_library->AddFolderCommand(root);
     };
     const QString text = MsgF("SAddContentOfDeviceToLibrary", root);
     if (AskYesNo) {
@@ -79,4 +85,54 @@ void TMediaLibrary::VolumeRemoved(const QString& root) {
     if (QPointer<QObject> box = m_openQuestions.take(root))
         box->deleteLater();
     m_bands->RemoveDeviceFrame(root);
+}
+
+void TMediaLibrary::CDBandClicked(TLibraryBand* band) {
+    if (OnCDBandChosen)
+        OnCDBandChosen(band->DriveRoot());
+    ReadAudioCD(band);
+}
+
+void TMediaLibrary::ReadAudioCD(TLibraryBand* band) {
+    if (m_cdReader || m_library->LibraryBusy())
+        return; // one disc at a time
+    const QString root = band->DriveRoot();
+    m_progressBox->SetStopVisible(false);
+    m_progressBox->ShowFor(Msg("SAddingFiles"), root);
+    // A drive can take seconds to spin up: the table is read off the GUI thread.
+    auto table = std::make_shared<TAudioCdTable>();
+    m_cdReader = QThread::create([table, root] { *table = ReadAudioCdTable(root); });
+    QPointer<TLibraryBand> guard(band);
+    connect(m_cdReader, &QThread::finished, this, [this, table, root, guard] {
+        m_cdReader->deleteLater();
+        m_cdReader = nullptr;
+        m_progressBox->hide();
+        m_progressBox->SetStopVisible(true);
+        if (m_closed)
+            return;
+        if (table->tracks < 0) {
+            // No audio disc: a data disc is read as a folder where it is mounted.
+            for (const QStorageInfo& vol : QStorageInfo::mountedVolumes())
+                if (QString::fromLocal8Bit(vol.device()) == root) {
+                    m_library->AddFolderCommand(vol.rootPath());
+                    break;
+                }
+            Q_EMIT audioCdRead(root);
+            return;
+        }
+        const TAudioCdListing listing = ListAudioCd(*table);
+        if (guard)
+            guard->HeaderButton()->setText(listing.captionBase + QStringLiteral(" (") + root +
+                                           u')');
+        m_library->BeginBulkChange();
+        AddAudioCdEntries(*m_library, root, listing);
+        m_library->EndBulkChange();
+        Q_EMIT audioCdRead(root);
+    });
+    m_cdReader->start();
+}
+
+void TMediaLibrary::WaitForCdReader() {
+    if (m_cdReader)
+        m_cdReader->wait();
 }

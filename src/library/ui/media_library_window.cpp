@@ -111,6 +111,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     m_view->OnPlayRow = [this](int row) { PlayRow(row); };
     connect(m_view, &TLibraryListView::contextMenuAt, this,
             [this](const QPoint& at) { m_contextMenu->exec(at); });
+    m_bands->OnCDBandClicked = [this](TLibraryBand* band) { CDBandClicked(band); };
     m_bands->OnShellTreeActivated = [this](const QString& path) {
         m_library->AddDroppedNames({path});
     };
@@ -142,6 +143,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
 }
 
 TMediaLibrary::~TMediaLibrary() {
+    WaitForCdReader();
     m_library->StopScan();
     delete m_saved;
     delete m_nameDialog;
@@ -292,6 +294,7 @@ bool TMediaLibrary::FormCloseQuery() {
         return true;
     m_closed = true;
     m_counterTimer.stop();
+    WaitForCdReader();
     delete m_searchWindow;
     delete m_nameDialog;
     delete m_addUrl;

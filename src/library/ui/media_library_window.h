@@ -30,7 +30,9 @@ class TAddingBox;
 class TLibrary;
 class TUSBDetector;
 struct TVolume;
+class TLibraryBand;
 class TLibraryBandPanel;
+class QThread;
 class TLibraryListView;
 class TPlaylist;
 class TSavedPlaylists;
@@ -85,6 +87,17 @@ public:
     void VolumeRemoved(const QString& root);
     TUSBDetector* Detector() const { return m_detector; }
 
+    // CD bands: a click makes the drive the burning destination and reads its disc.
+    void CDBandClicked(TLibraryBand* band);
+    void ReadAudioCD(TLibraryBand* band);
+    std::function<void(const QString& root)> OnCDBandChosen;
+    bool ReadingAudioCD() const { return m_cdReader != nullptr; }
+    void WaitForCdReader();
+
+Q_SIGNALS:
+    void audioCdRead(const QString& root); // reading ended, whether or not a disc was there
+
+public:
     TNameDialog* NameDialog(); // created on first use
     TFormSearchML* SearchWindow() const { return m_searchWindow; }
     TAddUrl* AddUrl() const { return m_addUrl; }
@@ -127,6 +140,7 @@ private:
     QPointer<TAddUrl> m_addUrl;
     QPointer<TPlaylistBtn> m_renaming;
     TUSBDetector* m_detector = nullptr;
+    QThread* m_cdReader = nullptr;
     QMap<QString, QPointer<QObject>> m_openQuestions; // per device root
     int m_splitterWidth = 160;
     bool m_closed = false;
