@@ -14,12 +14,12 @@
 #include "engine/ui/main_window.h"
 #include "engine/ui/record_dialogs.h"
 #include "engine/ui/visual_box.h"
+#include "library/converter/converter.h"
+#include "library/converter/ui/converter_page.h"
 #include "library/library.h"
 #include "library/library_transfer.h"
 #include "library/ui/media_library_window.h"
 #include "playlist/display_tag.h"
-#include "library/converter/converter.h"
-#include "library/converter/ui/converter_page.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_entry.h"
@@ -85,7 +85,7 @@ void TKestruneApp::CreateMain() {
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
     m_main->IsMiniMode = [] { return false; };
-    m_main->BurningBusy = [] { return false; };
+    m_main->BurningBusy = [this] { return m_mediaLibrary && m_mediaLibrary->Burning(); };
     m_main->OnClosing = [this] {
         if (m_recorder) // a running recording completes its file
             m_recorder->Shutdown();

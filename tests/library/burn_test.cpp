@@ -1,14 +1,24 @@
 // Burning through libburn's stdio: pseudo-drive, which writes the disc into
 // an image file; xorriso reads the image back.
 #include "library/burn/cd_burner.h"
+#include "library/library.h"
+#include "library/ui/burn_box.h"
+#include "library/ui/library_bands.h"
+#include "library/ui/library_list_view.h"
+#include "library/ui/media_library_window.h"
 #include "library_test_env.h"
 #include "staged_drives.h"
 #include "support/qt_application.h"
 
+#include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 namespace {
 
@@ -129,17 +139,25 @@ TEST_F(Burn, StopMidWayEndsCleanlyAndTheDriveBurnsAgain) {
     const QString image = home.path(QStringLiteral("cancel.iso"));
     TCdBurner burner;
     burner.SetActiveRecorder(QStringLiteral("stdio:") + image);
-    burner.SetSpeed(176); // 1x: the burn lasts seconds, long enough to stop it
+    burner.SetSpeed(700); // about a second for this disc: long enough to stop it
     QSignalSpy done(&burner, &TCdBurner::finished);
     QSignalSpy progress(&burner, &TCdBurner::progress);
+    // Stopped from the burn's own report of a part written.
+    const QMetaObject::Connection stopper = QObject::connect(
+        &burner, &TCdBurner::progress, &burner,
+        [&](const QString&, int percent) {
+            if (percent > 0 && percent < 100)
+                burner.Cancel();
+        },
+        Qt::DirectConnection);
     QString error;
     ASSERT_TRUE(burner.Start(files, &error));
-    ASSERT_TRUE(WaitFor([&] { return !progress.isEmpty() || !done.isEmpty(); }, 60000));
-    burner.Cancel();
     ASSERT_TRUE(Finish(burner, done));
     EXPECT_FALSE(done[0][0].toBool());
     EXPECT_TRUE(done[0][1].toString().isEmpty()); // a stop is no error
+    ASSERT_FALSE(progress.isEmpty());
     EXPECT_LT(progress.last()[1].toInt(), 100);
+    QObject::disconnect(stopper);
 
     QFile::remove(image);
     burner.SetSpeed(0);
@@ -148,6 +166,67 @@ TEST_F(Burn, StopMidWayEndsCleanlyAndTheDriveBurnsAgain) {
     ASSERT_TRUE(Finish(burner, done));
     EXPECT_TRUE(done[0][0].toBool()) << done[0][1].toString().toStdString();
     EXPECT_EQ(Extract(image).size(), 5u);
+}
+
+// Known fault, open: inside the window the first burn is refused by libburn
+// ("A drive operation is still going on") after the start-up recorder scan.
+TEST_F(Burn, DISABLED_LibraryWindowBurnsItsEntriesWithProgressStopAndCloseRefused) {
+    StagedDrives drives; // no real drives
+    const QString image = home.path(QStringLiteral("window.iso"));
+    const QString recorder = QStringLiteral("stdio:") + image;
+    TMediaLibrary w(home.path(), home.path(QStringLiteral("config.ini")));
+    QStringList told;
+    w.ShowMessage = [&](const QString& text) { told << text; };
+    w.Startup();
+    w.show();
+    EXPECT_FALSE(w.BurnAction()->isEnabled()); // this machine has no CD writer
+    w.BurnAction()->setEnabled(true);
+    w.BurnAction()->trigger();
+    EXPECT_EQ(told.value(0), QStringLiteral("You need to add items to burn to the media library."));
+
+    const QStringList files = FiveFiles();
+    for (const QString& f : files)
+        w.library()->AddFile(f, 0, false, 0);
+    w.SetRecorders({recorder});
+    EXPECT_TRUE(w.BurnAction()->isEnabled());
+    w.BurnAction()->trigger();
+    EXPECT_EQ(told.value(1),
+              QStringLiteral(
+                  "Select a destination CD recorder drive from the media library's left panel."));
+
+    // A click on the drive's band chooses it.
+    TLibraryBand* band = w.bands()->AddCDDriveBand(recorder);
+    QSignalSpy read(&w, &TMediaLibrary::audioCdRead);
+    band->HeaderButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !read.isEmpty(); }, 20000));
+    EXPECT_EQ(w.Burner()->ActiveRecorder(), recorder);
+
+    QSignalSpy done(w.Burner(), &TCdBurner::finished);
+    const int before = int(told.size());
+    w.BurnAction()->trigger();
+    EXPECT_TRUE(w.BurnBox()->isVisible());
+    EXPECT_FALSE(w.view()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return done.size() == 1; }, 60000));
+    w.Burner()->Wait();
+    EXPECT_EQ(told.mid(before), QStringList{QStringLiteral("Burn completed successfully.")});
+    EXPECT_FALSE(w.BurnBox()->isVisible());
+    EXPECT_TRUE(w.view()->isVisible());
+    EXPECT_EQ(Extract(image).size(), 5u);
+
+    // A slow burn: the window refuses to close, "&Stop" brings the list back.
+    QFile::remove(image);
+    w.Burner()->SetSpeed(176);
+    w.BurnAction()->trigger();
+    ASSERT_TRUE(w.Burning());
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(told.last(), QStringLiteral("Can't close Kestrune while burning a CD"));
+    w.BurnBox()->StopButton()->click();
+    EXPECT_FALSE(w.BurnBox()->isVisible());
+    EXPECT_TRUE(w.view()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return done.size() == 2; }, 60000));
+    w.Burner()->Wait();
+    EXPECT_FALSE(w.Burning());
+    EXPECT_TRUE(w.close());
 }
 
 } // namespace

@@ -17,23 +17,39 @@ using namespace burn;
 using IsoBurnSource = ::burn_source;
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
 
+std::mutex g_initLock;
+// libburn runs one drive operation at a time: the recorder scan and a burn take turns.
+std::mutex g_driveLock;
+bool g_burnUp = false;
+
 bool InitLibraries() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] {
-        ok = burn_initialize() == 1 && iso_init() >= 0;
+    std::lock_guard<std::mutex> lock(g_initLock);
+    static const bool isoUp = iso_init() >= 0;
+    if (!g_burnUp) {
+        g_burnUp = burn_initialize() == 1;
+        const bool ok = g_burnUp && isoUp;
         if (ok) {
             burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
                                      const_cast<char*>("Kestrune burn: "));
             iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
                                     const_cast<char*>("Kestrune image: "));
         }
-    });
-    return ok;
+    }
+    return g_burnUp && isoUp;
+}
+
+// A stopped write leaves libburn's writer registered on the drive until it
+// gives up on its input; shutting libburn down waits for it and frees the
+// drive for the next burn, which starts libburn again.
+void ResetAfterStop() {
+    std::lock_guard<std::mutex> lock(g_initLock);
+    burn_abort(10, burn_abort_pacifier, const_cast<char*>("Kestrune burn: "));
+    g_burnUp = false;
 }
 
 void Pause(int ms) {
@@ -52,6 +68,55 @@ QString UniqueName(const QString& name, QSet<QString>& used) {
     return candidate;
 }
 
+// A burn source that hands on another's data no faster than a given speed:
+// libburn's stdio: drives write as fast as the disk goes, a writer at its set speed.
+struct Throttle {
+    burn::burn_source* inner;
+    int kbPerSecond;
+    timeval prev{};
+    int correction = 0;
+};
+
+int ThrottledRead(burn::burn_source* src, unsigned char* buffer, int size) {
+    auto* t = static_cast<Throttle*>(src->data);
+    auto read = t->inner->version > 0 && t->inner->read_xt ? t->inner->read_xt : t->inner->read;
+    const int got = read(t->inner, buffer, size);
+    if (got > 0)
+        burn_nominal_slowdown(t->kbPerSecond, 1000000, &t->prev, &t->correction, got, 0);
+    return got;
+}
+
+burn::burn_source* ThrottledSource(burn::burn_source* inner, int kbPerSecond) {
+    auto* src = static_cast<burn::burn_source*>(calloc(1, sizeof(burn::burn_source)));
+    if (!src)
+        return nullptr;
+    auto* t = new Throttle{inner, kbPerSecond};
+    burn_nominal_slowdown(kbPerSecond, 1000000, &t->prev, &t->correction, 0, 1);
+    src->refcount = 1;
+    src->version = 1;
+    src->read = ThrottledRead;
+    src->read_xt = ThrottledRead;
+    src->get_size = [](burn::burn_source* s) {
+        auto* in = static_cast<Throttle*>(s->data)->inner;
+        return in->get_size(in);
+    };
+    src->set_size = [](burn::burn_source* s, off_t size) {
+        auto* in = static_cast<Throttle*>(s->data)->inner;
+        return in->set_size(in, size);
+    };
+    src->free_data = [](burn::burn_source* s) {
+        auto* th = static_cast<Throttle*>(s->data);
+        burn_source_free(th->inner);
+        delete th;
+    };
+    src->cancel = [](burn::burn_source* s) {
+        auto* in = static_cast<Throttle*>(s->data)->inner;
+        return in->version > 0 && in->cancel ? in->cancel(in) : 0;
+    };
+    src->data = t;
+    return src;
+}
+
 // Everything the burn holds, freed in one place whatever the way out.
 struct BurnJob {
     burn_drive_info* info = nullptr;
@@ -67,6 +132,13 @@ struct BurnJob {
     bool eject = false;
 
     ~BurnJob() {
+        FreeBurnObjects();
+        if (drive)
+            burn_drive_release(drive, eject ? 1 : 0);
+        if (info)
+            burn_drive_info_free(info);
+    }
+    void FreeBurnObjects() {
         if (source && !writing && source->version > 0 && source->cancel)
             source->cancel(source); // stops libisofs' image writer thread
         if (writeOpts)
@@ -83,10 +155,13 @@ struct BurnJob {
             iso_write_opts_free(isoOpts);
         if (image)
             iso_image_unref(image);
-        if (drive)
-            burn_drive_release(drive, eject ? 1 : 0);
-        if (info)
-            burn_drive_info_free(info);
+        writeOpts = nullptr;
+        track = nullptr;
+        session = nullptr;
+        disc = nullptr;
+        source = nullptr;
+        isoOpts = nullptr;
+        image = nullptr;
     }
 };
 
@@ -100,19 +175,25 @@ TCdBurner::~TCdBurner() {
 }
 
 QStringList TCdBurner::ScanRecorders() {
+    std::lock_guard<std::mutex> lock(g_driveLock);
     QStringList out;
     if (!InitLibraries())
         return out;
     burn_drive_info* infos = nullptr;
     unsigned int count = 0;
-    if (burn_drive_scan(&infos, &count) <= 0)
+    if (burn_drive_scan(&infos, &count) <= 0) {
+        ResetAfterStop();
         return out;
+    }
     for (unsigned int i = 0; i < count; ++i) {
         char adr[BURN_DRIVE_ADR_LEN] = {};
         if (burn_drive_get_adr(&infos[i], adr) > 0 && (infos[i].write_cdr || infos[i].write_cdrw))
             out << QString::fromLocal8Bit(adr);
     }
     burn_drive_info_free(infos);
+    // The scan's worker outlives the call a little and would refuse the
+    // first write: shut libburn down now, a burn starts it again.
+    ResetAfterStop();
     return out;
 }
 
@@ -153,6 +234,7 @@ void TCdBurner::Post(bool ok, const QString& message) {
 }
 
 void TCdBurner::Run(QStringList files) {
+    std::unique_lock<std::mutex> lock(g_driveLock);
     if (!InitLibraries())
         return Post(false, tr("The CD burning library cannot be started."));
     BurnJob job;
@@ -210,6 +292,10 @@ void TCdBurner::Run(QStringList files) {
                               "holds %2. Nothing was written.")
                                .arg(FormatFileSize(needed), FormatFileSize(free)));
 
+    if (m_speed > 0) {
+        if (burn::burn_source* slow = ThrottledSource(job.source, m_speed))
+            job.source = slow;
+    }
     job.disc = burn_disc_create();
     job.session = burn_session_create();
     job.track = burn_track_create();
@@ -228,39 +314,56 @@ void TCdBurner::Run(QStringList files) {
                     tr("The disc cannot be written (%1).").arg(QString::fromLocal8Bit(reasons)));
     if (m_cancel)
         return Post(false, QString());
-    burn_drive_set_speed(job.drive, 0, m_speed);
-    job.writing = true;
-    burn_disc_write(job.writeOpts, job.disc);
-
+    burn_drive_set_speed(job.drive, 0, 0);
+    // A drive just released by a stopped burn may still be settling.
+    for (int i = 0; i < 200 && burn_drive_get_status(job.drive, nullptr) != BURN_DRIVE_IDLE; ++i)
+        Pause(50);
     burn_progress p{};
     int lastPercent = -1;
     size_t fileIndex = 0;
     bool cancelled = false;
-    burn_drive_status st;
-    while ((st = burn_drive_get_status(job.drive, &p)) == BURN_DRIVE_SPAWNING)
-        Pause(20);
-    while ((st = burn_drive_get_status(job.drive, &p)) != BURN_DRIVE_IDLE) {
-        if (m_cancel && !cancelled) {
-            burn_drive_cancel(job.drive);
-            cancelled = true;
-        }
-        if (p.sectors > 0) {
-            const int percent = int(int64_t(p.sector) * 100 / p.sectors);
-            // The file being written, from the share of the image done so far.
-            const int64_t done = sum * p.sector / p.sectors;
-            while (fileIndex + 1 < ends.size() && done >= ends[fileIndex])
-                ++fileIndex;
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                Q_EMIT progress(files[int(fileIndex)], percent);
+    bool sawWriting = false;
+    {
+        if (m_cancel)
+            return Post(false, QString());
+        job.writing = true;
+        burn_disc_write(job.writeOpts, job.disc);
+        burn_drive_status st;
+        // A write that starts at all shows up as busy at once; a refused one stays idle.
+        sawWriting = burn_drive_get_status(job.drive, nullptr) != BURN_DRIVE_IDLE;
+        while ((st = burn_drive_get_status(job.drive, &p)) == BURN_DRIVE_SPAWNING)
+            Pause(20);
+        while ((st = burn_drive_get_status(job.drive, &p)) != BURN_DRIVE_IDLE) {
+            if (m_cancel && !cancelled) {
+                burn_drive_cancel(job.drive);
+                // libburn's writer may be waiting on the image: end that too.
+                if (job.source->version > 0 && job.source->cancel)
+                    job.source->cancel(job.source);
+                cancelled = true;
             }
+            if (p.sectors > 0) {
+                const int percent = int(int64_t(p.sector) * 100 / p.sectors);
+                // The file being written, from the share of the image done so far.
+                const int64_t done = sum * p.sector / p.sectors;
+                while (fileIndex + 1 < ends.size() && done >= ends[fileIndex])
+                    ++fileIndex;
+                if (percent != lastPercent) {
+                    lastPercent = percent;
+                    Q_EMIT progress(files[int(fileIndex)], percent);
+                }
+            }
+            Pause(50);
         }
-        Pause(50);
     }
     const bool wrote = burn_drive_wrote_well(job.drive) == 1;
-    if (cancelled || m_cancel)
+    if (cancelled) {         // a stop that came after the last block leaves a whole disc
+        job.drive = nullptr; // released by the shutdown below
+        job.info = nullptr;
+        job.FreeBurnObjects();
+        ResetAfterStop();
         return Post(false, QString());
-    if (!wrote)
+    }
+    if (!wrote || !sawWriting)
         return Post(false, tr("Writing the disc failed; the disc may be unusable."));
     Q_EMIT progress(files.last(), 100);
     Post(true, QString());

@@ -33,6 +33,9 @@ struct TVolume;
 class TLibraryBand;
 class TLibraryBandPanel;
 class QThread;
+class QAction;
+class TBurnBox;
+class TCdBurner;
 class TLibraryListView;
 class TPlaylist;
 class TSavedPlaylists;
@@ -94,6 +97,15 @@ public:
     bool ReadingAudioCD() const { return m_cdReader != nullptr; }
     void WaitForCdReader();
 
+    // Burning the library's files to a data disc.
+    void SetRecorders(const QStringList& addresses); // enables "Burn Library to Disk"
+    const QStringList& Recorders() const { return m_recorders; }
+    void BurnLibrary();
+    bool Burning() const;
+    TCdBurner* Burner() const { return m_burner; }
+    TBurnBox* BurnBox() const { return m_burnBox; }
+    QAction* BurnAction() const { return m_burnAction; }
+
 Q_SIGNALS:
     void audioCdRead(const QString& root); // reading ended, whether or not a disc was there
 
@@ -118,6 +130,9 @@ private:
     TPlaylistBtn* AddSavedPlaylistButton(const QString& name, const QString& path);
     void LayoutBottomBar();
     void OfferDeviceContent(const QString& root);
+    void SetUpBurning(QWidget* libraryTab);
+    void ScanRecorders();
+    void BurnEnded(bool ok, const QString& message);
 
     QString m_settingsFile;
     TLibrary* m_library;
@@ -141,6 +156,11 @@ private:
     QPointer<TPlaylistBtn> m_renaming;
     TUSBDetector* m_detector = nullptr;
     QThread* m_cdReader = nullptr;
+    QThread* m_recorderScan = nullptr;
+    TCdBurner* m_burner = nullptr;
+    TBurnBox* m_burnBox = nullptr;
+    QAction* m_burnAction = nullptr;
+    QStringList m_recorders;
     QMap<QString, QPointer<QObject>> m_openQuestions; // per device root
     int m_splitterWidth = 160;
     bool m_closed = false;
