@@ -25,4 +25,8 @@ std::vector<std::string> CDImageGetText(const std::string& image) {
     return CdTextLines(image);
 }
 
+int64_t CDImageGetTrackLength(const std::string& image, int track) {
+    return CdTrackLengthBytes(image, track);
+}
+
 } // namespace ka

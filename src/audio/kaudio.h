@@ -367,6 +367,7 @@ bool EncodeStop(uint32_t h);
 Handle CDStreamCreateImage(const std::string& image, int track, uint32_t flags);
 int CDImageGetTracks(const std::string& image);
 std::vector<std::string> CDImageGetText(const std::string& image);
+int64_t CDImageGetTrackLength(const std::string& image, int track); // bytes, -1 on error
 
 // Whether an external encoder program is found on PATH.
 bool EncodeProgramFound(const std::string& program);

@@ -24,6 +24,8 @@
 #include "engine/ui/main_window.h"
 #include "engine/ui/record_dialogs.h"
 #include "engine/ui/visual_box.h"
+#include "library/converter/converter.h"
+#include "library/converter/ui/converter_page.h"
 #include "library/library.h"
 #include "library/library_transfer.h"
 #include "library/ui/media_library_window.h"
@@ -135,7 +137,7 @@ void TKestruneApp::CreateMain() {
     m_main->HasWindow = [this](TMain::Window w) { return WindowOf(int(w)) != nullptr; };
     m_main->IsMiniMode = [this] { return m_miniMode; };
     m_main->OnMiniMode = [this] { SetMiniMode(!m_miniMode, false); };
-    m_main->BurningBusy = [] { return false; };
+    m_main->BurningBusy = [this] { return m_mediaLibrary && m_mediaLibrary->Burning(); };
     m_main->OnClosing = [this] {
         if (m_recorder) // a running recording completes its file
             m_recorder->Shutdown();

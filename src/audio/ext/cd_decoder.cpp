@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace ka {
@@ -104,6 +105,14 @@ private:
 
 // The drive whose mount point is `folder`, or the default drive.
 std::string DriveOfFolder(const std::string& folder) {
+    // "/dev/sr1/Track3.cda" and "/discs/live.cue/Track3.cda" name their source directly.
+    const std::string named =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    std::error_code ec;
+    const auto kind = std::filesystem::status(named, ec).type();
+    if (!ec &&
+        (kind == std::filesystem::file_type::block || kind == std::filesystem::file_type::regular))
+        return named;
     std::ifstream mounts("/proc/mounts");
     std::string device, point, rest;
     while (mounts >> device >> point && std::getline(mounts, rest)) {

@@ -3,6 +3,7 @@
 #include "app/common_proc.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
+#include "library/ui/device_drive_frame.h"
 #include "library/ui/playlist_btn.h"
 
 #include <QDir>
@@ -41,7 +42,10 @@ TLibraryBand::TLibraryBand(const QString& objectName, const QString& caption, QW
     m_contentLayout->setSpacing(2);
     m_content->hide();
     layout->addWidget(m_content);
-    connect(m_header, &QToolButton::clicked, this, [this] { SetExpanded(!m_expanded); });
+    connect(m_header, &QToolButton::clicked, this, [this] {
+        SetExpanded(!m_expanded);
+        Q_EMIT headerClicked();
+    });
 }
 
 void TLibraryBand::SetExpanded(bool on) {
@@ -97,24 +101,53 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
     m_playlists->ContentLayout()->addStretch(1);
     m_devices = new TLibraryBand(QStringLiteral("DevicesPanelBand"), tr("Devices"), inner);
     m_devices->SetExpandedHeight(ListBandHeight(0));
-    auto* devicesNote =
-        new QLabel(tr("Removable devices are not shown in this version."), m_devices->Content());
-    devicesNote->setWordWrap(true);
-    devicesNote->setEnabled(false);
-    m_devices->ContentLayout()->addWidget(devicesNote);
+    m_devices->ContentLayout()->addStretch(1);
     for (TLibraryBand* b : {m_local, m_online, m_playlists, m_devices})
         m_layout->addWidget(b);
-    // One band per CD drive; it names the drive and never opens.
-    for (int i = 0; !CDDeviceOf(i).isEmpty(); ++i) {
-        auto* cd = new TLibraryBand(
-            QStringLiteral("CDBand%1").arg(i),
-            Msg("SCDRecorder") + QStringLiteral(" (") + CDDeviceOf(i) + u')', inner);
-        cd->SetCollapsible(false);
-        cd->setToolTip(tr("Audio CDs are played from the main window's Open button."));
-        m_layout->addWidget(cd);
-    }
     m_layout->addStretch(1);
     setWidget(inner);
+    for (int i = 0; !CDDeviceOf(i).isEmpty(); ++i)
+        AddCDDriveBand(CDDeviceOf(i));
+}
+
+TLibraryBand* TLibraryBandPanel::AddCDDriveBand(const QString& root) {
+    auto* cd = new TLibraryBand(QStringLiteral("CDBand%1").arg(m_cdBands.size()),
+                                Msg("SCDRecorder") + QStringLiteral(" (") + root + u')', widget());
+    cd->SetDriveRoot(root);
+    cd->SetExpandedHeight(HeaderHeight);
+    cd->SetCollapsible(false);
+    cd->setToolTip(tr("Click to read the audio CD in this drive and choose it for burning."));
+    m_layout->insertWidget(m_layout->count() - 1, cd); // before the closing stretch
+    m_cdBands.append(cd);
+    connect(cd, &TLibraryBand::headerClicked, this, [this, cd] {
+        if (OnCDBandClicked)
+            OnCDBandClicked(cd);
+    });
+    return cd;
+}
+
+TDeviceDrive* TLibraryBandPanel::AddDeviceFrame(const QString& root) {
+    for (TDeviceDrive* f : m_deviceFrames)
+        if (f->DriveRoot() == root)
+            return f;
+    auto* frame = new TDeviceDrive(m_devices->Content());
+    frame->SetDriveRoot(root);
+    // Frames stack at the top, above the band's closing stretch.
+    m_devices->ContentLayout()->insertWidget(int(m_deviceFrames.size()), frame);
+    m_deviceFrames.append(frame);
+    m_devices->SetExpandedHeight(ListBandHeight(int(m_deviceFrames.size())));
+    return frame;
+}
+
+void TLibraryBandPanel::RemoveDeviceFrame(const QString& root) {
+    for (TDeviceDrive* f : m_deviceFrames) {
+        if (f->DriveRoot() != root)
+            continue;
+        m_deviceFrames.removeOne(f);
+        m_devices->SetExpandedHeight(ListBandHeight(int(m_deviceFrames.size())));
+        delete f;
+        return;
+    }
 }
 
 void TLibraryBandPanel::CreateShellTree() {

@@ -11,6 +11,7 @@ class QTreeView;
 class QToolButton;
 class QVBoxLayout;
 class TPlaylistBtn;
+class TDeviceDrive;
 
 class TLibraryBand : public QWidget {
     Q_OBJECT
@@ -24,8 +25,13 @@ public:
     QVBoxLayout* ContentLayout() const { return m_contentLayout; }
     QToolButton* HeaderButton() const { return m_header; }
 
+    // A CD band's drive root (device node or disc image); empty for other bands.
+    QString DriveRoot() const { return m_driveRoot; }
+    void SetDriveRoot(const QString& root) { m_driveRoot = root; }
+
 Q_SIGNALS:
     void expandedChanged(bool on);
+    void headerClicked(); // also on bands that never open
 
 private:
     QToolButton* m_header;
@@ -34,6 +40,7 @@ private:
     bool m_expanded = false;
     bool m_collapsible = true;
     int m_expandedHeight = 70;
+    QString m_driveRoot;
 };
 
 class TLibraryBandPanel : public QScrollArea {
@@ -54,6 +61,16 @@ public:
 
     std::function<void(const QString& path)> OnShellTreeActivated;
 
+    // Removable drives in the "Devices" band, at most one frame per root.
+    TDeviceDrive* AddDeviceFrame(const QString& root);
+    void RemoveDeviceFrame(const QString& root); // nothing when no frame has that root
+    QList<TDeviceDrive*> DeviceFrames() const { return m_deviceFrames; }
+
+    // One band per CD drive, after the others; it never opens, a click reads the disc.
+    TLibraryBand* AddCDDriveBand(const QString& root);
+    QList<TLibraryBand*> CDBands() const { return m_cdBands; }
+    std::function<void(TLibraryBand* band)> OnCDBandClicked;
+
 private:
     void CreateShellTree();
     void RefreshPlaylistBand();
@@ -65,4 +82,6 @@ private:
     TLibraryBand* m_devices;
     QTreeView* m_shellTree = nullptr;
     QList<TPlaylistBtn*> m_buttons;
+    QList<TDeviceDrive*> m_deviceFrames;
+    QList<TLibraryBand*> m_cdBands;
 };

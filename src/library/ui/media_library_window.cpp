@@ -36,6 +36,7 @@
 #include <QSizeGrip>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,6 +86,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     // Over the list but not inside it: the list stops painting during a bulk change.
     m_progressBox = new TAddingBox(libraryTab);
     m_progressBox->setObjectName(QStringLiteral("ProgressBox"));
+    SetUpBurning(libraryTab);
     m_bottom = new QWidget(libraryTab);
     m_bottom->setObjectName(QStringLiteral("Panel"));
     m_bottom->setFixedHeight(30);
@@ -111,6 +113,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     m_view->OnPlayRow = [this](int row) { PlayRow(row); };
     connect(m_view, &TLibraryListView::contextMenuAt, this,
             [this](const QPoint& at) { m_contextMenu->exec(at); });
+    m_bands->OnCDBandClicked = [this](TLibraryBand* band) { CDBandClicked(band); };
     m_bands->OnShellTreeActivated = [this](const QString& path) {
         m_library->AddDroppedNames({path});
     };
@@ -142,6 +145,9 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
 }
 
 TMediaLibrary::~TMediaLibrary() {
+    WaitForCdReader();
+    if (m_recorderScan)
+        m_recorderScan->wait();
     m_library->StopScan();
     delete m_saved;
     delete m_nameDialog;
@@ -187,9 +193,9 @@ void TMediaLibrary::BuildMenus() {
     AddMenuButton(QStringLiteral("btnSelection"), tr("Selection"), select);
 
     auto* misc = new QMenu(this);
-    QAction* burn = misc->addAction(tr("Burn Library to Disk"));
-    burn->setEnabled(false);
-    burn->setToolTip(tr("CD burning is not available in this version."));
+    m_burnAction = misc->addAction(tr("Burn Library to Disk"), this, &TMediaLibrary::BurnLibrary);
+    m_burnAction->setEnabled(false);
+    m_burnAction->setToolTip(tr("No CD recorder was found."));
     misc->setToolTipsVisible(true);
     misc->addAction(tr("Search Library"), this, &TMediaLibrary::ShowSearch);
     AddMenuButton(QStringLiteral("btnMisc"), tr("Miscellaneous"), misc);
@@ -282,6 +288,8 @@ void TMediaLibrary::WriteSettings() {
 void TMediaLibrary::Startup() {
     LoadSavedPlaylists();
     m_library->LoadStartupLibrary();
+    ScanDrives();
+    ScanRecorders();
     m_counterTimer.start();
     UpdateCounter();
 }
@@ -291,6 +299,9 @@ bool TMediaLibrary::FormCloseQuery() {
         return true;
     m_closed = true;
     m_counterTimer.stop();
+    WaitForCdReader();
+    if (m_recorderScan)
+        m_recorderScan->wait();
     delete m_searchWindow;
     delete m_nameDialog;
     delete m_addUrl;
@@ -300,6 +311,12 @@ bool TMediaLibrary::FormCloseQuery() {
 }
 
 void TMediaLibrary::closeEvent(QCloseEvent* e) {
+    if (Burning()) {
+        if (ShowMessage)
+            ShowMessage(Msg("SCantCloseWhileBurning"));
+        e->ignore();
+        return;
+    }
     FormCloseQuery();
     e->accept();
 }

@@ -14,6 +14,7 @@
 #include "library/ui/search_window.h"
 #include "playlist/ordering/ui/add_url_dialog.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -27,7 +28,14 @@ class QSplitter;
 class QTabWidget;
 class TAddingBox;
 class TLibrary;
+class TUSBDetector;
+struct TVolume;
+class TLibraryBand;
 class TLibraryBandPanel;
+class QThread;
+class QAction;
+class TBurnBox;
+class TCdBurner;
 class TLibraryListView;
 class TPlaylist;
 class TSavedPlaylists;
@@ -52,6 +60,9 @@ public:
     std::function<void(TPlaylistEntry* entry)> OnPlayEntry;
     std::function<void(const QString& text)> ShowMessage;
 
+    // Yes/No question; the answer arrives later (never a blocking box).
+    std::function<void(const QString& text, std::function<void(bool yes)> answer)> AskYesNo;
+
     void Startup();
     bool FormCloseQuery();
     void UpdateCounter();
@@ -73,6 +84,32 @@ public:
     void PasteFiles();
     void GoToFolder();
 
+    // Drives: frames at start-up, then arrivals and removals from the detector.
+    void ScanDrives();
+    void VolumeArrived(const TVolume& volume);
+    void VolumeRemoved(const QString& root);
+    TUSBDetector* Detector() const { return m_detector; }
+
+    // CD bands: a click makes the drive the burning destination and reads its disc.
+    void CDBandClicked(TLibraryBand* band);
+    void ReadAudioCD(TLibraryBand* band);
+    std::function<void(const QString& root)> OnCDBandChosen;
+    bool ReadingAudioCD() const { return m_cdReader != nullptr; }
+    void WaitForCdReader();
+
+    // Burning the library's files to a data disc.
+    void SetRecorders(const QStringList& addresses); // enables "Burn Library to Disk"
+    const QStringList& Recorders() const { return m_recorders; }
+    void BurnLibrary();
+    bool Burning() const;
+    TCdBurner* Burner() const { return m_burner; }
+    TBurnBox* BurnBox() const { return m_burnBox; }
+    QAction* BurnAction() const { return m_burnAction; }
+
+Q_SIGNALS:
+    void audioCdRead(const QString& root); // reading ended, whether or not a disc was there
+
+public:
     TNameDialog* NameDialog(); // created on first use
     TFormSearchML* SearchWindow() const { return m_searchWindow; }
     TAddUrl* AddUrl() const { return m_addUrl; }
@@ -92,6 +129,10 @@ private:
     void LoadSavedPlaylists();
     TPlaylistBtn* AddSavedPlaylistButton(const QString& name, const QString& path);
     void LayoutBottomBar();
+    void OfferDeviceContent(const QString& root);
+    void SetUpBurning(QWidget* libraryTab);
+    void ScanRecorders();
+    void BurnEnded(bool ok, const QString& message);
 
     QString m_settingsFile;
     TLibrary* m_library;
@@ -113,6 +154,14 @@ private:
     QPointer<TFormSearchML> m_searchWindow;
     QPointer<TAddUrl> m_addUrl;
     QPointer<TPlaylistBtn> m_renaming;
+    TUSBDetector* m_detector = nullptr;
+    QThread* m_cdReader = nullptr;
+    QThread* m_recorderScan = nullptr;
+    TCdBurner* m_burner = nullptr;
+    TBurnBox* m_burnBox = nullptr;
+    QAction* m_burnAction = nullptr;
+    QStringList m_recorders;
+    QMap<QString, QPointer<QObject>> m_openQuestions; // per device root
     int m_splitterWidth = 160;
     bool m_closed = false;
     bool m_placed = false;
