@@ -141,9 +141,14 @@ TEST_F(CdBand, DiscWithCdTextBecomesEntriesThatDecodeToItsAudio) {
         int error = -1;
         auto dec = ka::OpenCdFileDecoder(e->FileName.get().toStdString(), &error);
         ASSERT_NE(dec, nullptr) << error;
-        QByteArray got, buf(4 * 4096, 0);
-        for (long n; (n = dec->read(reinterpret_cast<int16_t*>(buf.data()), 4096)) > 0;)
-            got += buf.left(int(n * 4));
+        // Decoders hand out float samples; CD audio maps back to its 16-bit words exactly.
+        QByteArray got;
+        std::vector<float> buf(2 * 4096);
+        for (long n; (n = dec->read(buf.data(), 4096)) > 0;)
+            for (long i = 0; i < 2 * n; ++i) {
+                const auto word = int16_t(std::lrintf(buf[size_t(i)] * 32768.f));
+                got.append(reinterpret_cast<const char*>(&word), 2);
+            }
         EXPECT_TRUE(got == pcm[i]) << "track " << i + 1;
     }
     // Reading again lists the disc again.
