@@ -88,7 +88,9 @@ protected:
 
 TEST_F(RecordButton, RecordsThroughTheDialogsAndStopsByTheButtonAndAtClose) {
     EXPECT_FALSE(button->isEnabled()) << "enabled before any track started";
-    app->Player()->PlayMedia();
+    app->Player()->PlayMedia(); // opens on the player's worker; the button follows
+    for (int waited = 0; !button->isEnabled() && waited < 10000; waited += 20)
+        QTest::qWait(20);
     ASSERT_TRUE(button->isEnabled());
 
     // RIFF through the save dialog, stopped by the button.
