@@ -29,7 +29,7 @@ namespace ks {
 
 namespace {
 
-constexpr int kProbeTimeoutMs = 5000;
+constexpr int kProbeTimeoutMs = 10000; // room for a slow start on a busy machine
 
 // Reads the child's output until it closes the pipe or the time is up;
 // returns its exit status (-1 when it was killed, crashed or timed out).
