@@ -172,3 +172,16 @@ TLanguageEvents& TLanguageEvents::Instance() {
     static TLanguageEvents events;
     return events;
 }
+
+QString CaptionKey(const QString& english) {
+    QString key;
+    for (QChar c : english)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            key += c;
+    return key;
+}
+
+QString SectionText(const char* section, const char* english) {
+    const QString text = QString::fromUtf8(english);
+    return LangText(QString::fromLatin1(section), CaptionKey(text), text);
+}

@@ -58,6 +58,10 @@ int SwitchLanguage(const QList<TLanguageInfo>& languages, int index);
 // else the English default given by the window (the debug log says so once
 // per text and language).
 QString LangText(const QString& section, const QString& key, const QString& def);
+// "Show/Hide Counter" -> "ShowHideCounter": the key of an English caption.
+QString CaptionKey(const QString& english);
+// A window section's text keyed by its English default (CaptionKey).
+QString SectionText(const char* section, const char* english);
 
 // Language changes, for windows that rebuild their texts.
 class TLanguageEvents : public QObject {

@@ -74,14 +74,6 @@ void RelabelAll(QObject* root) {
         Relabel(o);
 }
 
-QString CaptionKey(const QString& english) {
-    QString key;
-    for (QChar c : english)
-        if (c.isLetterOrNumber() && c.unicode() < 128)
-            key += c;
-    return key;
-}
-
 namespace {
 void Adopt(QObject* o, const QByteArray& section, TLangRole role, const QString& english) {
     if (english.trimmed().isEmpty() || o->property(kRoles[int(role)]).isValid())

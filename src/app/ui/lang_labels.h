@@ -4,6 +4,8 @@
 // every caption of a window again after a language change.
 #pragma once
 
+#include "app/language.h"
+
 #include <QString>
 
 class QObject;
@@ -27,8 +29,6 @@ void RelabelAllWindows();
 // made of its English text's letters and digits ("Add Url" -> "AddUrl").
 // Labels are left out (their texts are often built); give them Lang().
 void AdoptCaptions(QObject* root, const char* section);
-// "Show/Hide Counter" -> "ShowHideCounter".
-QString CaptionKey(const QString& english);
 
 template <class T>
 T* Lang(T* target, const char* section, const char* key, const char* english, TLangRole role) {

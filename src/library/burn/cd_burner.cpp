@@ -1,4 +1,5 @@
 #include "library/burn/cd_burner.h"
+#include "app/language.h"
 
 #include "app/common_proc.h"
 #include "app/messages.h"
@@ -204,14 +205,14 @@ bool TCdBurner::Start(const QStringList& files, QString* error) {
         return false;
     };
     if (m_burning.load())
-        return refuse(tr("A disc is being burnt already."));
+        return refuse(SectionText("MediaLib", "A disc is being burnt already."));
     if (files.isEmpty())
         return refuse(Msg("SAddItemsToBurn"));
     if (m_recorder.isEmpty())
         return refuse(Msg("SSelectDestinationRecorder"));
     for (const QString& f : files)
         if (!QFileInfo(f).isFile())
-            return refuse(tr("The file %1 cannot be found; nothing was written.").arg(f));
+            return refuse(SectionText("MediaLib", "The file %1 cannot be found; nothing was written.").arg(f));
     Wait();
     m_cancel = false;
     m_burning = true;
@@ -236,11 +237,11 @@ void TCdBurner::Post(bool ok, const QString& message) {
 void TCdBurner::Run(QStringList files) {
     std::unique_lock<std::mutex> lock(g_driveLock);
     if (!InitLibraries())
-        return Post(false, tr("The CD burning library cannot be started."));
+        return Post(false, SectionText("MediaLib", "The CD burning library cannot be started."));
     BurnJob job;
     QByteArray adr = m_recorder.toLocal8Bit();
     if (burn_drive_scan_and_grab(&job.info, adr.data(), 1) <= 0 || !job.info)
-        return Post(false, tr("The CD recorder %1 cannot be used.").arg(m_recorder));
+        return Post(false, SectionText("MediaLib", "The CD recorder %1 cannot be used.").arg(m_recorder));
     job.drive = job.info[0].drive;
     const bool pseudo = burn_drive_get_drive_role(job.drive) != 1;
     job.eject = !pseudo;
@@ -248,13 +249,13 @@ void TCdBurner::Run(QStringList files) {
     while ((status = burn_disc_get_status(job.drive)) == BURN_DISC_UNREADY && !m_cancel)
         Pause(100);
     if (status == BURN_DISC_EMPTY)
-        return Post(false, tr("There is no disc in the CD recorder."));
+        return Post(false, SectionText("MediaLib", "There is no disc in the CD recorder."));
     if (status != BURN_DISC_BLANK)
         return Post(false, Msg("SCDIsNotWritable"));
 
     // The image: every file at the top of the disc, under its own name.
     if (iso_image_new("KESTRUNE", &job.image) < 0)
-        return Post(false, tr("The disc image cannot be prepared."));
+        return Post(false, SectionText("MediaLib", "The disc image cannot be prepared."));
     IsoDir* root = iso_image_get_root(job.image);
     QSet<QString> used;
     std::vector<int64_t> ends; // where each file's data ends, in bytes
@@ -262,33 +263,33 @@ void TCdBurner::Run(QStringList files) {
     for (const QString& f : files) {
         const QFileInfo info(f);
         if (!info.isFile())
-            return Post(false, tr("The file %1 cannot be found; nothing was written.").arg(f));
+            return Post(false, SectionText("MediaLib", "The file %1 cannot be found; nothing was written.").arg(f));
         const QByteArray name = UniqueName(info.fileName(), used).toUtf8();
         if (iso_tree_add_new_node(job.image, root, name.constData(),
                                   QFile::encodeName(f).constData(), nullptr) < 0)
-            return Post(false, tr("The file %1 cannot be read; nothing was written.").arg(f));
+            return Post(false, SectionText("MediaLib", "The file %1 cannot be read; nothing was written.").arg(f));
         sum += info.size();
         ends.push_back(sum);
     }
     if (iso_write_opts_new(&job.isoOpts, 0) < 0)
-        return Post(false, tr("The disc image cannot be prepared."));
+        return Post(false, SectionText("MediaLib", "The disc image cannot be prepared."));
     iso_write_opts_set_rockridge(job.isoOpts, 1);
     iso_write_opts_set_joliet(job.isoOpts, 1);
     iso_write_opts_set_joliet_longer_paths(job.isoOpts, 1);
     iso_write_opts_set_max_37_char_filenames(job.isoOpts, 1);
     IsoBurnSource* isoSource = nullptr;
     if (iso_image_create_burn_source(job.image, job.isoOpts, &isoSource) < 0)
-        return Post(false, tr("The disc image cannot be prepared."));
+        return Post(false, SectionText("MediaLib", "The disc image cannot be prepared."));
     job.source = reinterpret_cast<burn::burn_source*>(isoSource);
     if (!job.source)
-        return Post(false, tr("The disc image cannot be prepared."));
+        return Post(false, SectionText("MediaLib", "The disc image cannot be prepared."));
 
     const int64_t needed = job.source->get_size(job.source);
     int64_t free = burn_disc_available_space(job.drive, nullptr);
     if (pseudo)
         free = std::min(free, m_imageCapacity);
     if (needed > free)
-        return Post(false, tr("The disc is too small for these files: they need %1, the disc "
+        return Post(false, SectionText("MediaLib", "The disc is too small for these files: they need %1, the disc "
                               "holds %2. Nothing was written.")
                                .arg(FormatFileSize(needed), FormatFileSize(free)));
 
@@ -301,7 +302,7 @@ void TCdBurner::Run(QStringList files) {
     job.track = burn_track_create();
     burn_track_define_data(job.track, 0, 0, 0, BURN_MODE1);
     if (burn_track_set_source(job.track, job.source) != BURN_SOURCE_OK)
-        return Post(false, tr("The disc image cannot be prepared."));
+        return Post(false, SectionText("MediaLib", "The disc image cannot be prepared."));
     burn_session_add_track(job.session, job.track, BURN_POS_END);
     burn_disc_add_session(job.disc, job.session, BURN_POS_END);
     job.writeOpts = burn_write_opts_new(job.drive);
@@ -311,7 +312,7 @@ void TCdBurner::Run(QStringList files) {
     char reasons[BURN_REASONS_LEN] = {};
     if (burn_write_opts_auto_write_type(job.writeOpts, job.disc, reasons, 0) == BURN_WRITE_NONE)
         return Post(false,
-                    tr("The disc cannot be written (%1).").arg(QString::fromLocal8Bit(reasons)));
+                    SectionText("MediaLib", "The disc cannot be written (%1).").arg(QString::fromLocal8Bit(reasons)));
     if (m_cancel)
         return Post(false, QString());
     burn_drive_set_speed(job.drive, 0, 0);
@@ -364,7 +365,7 @@ void TCdBurner::Run(QStringList files) {
         return Post(false, QString());
     }
     if (!wrote || !sawWriting)
-        return Post(false, tr("Writing the disc failed; the disc may be unusable."));
+        return Post(false, SectionText("MediaLib", "Writing the disc failed; the disc may be unusable."));
     Q_EMIT progress(files.last(), 100);
     Post(true, QString());
 }

@@ -1,4 +1,5 @@
 #include "library/ui/burn_box.h"
+#include "app/language.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -18,7 +19,7 @@ TBurnBox::TBurnBox(QWidget* parent) : QFrame(parent) {
     m_file->setObjectName(QStringLiteral("BurnFile"));
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
-    m_stop = new QPushButton(tr("&Stop"), this);
+    m_stop = new QPushButton(SectionText("MediaLib", "&Stop"), this);
     layout->addWidget(m_caption);
     layout->addWidget(m_file);
     layout->addWidget(m_bar);

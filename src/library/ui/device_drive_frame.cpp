@@ -18,7 +18,7 @@ TDeviceDrive::TDeviceDrive(QWidget* parent) : QFrame(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(1);
-    m_name = new QLabel(tr("Unknown Drive"), this);
+    m_name = new QLabel(SectionText("MediaLib", "Unknown Drive"), this);
     m_name->setObjectName(QStringLiteral("DeviceName"));
     m_name->setCursor(Qt::OpenHandCursor);
     m_name->installEventFilter(this);

@@ -1,4 +1,5 @@
 #include "library/ui/library_bands.h"
+#include "app/language.h"
 
 #include "app/common_proc.h"
 #include "app/media_catalogue.h"
@@ -82,24 +83,24 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(1);
 
-    m_local = new TLibraryBand(QStringLiteral("LocalMediaPanelBand"), tr("Local media"), inner);
+    m_local = new TLibraryBand(QStringLiteral("LocalMediaPanelBand"), SectionText("MediaLib", "Local media"), inner);
     m_local->SetExpandedHeight(200);
     connect(m_local, &TLibraryBand::expandedChanged, this, [this](bool on) {
         if (on && !m_shellTree)
             CreateShellTree();
     });
     m_online =
-        new TLibraryBand(QStringLiteral("OnlineServicesPanelband"), tr("Online services"), inner);
+        new TLibraryBand(QStringLiteral("OnlineServicesPanelband"), SectionText("MediaLib", "Online services"), inner);
     m_online->SetExpandedHeight(ListBandHeight(0));
-    auto* onlineNote = new QLabel(tr("Favourite web services are not available in this version."),
+    auto* onlineNote = new QLabel(SectionText("MediaLib", "Favourite web services are not available in this version."),
                                   m_online->Content());
     onlineNote->setWordWrap(true);
     onlineNote->setEnabled(false);
     m_online->ContentLayout()->addWidget(onlineNote);
-    m_playlists = new TLibraryBand(QStringLiteral("PlaylistPanelBand"), tr("Playlists"), inner);
+    m_playlists = new TLibraryBand(QStringLiteral("PlaylistPanelBand"), SectionText("MediaLib", "Playlists"), inner);
     m_playlists->SetExpandedHeight(ListBandHeight(0));
     m_playlists->ContentLayout()->addStretch(1);
-    m_devices = new TLibraryBand(QStringLiteral("DevicesPanelBand"), tr("Devices"), inner);
+    m_devices = new TLibraryBand(QStringLiteral("DevicesPanelBand"), SectionText("MediaLib", "Devices"), inner);
     m_devices->SetExpandedHeight(ListBandHeight(0));
     m_devices->ContentLayout()->addStretch(1);
     for (TLibraryBand* b : {m_local, m_online, m_playlists, m_devices})
@@ -116,7 +117,7 @@ TLibraryBand* TLibraryBandPanel::AddCDDriveBand(const QString& root) {
     cd->SetDriveRoot(root);
     cd->SetExpandedHeight(HeaderHeight);
     cd->SetCollapsible(false);
-    cd->setToolTip(tr("Click to read the audio CD in this drive and choose it for burning."));
+    cd->setToolTip(SectionText("MediaLib", "Click to read the audio CD in this drive and choose it for burning."));
     m_layout->insertWidget(m_layout->count() - 1, cd); // before the closing stretch
     m_cdBands.append(cd);
     connect(cd, &TLibraryBand::headerClicked, this, [this, cd] {

@@ -1,4 +1,5 @@
 #include "library/ui/library_list_view.h"
+#include "app/language.h"
 
 #include "library/library.h"
 #include "library/ui/library_row_delegate.h"
@@ -134,9 +135,9 @@ void TLibraryListView::BuildColumnMenu() {
     m_columnMenu = new QMenu(this);
     m_columnMenu->setObjectName(QStringLiteral("ColumnMenu"));
     QAction* fit =
-        m_columnMenu->addAction(tr("Fit column size"), this, [this] { FitColumn(m_menuColumn); });
+        m_columnMenu->addAction(SectionText("MediaLib", "Fit column size"), this, [this] { FitColumn(m_menuColumn); });
     fit->setVisible(false);
-    m_columnMenu->addAction(tr("Fit all columns size"), this, [this] {
+    m_columnMenu->addAction(SectionText("MediaLib", "Fit all columns size"), this, [this] {
         for (int c = 0; c < LibraryColumnCount; ++c)
             FitColumn(c);
     });
@@ -252,7 +253,7 @@ void TLibraryListView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     p.setPen(palette().color(QPalette::Text));
-    p.drawText(viewport()->rect(), Qt::AlignCenter, tr("List is empty now"));
+    p.drawText(viewport()->rect(), Qt::AlignCenter, SectionText("MediaLib", "List is empty now"));
 }
 
 void TLibraryListView::mouseDoubleClickEvent(QMouseEvent* e) {

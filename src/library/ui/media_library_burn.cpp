@@ -1,6 +1,7 @@
 // The library window's side of burning: recorders, the destination chosen
 // with a CD band, the progress box and the end of a burn.
 #include "app/common_proc.h"
+#include "app/language.h"
 #include "app/messages.h"
 #include "library/burn/cd_burner.h"
 #include "library/library.h"
@@ -55,7 +56,7 @@ void TMediaLibrary::ScanRecorders() {
 void TMediaLibrary::SetRecorders(const QStringList& addresses) {
     m_recorders = addresses;
     m_burnAction->setEnabled(!addresses.isEmpty());
-    m_burnAction->setToolTip(addresses.isEmpty() ? tr("No CD recorder was found.") : QString());
+    m_burnAction->setToolTip(addresses.isEmpty() ? SectionText("MediaLib", "No CD recorder was found.") : QString());
 }
 
 bool TMediaLibrary::Burning() const {

@@ -50,7 +50,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
                              QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsFile(settingsFile) {
     setObjectName(QStringLiteral("MediaLibrary"));
-    setWindowTitle(tr("Media Library"));
+    setWindowTitle(SectionText("MediaLib", "Media Library"));
     setMinimumSize(MinWidth, MinHeight);
     m_library = new TLibrary(applicationPath, this);
     m_library->ProcessEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
@@ -66,7 +66,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    m_title = new TTitleBar(this, tr("Media Library"), false);
+    m_title = new TTitleBar(this, SectionText("MediaLib", "Media Library"), false);
     disconnect(m_title->closeButton(), nullptr, this, nullptr);
     connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
     layout->addWidget(m_title);
@@ -91,12 +91,12 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     m_bottom->setObjectName(QStringLiteral("Panel"));
     m_bottom->setFixedHeight(30);
     tabLayout->addWidget(m_bottom);
-    m_tabs->addTab(libraryTab, tr("Library"));
-    auto* browser = new QLabel(tr("The web browser is not available in this version."), m_tabs);
+    m_tabs->addTab(libraryTab, SectionText("MediaLib", "Library"));
+    auto* browser = new QLabel(SectionText("MediaLib", "The web browser is not available in this version."), m_tabs);
     browser->setAlignment(Qt::AlignCenter);
-    m_tabs->addTab(browser, tr("Browser"));
+    m_tabs->addTab(browser, SectionText("MediaLib", "Browser"));
     m_tabs->setTabEnabled(1, false);
-    m_tabs->setTabToolTip(1, tr("Online services are not available in this version."));
+    m_tabs->setTabToolTip(1, SectionText("MediaLib", "Online services are not available in this version."));
     m_splitter->addWidget(m_bands);
     m_splitter->addWidget(m_tabs);
     m_splitter->setStretchFactor(1, 1);
@@ -173,50 +173,50 @@ QPushButton* TMediaLibrary::AddMenuButton(const QString& name, const QString& hi
 void TMediaLibrary::BuildMenus() {
     TLibrary* l = m_library;
     auto* add = new QMenu(this);
-    add->addAction(tr("Add Url"), this, &TMediaLibrary::AddUrlDialog);
-    add->addAction(tr("Add File"), this, &TMediaLibrary::AddFileDialog);
-    add->addAction(tr("Add Dir"), this, &TMediaLibrary::AddDirDialog);
+    add->addAction(SectionText("MediaLib", "Add Url"), this, &TMediaLibrary::AddUrlDialog);
+    add->addAction(SectionText("MediaLib", "Add File"), this, &TMediaLibrary::AddFileDialog);
+    add->addAction(SectionText("MediaLib", "Add Dir"), this, &TMediaLibrary::AddDirDialog);
     add->addSeparator();
-    add->addAction(tr("Add Selected To Playlist"), this, [this] { SendToPlaylist(false); });
-    add->addAction(tr("Add All To Playlist"), this, [this] { SendToPlaylist(true); });
-    AddMenuButton(QStringLiteral("btnAdd"), tr("Add"), add);
+    add->addAction(SectionText("MediaLib", "Add Selected To Playlist"), this, [this] { SendToPlaylist(false); });
+    add->addAction(SectionText("MediaLib", "Add All To Playlist"), this, [this] { SendToPlaylist(true); });
+    AddMenuButton(QStringLiteral("btnAdd"), SectionText("MediaLib", "Add"), add);
 
     auto* remove = new QMenu(this);
-    remove->addAction(tr("Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
-    remove->addAction(tr("Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
-    AddMenuButton(QStringLiteral("btnRemove"), tr("Remove"), remove);
+    remove->addAction(SectionText("MediaLib", "Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
+    remove->addAction(SectionText("MediaLib", "Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
+    AddMenuButton(QStringLiteral("btnRemove"), SectionText("MediaLib", "Remove"), remove);
 
     auto* select = new QMenu(this);
-    select->addAction(tr("Select All"), l, &TLibrary::SelectAll);
-    select->addAction(tr("Select None"), l, &TLibrary::SelectNone);
-    select->addAction(tr("Inverse"), l, &TLibrary::InvertSelection);
-    AddMenuButton(QStringLiteral("btnSelection"), tr("Selection"), select);
+    select->addAction(SectionText("MediaLib", "Select All"), l, &TLibrary::SelectAll);
+    select->addAction(SectionText("MediaLib", "Select None"), l, &TLibrary::SelectNone);
+    select->addAction(SectionText("MediaLib", "Inverse"), l, &TLibrary::InvertSelection);
+    AddMenuButton(QStringLiteral("btnSelection"), SectionText("MediaLib", "Selection"), select);
 
     auto* misc = new QMenu(this);
-    m_burnAction = misc->addAction(tr("Burn Library to Disk"), this, &TMediaLibrary::BurnLibrary);
+    m_burnAction = misc->addAction(SectionText("MediaLib", "Burn Library to Disk"), this, &TMediaLibrary::BurnLibrary);
     m_burnAction->setEnabled(false);
-    m_burnAction->setToolTip(tr("No CD recorder was found."));
+    m_burnAction->setToolTip(SectionText("MediaLib", "No CD recorder was found."));
     misc->setToolTipsVisible(true);
-    misc->addAction(tr("Search Library"), this, &TMediaLibrary::ShowSearch);
-    AddMenuButton(QStringLiteral("btnMisc"), tr("Miscellaneous"), misc);
+    misc->addAction(SectionText("MediaLib", "Search Library"), this, &TMediaLibrary::ShowSearch);
+    AddMenuButton(QStringLiteral("btnMisc"), SectionText("MediaLib", "Miscellaneous"), misc);
 
     auto* list = new QMenu(this);
-    list->addAction(tr("New Library"), this, [l] { l->RemoveLibraryEntries(true); });
-    list->addAction(tr("Open Library"), this, &TMediaLibrary::OpenLibraryDialog);
-    list->addAction(tr("Save to Internal Playlist"), this, &TMediaLibrary::SaveToInternalPlaylist);
-    AddMenuButton(QStringLiteral("btnList"), tr("List"), list);
+    list->addAction(SectionText("MediaLib", "New Library"), this, [l] { l->RemoveLibraryEntries(true); });
+    list->addAction(SectionText("MediaLib", "Open Library"), this, &TMediaLibrary::OpenLibraryDialog);
+    list->addAction(SectionText("MediaLib", "Save to Internal Playlist"), this, &TMediaLibrary::SaveToInternalPlaylist);
+    AddMenuButton(QStringLiteral("btnList"), SectionText("MediaLib", "List"), list);
 
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("LibraryContextMenu"));
-    m_contextMenu->addAction(tr("Add Selected To Playlist"), this,
+    m_contextMenu->addAction(SectionText("MediaLib", "Add Selected To Playlist"), this,
                              [this] { SendToPlaylist(false); });
-    m_contextMenu->addAction(tr("Add All To Playlist"), this, [this] { SendToPlaylist(true); });
-    m_contextMenu->addAction(tr("Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
-    m_contextMenu->addAction(tr("Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
+    m_contextMenu->addAction(SectionText("MediaLib", "Add All To Playlist"), this, [this] { SendToPlaylist(true); });
+    m_contextMenu->addAction(SectionText("MediaLib", "Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
+    m_contextMenu->addAction(SectionText("MediaLib", "Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
     m_contextMenu->addSeparator();
-    m_contextMenu->addAction(tr("Copy File"), this, &TMediaLibrary::CopyFiles);
-    m_contextMenu->addAction(tr("Paste"), this, &TMediaLibrary::PasteFiles);
-    m_contextMenu->addAction(tr("Go to Folder"), this, &TMediaLibrary::GoToFolder);
+    m_contextMenu->addAction(SectionText("MediaLib", "Copy File"), this, &TMediaLibrary::CopyFiles);
+    m_contextMenu->addAction(SectionText("MediaLib", "Paste"), this, &TMediaLibrary::PasteFiles);
+    m_contextMenu->addAction(SectionText("MediaLib", "Go to Folder"), this, &TMediaLibrary::GoToFolder);
 }
 
 void TMediaLibrary::LayoutBottomBar() {
@@ -351,7 +351,7 @@ void TMediaLibrary::UpdateCounter() {
 // ------------------------------------------------------------ commands
 
 void TMediaLibrary::AddFileDialog() {
-    const QStringList names = QFileDialog::getOpenFileNames(this, tr("Open audio files"), QString(),
+    const QStringList names = QFileDialog::getOpenFileNames(this, SectionText("MediaLib", "Open audio files"), QString(),
                                                             ToQtFilter(PlayableFilter()));
     if (!names.isEmpty())
         m_library->AddFilesCommand(names);
@@ -359,7 +359,7 @@ void TMediaLibrary::AddFileDialog() {
 
 void TMediaLibrary::AddDirDialog() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Choose a folder with music."), QDir::homePath());
+        this, SectionText("MediaLib", "Choose a folder with music."), QDir::homePath());
     if (!folder.isEmpty())
         m_library->AddFolderCommand(folder);
 }
@@ -376,7 +376,7 @@ void TMediaLibrary::AddUrlDialog() {
 
 void TMediaLibrary::OpenLibraryDialog() {
     const QString name = QFileDialog::getOpenFileName(
-        this, tr("Open a library"), QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
+        this, SectionText("MediaLib", "Open a library"), QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
     if (!name.isEmpty())
         m_library->OpenLibraryCommand(name);
 }
@@ -430,7 +430,7 @@ TNameDialog* TMediaLibrary::NameDialog() {
 void TMediaLibrary::SaveToInternalPlaylist() {
     TNameDialog* dialog = NameDialog();
     dialog->Accept = [this](const QString& name) { return SaveInternalPlaylist(name); };
-    dialog->ShowFor(tr("Save Media Library"), QString());
+    dialog->ShowFor(SectionText("MediaLib", "Save Media Library"), QString());
 }
 
 QString TMediaLibrary::SaveInternalPlaylist(const QString& name) {
@@ -477,7 +477,7 @@ TPlaylistBtn* TMediaLibrary::AddSavedPlaylistButton(const QString& name, const Q
         dialog->Accept = [this](const QString& newName) {
             return RenameInternalPlaylist(m_renaming, newName);
         };
-        dialog->ShowFor(tr("Rename Internal Playlist"), button->Name());
+        dialog->ShowFor(SectionText("MediaLib", "Rename Internal Playlist"), button->Name());
     });
     return b;
 }

@@ -1,4 +1,5 @@
 #include "library/ui/name_dialog.h"
+#include "app/language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,18 +11,18 @@ TNameDialog::TNameDialog(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_owner(owner) {
     setObjectName(QStringLiteral("NameDialog"));
-    setWindowTitle(tr("Save Media Library"));
+    setWindowTitle(SectionText("MediaLib", "Save Media Library"));
     setMinimumSize(400, 84);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    m_caption = new QLabel(tr("Save Media Library"), this);
-    auto* hide = new QPushButton(tr("Hide"), this);
+    m_caption = new QLabel(SectionText("MediaLib", "Save Media Library"), this);
+    auto* hide = new QPushButton(SectionText("MediaLib", "Hide"), this);
     hide->setObjectName(QStringLiteral("btnHide"));
     top->addWidget(m_caption, 1);
     top->addWidget(hide);
     layout->addLayout(top);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("Internal playlist name :"), this));
+    row->addWidget(new QLabel(SectionText("MediaLib", "Internal playlist name :"), this));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("EditName"));
     row->addWidget(m_edit, 1);
@@ -33,9 +34,9 @@ TNameDialog::TNameDialog(QWidget* owner)
     m_problem->hide();
     layout->addWidget(m_problem);
     auto* buttons = new QHBoxLayout;
-    m_save = new QPushButton(tr("Save"), this);
+    m_save = new QPushButton(SectionText("MediaLib", "Save"), this);
     m_save->setObjectName(QStringLiteral("btnSave"));
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* cancel = new QPushButton(SectionText("MediaLib", "Cancel"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addStretch(1);
     buttons->addWidget(m_save);

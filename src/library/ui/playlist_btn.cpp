@@ -1,4 +1,5 @@
 #include "library/ui/playlist_btn.h"
+#include "app/language.h"
 
 #include "playlist/ui/file_commands.h"
 
@@ -23,10 +24,10 @@ TPlaylistBtn::TPlaylistBtn(const QString& name, const QString& path, QWidget* pa
     // Small glyph buttons: the band is as narrow as 110 pixels.
     m_rename = new QPushButton(QStringLiteral("\u270E"), this);
     m_rename->setObjectName(QStringLiteral("btnRename"));
-    m_rename->setToolTip(tr("Rename"));
+    m_rename->setToolTip(SectionText("MediaLib", "Rename"));
     m_delete = new QPushButton(QStringLiteral("\u2715"), this);
     m_delete->setObjectName(QStringLiteral("btnDelete"));
-    m_delete->setToolTip(tr("Delete"));
+    m_delete->setToolTip(SectionText("MediaLib", "Delete"));
     for (QPushButton* b : {m_rename, m_delete}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::ArrowCursor);

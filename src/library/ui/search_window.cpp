@@ -1,4 +1,5 @@
 #include "library/ui/search_window.h"
+#include "app/language.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,11 +15,11 @@
 TFormSearchML::TFormSearchML(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FormSearchML"));
-    setWindowTitle(tr("Find"));
+    setWindowTitle(SectionText("MediaLib", "Find"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(tr("Find"), this), 1);
-    auto* hide = new QPushButton(tr("Hide"), this);
+    top->addWidget(new QLabel(SectionText("MediaLib", "Find"), this), 1);
+    auto* hide = new QPushButton(SectionText("MediaLib", "Hide"), this);
     hide->setObjectName(QStringLiteral("btnHide"));
     top->addWidget(hide);
     layout->addLayout(top);
@@ -26,7 +27,7 @@ TFormSearchML::TFormSearchML(QWidget* parent)
     m_text->setObjectName(QStringLiteral("SearchText"));
     m_text->setMaxLength(128);
     layout->addWidget(m_text);
-    auto* group = new QGroupBox(tr("Search for"), this);
+    auto* group = new QGroupBox(SectionText("MediaLib", "Search for"), this);
     auto* grid = new QGridLayout(group);
     // The captions are the window's own ("Lenght" as it always read).
     const char* const captions[12] = {"Album",    "Artist",    "Title",     "Lenght",
@@ -40,10 +41,10 @@ TFormSearchML::TFormSearchML(QWidget* parent)
     m_fields[0]->setChecked(true);
     layout->addWidget(group);
     auto* buttons = new QHBoxLayout;
-    m_search = new QPushButton(tr("Search"), this);
+    m_search = new QPushButton(SectionText("MediaLib", "Search"), this);
     m_search->setObjectName(QStringLiteral("btnSearch"));
     m_search->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* cancel = new QPushButton(SectionText("MediaLib", "Cancel"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addStretch(1);
     buttons->addWidget(m_search);
