@@ -168,9 +168,8 @@ TEST_F(Burn, StopMidWayEndsCleanlyAndTheDriveBurnsAgain) {
     EXPECT_EQ(Extract(image).size(), 5u);
 }
 
-// Known fault, open: inside the window the first burn is refused by libburn
-// ("A drive operation is still going on") after the start-up recorder scan.
-TEST_F(Burn, DISABLED_LibraryWindowBurnsItsEntriesWithProgressStopAndCloseRefused) {
+// The window scans for recorders at start-up; that scan must leave the drive free to burn.
+TEST_F(Burn, LibraryWindowBurnsItsEntriesWithProgressStopAndCloseRefused) {
     StagedDrives drives; // no real drives
     const QString image = home.path(QStringLiteral("window.iso"));
     const QString recorder = QStringLiteral("stdio:") + image;
@@ -208,6 +207,7 @@ TEST_F(Burn, DISABLED_LibraryWindowBurnsItsEntriesWithProgressStopAndCloseRefuse
     EXPECT_FALSE(w.view()->isVisible());
     ASSERT_TRUE(WaitFor([&] { return done.size() == 1; }, 60000));
     w.Burner()->Wait();
+    ASSERT_TRUE(WaitFor([&] { return int(told.size()) > before; }, 10000)); // queued end
     EXPECT_EQ(told.mid(before), QStringList{QStringLiteral("Burn completed successfully.")});
     EXPECT_FALSE(w.BurnBox()->isVisible());
     EXPECT_TRUE(w.view()->isVisible());

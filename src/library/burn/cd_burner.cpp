@@ -182,7 +182,12 @@ QStringList TCdBurner::ScanRecorders() {
         return out;
     burn_drive_info* infos = nullptr;
     unsigned int count = 0;
-    if (burn_drive_scan(&infos, &count) <= 0) {
+    // The scan runs on libburn's own worker: it is done when the call answers non-zero.
+    // Left running, it holds libburn's one drive operation and the next write is refused.
+    int scanned;
+    while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+        Pause(20);
+    if (scanned < 0) {
         ResetAfterStop();
         return out;
     }
@@ -191,10 +196,11 @@ QStringList TCdBurner::ScanRecorders() {
         if (burn_drive_get_adr(&infos[i], adr) > 0 && (infos[i].write_cdr || infos[i].write_cdrw))
             out << QString::fromLocal8Bit(adr);
     }
-    burn_drive_info_free(infos);
-    // The scan's worker outlives the call a little and would refuse the
-    // first write: shut libburn down now, a burn starts it again.
-    ResetAfterStop();
+    // The scan leaves every drive locked for us; a burn grabs its own.
+    for (unsigned int i = 0; i < count; ++i)
+        burn_drive_info_forget(&infos[i], 0);
+    if (infos)
+        burn_drive_info_free(infos);
     return out;
 }
 
@@ -212,7 +218,9 @@ bool TCdBurner::Start(const QStringList& files, QString* error) {
         return refuse(Msg("SSelectDestinationRecorder"));
     for (const QString& f : files)
         if (!QFileInfo(f).isFile())
-            return refuse(SectionText("MediaLib", "The file %1 cannot be found; nothing was written.").arg(f));
+            return refuse(
+                SectionText("MediaLib", "The file %1 cannot be found; nothing was written.")
+                    .arg(f));
     Wait();
     m_cancel = false;
     m_burning = true;
@@ -241,7 +249,8 @@ void TCdBurner::Run(QStringList files) {
     BurnJob job;
     QByteArray adr = m_recorder.toLocal8Bit();
     if (burn_drive_scan_and_grab(&job.info, adr.data(), 1) <= 0 || !job.info)
-        return Post(false, SectionText("MediaLib", "The CD recorder %1 cannot be used.").arg(m_recorder));
+        return Post(false,
+                    SectionText("MediaLib", "The CD recorder %1 cannot be used.").arg(m_recorder));
     job.drive = job.info[0].drive;
     const bool pseudo = burn_drive_get_drive_role(job.drive) != 1;
     job.eject = !pseudo;
@@ -263,11 +272,15 @@ void TCdBurner::Run(QStringList files) {
     for (const QString& f : files) {
         const QFileInfo info(f);
         if (!info.isFile())
-            return Post(false, SectionText("MediaLib", "The file %1 cannot be found; nothing was written.").arg(f));
+            return Post(false,
+                        SectionText("MediaLib", "The file %1 cannot be found; nothing was written.")
+                            .arg(f));
         const QByteArray name = UniqueName(info.fileName(), used).toUtf8();
         if (iso_tree_add_new_node(job.image, root, name.constData(),
                                   QFile::encodeName(f).constData(), nullptr) < 0)
-            return Post(false, SectionText("MediaLib", "The file %1 cannot be read; nothing was written.").arg(f));
+            return Post(
+                false,
+                SectionText("MediaLib", "The file %1 cannot be read; nothing was written.").arg(f));
         sum += info.size();
         ends.push_back(sum);
     }
@@ -289,9 +302,11 @@ void TCdBurner::Run(QStringList files) {
     if (pseudo)
         free = std::min(free, m_imageCapacity);
     if (needed > free)
-        return Post(false, SectionText("MediaLib", "The disc is too small for these files: they need %1, the disc "
-                              "holds %2. Nothing was written.")
-                               .arg(FormatFileSize(needed), FormatFileSize(free)));
+        return Post(false,
+                    SectionText("MediaLib",
+                                "The disc is too small for these files: they need %1, the disc "
+                                "holds %2. Nothing was written.")
+                        .arg(FormatFileSize(needed), FormatFileSize(free)));
 
     if (m_speed > 0) {
         if (burn::burn_source* slow = ThrottledSource(job.source, m_speed))
@@ -311,8 +326,8 @@ void TCdBurner::Run(QStringList files) {
     burn_write_opts_set_underrun_proof(job.writeOpts, 1);
     char reasons[BURN_REASONS_LEN] = {};
     if (burn_write_opts_auto_write_type(job.writeOpts, job.disc, reasons, 0) == BURN_WRITE_NONE)
-        return Post(false,
-                    SectionText("MediaLib", "The disc cannot be written (%1).").arg(QString::fromLocal8Bit(reasons)));
+        return Post(false, SectionText("MediaLib", "The disc cannot be written (%1).")
+                               .arg(QString::fromLocal8Bit(reasons)));
     if (m_cancel)
         return Post(false, QString());
     burn_drive_set_speed(job.drive, 0, 0);
@@ -365,7 +380,8 @@ void TCdBurner::Run(QStringList files) {
         return Post(false, QString());
     }
     if (!wrote || !sawWriting)
-        return Post(false, SectionText("MediaLib", "Writing the disc failed; the disc may be unusable."));
+        return Post(false,
+                    SectionText("MediaLib", "Writing the disc failed; the disc may be unusable."));
     Q_EMIT progress(files.last(), 100);
     Post(true, QString());
 }
