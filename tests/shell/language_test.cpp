@@ -80,9 +80,7 @@ protected:
 };
 } // namespace
 
-// Off until the converter page hosted by the options window takes its captions
-// from the language file (its labels are English only today).
-TEST_F(GermanApplication, DISABLED_NoEnglishCaptionIsLeftInAnyWindow) {
+TEST_F(GermanApplication, NoEnglishCaptionIsLeftInAnyWindow) {
     ASSERT_TRUE(
         dataModule->languageFolders().contains(QDir(ResourcePath() + "Lang").absolutePath()));
     int german = -1;

@@ -1,7 +1,9 @@
 #include "library/converter/ui/converter_page.h"
 
+#include "app/language.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
+#include "app/ui/lang_labels.h"
 #include "library/converter/converter.h"
 
 #include <QComboBox>
@@ -13,18 +15,30 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
+
+namespace {
+// The page lives in the options window: its texts are in that window's section.
+constexpr const char* kSection = "Options";
+
+QString PageText(const char* key, const char* english) {
+    return LangText(QString::fromLatin1(kSection), QString::fromLatin1(key),
+                    QString::fromUtf8(english));
+}
+} // namespace
 
 TConverterPage::TConverterPage(TConverter& converter, QWidget* parent)
     : QWidget(parent), m_converter(converter) {
     setObjectName(QStringLiteral("MusicRipper"));
     ChooseSources = [this](const QString& folder) {
-        return QFileDialog::getOpenFileNames(this, QStringLiteral("Open file(s) to convert"),
+        return QFileDialog::getOpenFileNames(this,
+                                             PageText("dlgOpenSources", "Open file(s) to convert"),
                                              folder, SupportedFormatsFilter());
     };
     ChooseDestination = [this](const QString& folder) {
         return QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Select the destination for the converted files."),
+            this, PageText("dlgDestination", "Select the destination for the converted files."),
             folder.isEmpty() ? QDir::homePath() : folder);
     };
 
@@ -35,21 +49,20 @@ TConverterPage::TConverterPage(TConverter& converter, QWidget* parent)
     };
     m_fileName = static_cast<QLineEdit*>(named(new QLineEdit(this), "EditFileName"));
     m_fileName->setReadOnly(true);
-    m_open = static_cast<QPushButton*>(
-        named(new QPushButton(QStringLiteral("Select"), this), "btnOpen"));
+    m_open = static_cast<QPushButton*>(named(new QPushButton(this), "btnOpen"));
+    Lang(m_open, kSection, "btnOpen", "Select");
     m_dest = static_cast<QLineEdit*>(named(new QLineEdit(this), "EditDest"));
     m_dest->setReadOnly(true);
-    m_save = static_cast<QPushButton*>(
-        named(new QPushButton(QStringLiteral("Select"), this), "btnSave"));
+    m_save = static_cast<QPushButton*>(named(new QPushButton(this), "btnSave"));
+    Lang(m_save, kSection, "btnSave", "Select");
     m_format = static_cast<QComboBox*>(named(new QComboBox(this), "CmbFormat"));
     m_format->addItems(FormatCaptions());
     m_bits = static_cast<QComboBox*>(named(new QComboBox(this), "CmbBitLength"));
-    m_bits->addItems(BitLengthCaptions());
+    FillBitLengths();
     m_quality = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal, this), "trkQuality"));
     m_quality->setRange(0, 2);
     m_quality->setPageStep(1);
-    m_qualityLabel = static_cast<QLabel*>(
-        named(new QLabel(QStringLiteral("Quality : standard (192 kbps)"), this), "lblQuality"));
+    m_qualityLabel = static_cast<QLabel*>(named(new QLabel(this), "lblQuality"));
     m_fileGauge = static_cast<QProgressBar*>(named(new QProgressBar(this), "ProgressBar"));
     m_totalGauge = static_cast<QProgressBar*>(named(new QProgressBar(this), "TotalProgressBar"));
     for (QProgressBar* g : {m_fileGauge, m_totalGauge}) {
@@ -62,9 +75,9 @@ TConverterPage::TConverterPage(TConverter& converter, QWidget* parent)
     grid->addWidget(m_open, 0, 3);
     grid->addWidget(m_dest, 1, 0, 1, 3);
     grid->addWidget(m_save, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Format :"), this), 2, 0);
+    grid->addWidget(Lang(new QLabel(this), kSection, "lblFormat", "Format :"), 2, 0);
     grid->addWidget(m_format, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Bit-length :"), this), 2, 2);
+    grid->addWidget(Lang(new QLabel(this), kSection, "lblBitLength", "Bit-length :"), 2, 2);
     grid->addWidget(m_bits, 2, 3);
     grid->addWidget(m_qualityLabel, 3, 0, 1, 2);
     grid->addWidget(m_quality, 3, 2, 1, 2);
@@ -100,6 +113,8 @@ TConverterPage::TConverterPage(TConverter& converter, QWidget* parent)
     connect(m_convert, &QPushButton::clicked, &m_converter, &TConverter::ConvertClicked);
     connect(&m_converter, &TConverter::stateChanged, this, &TConverterPage::Refresh);
     connect(&m_converter, &TConverter::progressChanged, this, &TConverterPage::RefreshProgress);
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
+            &TConverterPage::RetranslateTexts);
     Refresh();
     RefreshQuality();
 }
@@ -142,6 +157,17 @@ void TConverterPage::RefreshQuality() {
         QualityLabel(m_converter.Settings.Format, m_converter.Settings.Quality));
 }
 
+void TConverterPage::FillBitLengths() {
+    const QSignalBlocker block(m_bits);
+    const int row = m_bits->currentIndex();
+    m_bits->clear();
+    for (int i = 0; i < BitLengthCaptions().size(); ++i)
+        m_bits->addItem(
+            QStringLiteral("%1 %2").arg(BitLengthBits(i)).arg(PageText("lblBits", "bits")));
+    m_bits->setCurrentIndex(row);
+}
+
 void TConverterPage::RetranslateTexts() {
+    FillBitLengths();
     Refresh();
 }

@@ -30,6 +30,7 @@ public:
 
 private:
     void Refresh();
+    void FillBitLengths();
     void RefreshProgress();
     void RefreshQuality();
     void SetShortened(QLineEdit* edit, const QString& text);
