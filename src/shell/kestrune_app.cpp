@@ -29,10 +29,8 @@
 #include "library/library.h"
 #include "library/library_transfer.h"
 #include "library/ui/media_library_window.h"
-#include "playlist/display_tag.h"
-#include "library/converter/converter.h"
-#include "library/converter/ui/converter_page.h"
 #include "options/ui/options_window.h"
+#include "playlist/display_tag.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_entry.h"
@@ -51,8 +49,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -156,6 +154,8 @@ void TKestruneApp::CreateMain() {
     WireMini();
     AttachMagnet(m_main.get(), TMagnetSettings::MainWindow());
     AttachMagnet(m_mini.get(), TMagnetSettings::MiniWindow());
+    // The hooks are set now: the buttons that wait for them (mini mode, record) come on.
+    m_main->RefreshHookButtons();
 }
 
 void TKestruneApp::AttachMagnet(QWidget* window, const TMagnetSettings& settings) {
@@ -713,6 +713,21 @@ void TKestruneApp::SetMiniMode(bool on, bool startup) {
     m_main->setVisible(!on);
     for (int i = 0; i < 4; ++i)
         ShowSecondary(kSecondary[i], visible[i]);
+    // The bar stands for every window: the options window, the tag editor, the
+    // debug window and open boxes go with the others and come back with them.
+    if (on) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != m_mini.get() && w->isVisible() && !w->isMinimized() &&
+                w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup) {
+                m_hiddenByMiniMode << QPointer<QWidget>(w);
+                w->hide();
+            }
+    } else {
+        for (const QPointer<QWidget>& w : std::as_const(m_hiddenByMiniMode))
+            if (w)
+                w->show();
+        m_hiddenByMiniMode.clear();
+    }
     if (on && m_mini) {
         m_mini->show();
         m_mini->raise();

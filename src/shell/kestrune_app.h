@@ -7,13 +7,15 @@
 #include "desktop/magnet.h"
 #include "engine/audio_port.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 
-class QWidget;
 class TMain;
 class TMediaLibrary;
 class TPlayer;
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<TConverter> m_converter;
     std::unique_ptr<TConverterPage> m_converterPage;
     bool m_miniMode = false;
+    QList<QPointer<QWidget>> m_hiddenByMiniMode; // other windows mini mode put away
     std::unique_ptr<TPlaylistWindow> m_playlist;
     std::unique_ptr<TMediaLibrary> m_mediaLibrary;
     TPlaylistLink* m_playlistLink = nullptr; // a child of the player; freed before the playlist

@@ -313,7 +313,7 @@ TEST_F(DesktopSession, GlobalHotkeysActWhileAnotherClientHasTheFocus) {
     EXPECT_EQ(second.exitCode(), 0);
 }
 
-TEST_F(DesktopSession, DISABLED_MiniModeReplacesTheWindowsAndIsRememberedAcrossRuns) {
+TEST_F(DesktopSession, MiniModeReplacesTheWindowsAndIsRememberedAcrossRuns) {
     WriteConfig("[General]\nLeft=100\nTop=100\n"
                 "[Playlist]\nVisible=1\nLeft=100\nTop=400\nWidth=410\nHeight=200\n"
                 "[EQGen]\nVisible=0\n[VisGen]\nVisible=0\n"
@@ -327,6 +327,10 @@ TEST_F(DesktopSession, DISABLED_MiniModeReplacesTheWindowsAndIsRememberedAcrossR
     EXPECT_TRUE(WaitUntil([this] { return !WindowAt({100, 400}); }));
     KeyIn(mainId, "ctrl+alt+a");
     EXPECT_TRUE(WaitUntil([this] { return WindowAt({100, 400}).has_value(); }));
+    // The options window open too (the title panel's first button): mini mode puts it away.
+    const size_t normalCount = Windows().size(); // main, playlist, library
+    Click(main.topLeft() + QPoint(14, 12));
+    ASSERT_TRUE(WaitUntil([&] { return Windows().size() == normalCount + 1; }));
     // The title panel's "Mini mode" button: third from the right.
     Click(main.topLeft() + QPoint(main.width() - 84, 12));
     const QSize miniSize(292, 69);
@@ -355,6 +359,9 @@ TEST_F(DesktopSession, DISABLED_MiniModeReplacesTheWindowsAndIsRememberedAcrossR
         return WindowAt({100, 100}) && WindowAt({100, 400});
     })) << Windows().size();
     EXPECT_FALSE(WindowSized(miniSize).has_value());
+    // Exactly the secondary windows of before: the options window was not among them.
+    QThread::msleep(500);
+    EXPECT_EQ(Windows().size(), normalCount);
 }
 
 // A notification area on the bus (a StatusNotifierWatcher and a notification
