@@ -122,8 +122,8 @@ void TMprisPlayerAdaptor::Seek(qlonglong offsetUs) {
         Next();
         return;
     }
+    // The player announces the seek (Seeked) once it has reached the channel.
     m_service->Hooks().setPosition(std::max<qlonglong>(target, 0));
-    m_service->NotifySeeked();
 }
 
 void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
@@ -136,7 +136,6 @@ void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong 
             .value<QDBusObjectPath>() != trackId)
         return;
     m_service->Hooks().setPosition(positionUs);
-    m_service->NotifySeeked();
 }
 
 void TMprisPlayerAdaptor::OpenUri(const QString& uri) {

@@ -127,11 +127,11 @@ void TMprisService::Refresh() {
         SendChanged(kPlayer, player);
 }
 
-void TMprisService::NotifySeeked() {
+void TMprisService::NotifySeeked(qlonglong positionUs) {
     if (!m_registered)
         return;
     if (auto* player = findChild<TMprisPlayerAdaptor*>())
-        Q_EMIT player->Seeked(State().positionUs);
+        Q_EMIT player->Seeked(positionUs);
 }
 
 void TMprisService::SendChanged(const QString& interface, const QVariantMap& changed) {

@@ -22,8 +22,8 @@ public:
     QString LastError() const { return m_error; }
 
     void Refresh();
-    // The position jumped (seek, restart); sends the Seeked signal.
-    void NotifySeeked();
+    // The position jumped (a seek from a window or the bus); sends the Seeked signal.
+    void NotifySeeked(qlonglong positionUs);
 
     const TMprisHooks& Hooks() const { return m_hooks; }
     TMprisState State() const;

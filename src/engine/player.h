@@ -156,6 +156,8 @@ Q_SIGNALS:
     void infoTextChanged(const QString& text);
     void channelLabelChanged(const QString& text);
     void progressChanged();
+    // A seek from any bar (or the bus) has reached the channel; position in bar units.
+    void seeked(int64_t position);
     void soundControlsChanged();
     void sampleRateRangeChanged();
     void transportStateChanged(); // playing / paused / stopped

@@ -89,12 +89,19 @@ void TPlayer::UpdateProgressBar(int64_t position) {
 void TPlayer::EndSeek(int64_t position) {
     if (FadeTime != 0 && !m_mute)
         ApplyVolume();
-    if (m_videoActive)
+    // The bar stays where the user let go until the next tick reads the channel.
+    SetProgress(position, m_progressMax, m_progressEnabled);
+    if (m_videoActive) {
         m_video->SetPositionSeconds(double(position));
-    else if (m_channel) {
+        Q_EMIT seeked(position);
+    } else if (m_channel) {
         TAudioPort* audio = &m_audio;
         const ka::Handle h = m_channel;
-        RunOnWorker([audio, h, position] { audio->ChannelSetPosition(h, position); });
+        RunOnWorker([audio, h, position] { audio->ChannelSetPosition(h, position); },
+                    [this, h, position] {
+                        if (m_channel == h)
+                            Q_EMIT seeked(position);
+                    });
     }
     m_positionTimer.start();
 }

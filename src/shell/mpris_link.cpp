@@ -115,6 +115,14 @@ TMprisLink::TMprisLink(TPlayer& player, TMprisLinkHooks hooks, QObject* parent)
     connect(p, &TPlayer::repeatChanged, this, refresh);
     connect(p, &TPlayer::shuffleChanged, this, refresh);
     connect(p, &TPlayer::muteChanged, this, refresh);
+    // Every seek, from a window's bar as from the bus, is announced.
+    connect(p, &TPlayer::seeked, this, [this, p](int64_t position) {
+        const int64_t lengthUs = int64_t(std::max(p->TrackLength(), 0)) * 1000000;
+        const int64_t maximum = p->ProgressMaximum();
+        m_mpris->Refresh();
+        m_mpris->NotifySeeked(
+            maximum > 0 ? int64_t(double(position) / double(maximum) * double(lengthUs)) : 0);
+    });
     connect(p, &TPlayer::progressChanged, this, [this, p] {
         m_mpris->Refresh();
         if (m_mpris->Registered())

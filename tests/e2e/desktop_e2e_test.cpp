@@ -212,7 +212,7 @@ protected:
 };
 
 TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
-    WriteConfig("[VisGen]\nVisible=0\n[EQGen]\nVisible=0\n");
+    WriteConfig("[General]\nLeft=100\nTop=100\n[VisGen]\nVisible=0\n[EQGen]\nVisible=0\n");
     ASSERT_NO_FATAL_FAILURE(Launch(files));
     ASSERT_TRUE(RunTool("playerctl", {"-l"}).split('\n').contains("kestrune")) << log.toStdString();
 
@@ -221,7 +221,8 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
                   {"--session",
                    "type='signal',interface='org.freedesktop.DBus.Properties',member='"
                    "PropertiesChanged'",
-                   "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
+                   "type='signal',interface='com.canonical.Unity.LauncherEntry'",
+                   "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'"});
     ASSERT_TRUE(monitor.waitForStarted());
     QThread::msleep(300);
 
@@ -246,6 +247,15 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
 
     QThread::msleep(800);
     EXPECT_GT(OutputPeak(), 1000) << "no sound reached the output";
+    // A click on the main window's seek bar, three quarters along: Seeked goes out with the
+    // new position (the 8-second track: about 6 s).
+    ASSERT_TRUE(WaitUntil([this] { return WindowAt({100, 100}).has_value(); }));
+    const QRect main = *WindowAt({100, 100});
+    Click(main.topLeft() + QPoint(40 + (main.width() - 52) * 3 / 4, 145));
+    EXPECT_TRUE(WaitUntil([] {
+        const double at = Playerctl({"position"}).toDouble();
+        return at >= 5.0 && at < 7.5;
+    })) << Playerctl({"position"}).toStdString();
     Playerctl({"pause"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Paused"; }));
     Playerctl({"play-pause"});
@@ -255,9 +265,11 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
     monitor.terminate();
     monitor.waitForFinished(5000);
     const QByteArray seen = monitor.readAllStandardOutput();
-    for (const char* text :
-         {"org.mpris.MediaPlayer2.Player", "PlaybackStatus", "Metadata", "Volume", "xesam:title"})
+    for (const char* text : {"org.mpris.MediaPlayer2.Player", "PlaybackStatus", "Metadata",
+                             "Volume", "xesam:title", "member=Seeked"})
         EXPECT_TRUE(seen.contains(text)) << text;
+    // Two seeks (the bus's SetPosition and the bar), each announced once.
+    EXPECT_EQ(seen.count("member=Seeked"), 2) << seen.toStdString();
 
     Stop();
     EXPECT_TRUE(Config().contains("Volume=40")) << Config().toStdString();
