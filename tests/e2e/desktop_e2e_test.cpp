@@ -512,11 +512,13 @@ TEST_P(MagnetSession, DraggedWindowsSnapFlushAndFollowTheMainWindow) {
     const int s = GetParam();
     extraEnv.insert("QT_SCALE_FACTOR", QString::number(s));
     // Main window 410 x 190 at (100, 100); playlist 25 px below it, equalizer 25 px right of
-    // it and higher up, so that only the facing edges are within range of each other.
+    // it and higher up, so that only the facing edges are within range of each other (the
+    // library, at its default place on the half-size screen of scale 2, would be in range of
+    // the playlist's bottom edge: it stays hidden).
     WriteConfig("[General]\nLeft=100\nTop=100\n"
                 "[Playlist]\nVisible=1\nLeft=100\nTop=315\nWidth=410\nHeight=200\n"
                 "[EQGen]\nVisible=1\nLeft=535\nTop=60\nWidth=400\nHeight=190\n"
-                "[VisGen]\nVisible=0\n");
+                "[VisGen]\nVisible=0\n[MediaLib]\nVisible=0\n");
     ASSERT_NO_FATAL_FAILURE(Launch(files));
     ASSERT_TRUE(WaitUntil([&] {
         return WindowAt(QPoint(100, 100) * s) && WindowAt(QPoint(100, 315) * s) &&
@@ -549,8 +551,7 @@ TEST_P(MagnetSession, DraggedWindowsSnapFlushAndFollowTheMainWindow) {
     EXPECT_TRUE(WindowAt(flushRight + delta).has_value());
 }
 
-// Scale 2 is off until its snap under the merged window set is looked into again.
-INSTANTIATE_TEST_SUITE_P(ScaleFactors, MagnetSession, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(ScaleFactors, MagnetSession, ::testing::Values(1, 2));
 
 // No session bus, no notification area, no X11 key grabs (offscreen
 // platform): the player still starts and plays, and says what is missing.
