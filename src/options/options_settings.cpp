@@ -104,6 +104,9 @@ TOptionsSettings TOptionsSettings::Read(const TIniFile& ini) {
     s.MinimizeToTray = ini.ReadBool(kSection, QStringLiteral("MinimizeToTray"), d.MinimizeToTray);
     s.NotificationsEnabled =
         ini.ReadBool(kSection, QStringLiteral("NotificationsEnabled"), d.NotificationsEnabled);
+    s.Magnet = ini.ReadBool(kSection, QStringLiteral("Magnet"), d.Magnet);
+    s.Konami = ini.ReadBool(kSection, QStringLiteral("Konami"), d.Konami);
+    s.KonamiToggle = ini.ReadBool(kSection, QStringLiteral("KonamiToggle"), d.KonamiToggle);
     s.Lang = ReadRanged(ini, "Lang", d.Lang, 0, 1 << 20);
     s.LoadSkins = ini.ReadString(kSection, QStringLiteral("LoadSkins"), QString());
     s.InputBits = ReadRanged(ini, "InputBits", d.InputBits, 0, 2);
@@ -152,6 +155,9 @@ void TOptionsSettings::Write(TIniFile& ini, const TOptionsSettings& asRead) cons
     put("Icon", Icon, asRead.Icon);
     put("MinimizeToTray", MinimizeToTray, asRead.MinimizeToTray);
     put("NotificationsEnabled", NotificationsEnabled, asRead.NotificationsEnabled);
+    put("Magnet", Magnet, asRead.Magnet);
+    put("Konami", Konami, asRead.Konami);
+    put("KonamiToggle", KonamiToggle, asRead.KonamiToggle);
     put("Lang", Lang, asRead.Lang);
     if (!LoadSkins.isEmpty())
         put("LoadSkins", LoadSkins, asRead.LoadSkins);

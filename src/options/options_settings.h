@@ -76,6 +76,9 @@ struct TOptionsSettings {
     int Icon = 0;
     bool MinimizeToTray = false;
     bool NotificationsEnabled = false;
+    bool Magnet = true;        // windows snap to each other and cluster
+    bool Konami = false;       // the hidden box has been revealed
+    bool KonamiToggle = false; // and is checked
     int Lang = 0;
     QString LoadSkins;
     int InputBits = 1;

@@ -580,6 +580,13 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
         if (player)
             Q_EMIT player->recordEnabledChanged(on);
     };
+    ctx.setMagnet = [this](bool on) { SetMagnetEnabled(on); };
+    ctx.showDebugButton = [this](bool on) {
+        if (!m_main)
+            return;
+        if (auto* debug = m_main->findChild<QWidget*>(QStringLiteral("btnDebug")))
+            debug->setVisible(on || m_showDebugButton);
+    };
     m_options = std::make_unique<TOptions>(std::move(ctx));
     if (m_main)
         m_main->OnOptions = [this] { m_options->ToggleShown(); };

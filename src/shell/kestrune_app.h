@@ -85,6 +85,7 @@ public:
     TMiniMain* MiniWindow() const { return m_mini.get(); }
     // The options window's magnet switch: windows snap and cluster only when on.
     void SetMagnetEnabled(bool on) { m_magnets.SetSnappingEnabled(on); }
+    bool MagnetEnabled() const { return m_magnets.SnappingEnabled(); }
     // The options window's "Minimize to tray" and "Enable notifications".
     void SetMinimizeToTray(bool on);
     void SetNotificationsEnabled(bool on);

@@ -4,11 +4,14 @@
 // item, and the options window reached through the Options button.
 #include "app_fixture.h"
 #include "options/ui/audio_pages.h"
+#include "options/ui/misc_page.h"
 #include "options/ui/options_window.h"
 #include "vis/ui/projectm_view.h"
 #include "vis/ui/vis_options_page.h"
 #include "vis/ui/visualizer.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 
@@ -170,6 +173,23 @@ TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
     EXPECT_EQ(player->ModuleSurround, ka::MUSIC_SURROUND);
     options->streamsPage()->fade->setValue(1200);
     EXPECT_EQ(player->FadeTime, 1200);
+    // The magnet switch: off, windows no longer snap.
+    TMiscPage* misc = options->miscPage();
+    EXPECT_TRUE(app->MagnetEnabled());
+    misc->magnet->click();
+    EXPECT_FALSE(app->MagnetEnabled());
+    // The hidden box: ten key releases typed into the main window reveal it; checked, it
+    // decorates the caption and shows the main window's debug button (shown already here:
+    // the fixture starts with the debug switch).
+    EXPECT_FALSE(misc->konami->isVisibleTo(misc));
+    main->activateWindow();
+    for (Qt::Key k : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left,
+                      Qt::Key_Right, Qt::Key_Left, Qt::Key_Right, Qt::Key_B, Qt::Key_A})
+        QTest::keyClick(main->windowHandle(), k);
+    EXPECT_TRUE(misc->konami->isVisibleTo(misc));
+    misc->konami->click();
+    EXPECT_EQ(options->findChildren<QLabel*>("imgKonami").size(), 2);
+
     QPushButton* hide = options->findChild<QPushButton*>("btnHide");
     ASSERT_NE(hide, nullptr);
     QTest::mouseClick(hide, Qt::LeftButton);
@@ -179,6 +199,9 @@ TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
     TIniFile ini(ConfigFileName());
     EXPECT_EQ(ini.ReadInteger("Options", "SurroundMode", -1), 1);
     EXPECT_EQ(ini.ReadInteger("Options", "FadingTime", -1), 1200);
+    EXPECT_FALSE(ini.ReadBool("Options", "Magnet", true));
+    EXPECT_TRUE(ini.ReadBool("Options", "Konami", false));
+    EXPECT_TRUE(ini.ReadBool("Options", "KonamiToggle", false));
 }
 
 TEST_F(Application, ChoosingMilkDropOnTheOptionsPageRunsAPresetInTheVisualizer) {

@@ -61,7 +61,7 @@ bool SameInGerman(const QString& text) {
         "ID3TagV2",  "OGGVorbis",       "Dsp",     "Name :",    "Version :", "Format :",
         "Link :",    "Genre :",         "Album :", "Track # :", "Tempo",     "Mono",
         "Stereo",    "Start",           "Balance", "Pause",     "Auto",      "Proxy :",
-        "VBR :",     "Samples :",       "CPU",     "Kestrune:"};
+        "VBR :",     "Samples :",       "CPU",     "Kestrune:",  "Konami"};
     static const QRegularExpression letters("[A-Za-z]{2,}");
     static const QRegularExpression frequency("^\\d+ ?k?Hz$");
     return same.contains(text.trimmed()) || !letters.match(text).hasMatch() ||

@@ -33,6 +33,11 @@ TMiscPage::TMiscPage(QWidget* parent) : QWidget(parent) {
     screenSaver->setObjectName(QStringLiteral("cbScreenSaver"));
     // The desktop's screen saver is the session's to switch, not ours.
     screenSaver->setEnabled(false);
+    magnet = new QCheckBox(this);
+    magnet->setObjectName(QStringLiteral("cbMagnet"));
+    konami = new QCheckBox(this);
+    konami->setObjectName(QStringLiteral("cbKonami"));
+    konami->hide();
     language = new QComboBox(this);
     language->setObjectName(QStringLiteral("cbLanguage"));
     m_languageLabel = new QLabel(this);
@@ -47,6 +52,8 @@ TMiscPage::TMiscPage(QWidget* parent) : QWidget(parent) {
     m_desktopLayout->addWidget(minimizeToTray);
     m_desktopLayout->addWidget(notifications);
     m_desktopLayout->addWidget(screenSaver);
+    m_desktopLayout->addWidget(magnet);
+    m_desktopLayout->addWidget(konami);
 
     auto* langRow = new QHBoxLayout;
     langRow->addWidget(m_languageLabel);
@@ -71,6 +78,10 @@ void TMiscPage::Retranslate() {
     screenSaver->setText(OptText("cbScreenSaver", "Enable screensaver"));
     screenSaver->setToolTip(
         OptText("hintScreenSaver", "The screen saver is set in the desktop's own settings"));
+    magnet->setText(OptText("cbMagnet", "Snap windows together"));
+    magnet->setToolTip(OptText("hintMagnet", "Windows dragged near each other dock and move "
+                                             "with the main window"));
+    konami->setText(OptText("cbKonami", "Konami"));
     m_languageLabel->setText(OptText("lblLanguage", "Language :"));
     update->setText(OptText("btnUpdate", "Check for update"));
     update->setToolTip(OptText("hintUpdate", "Updates come with the system's package manager"));

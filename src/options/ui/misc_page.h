@@ -27,6 +27,8 @@ public:
     QCheckBox* minimizeToTray;
     QCheckBox* notifications;
     QCheckBox* screenSaver;
+    QCheckBox* magnet;
+    QCheckBox* konami; // hidden until the key sequence reveals it
     QComboBox* language;
     QPushButton* update;
 

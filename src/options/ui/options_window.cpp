@@ -22,15 +22,20 @@
 #include "vis/vis_appearance.h"
 #include "vis/vis_plugins.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -38,6 +43,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 // Stack order; the list shows "Modules" under "Audio".
@@ -118,6 +125,7 @@ TOptions::TOptions(TOptionsContext context, QWidget* parent)
         ApplyAppearance(); // the skin's background reaches the renderers
         update();
     });
+    qApp->installEventFilter(this);
 }
 
 TOptions::~TOptions() = default;
@@ -334,6 +342,11 @@ void TOptions::ConnectControls() {
         if (m_trayNotifications)
             m_trayNotifications(on);
     });
+    connect(m_misc->magnet, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_ctx.setMagnet)
+            m_ctx.setMagnet(on);
+    });
+    connect(m_misc->konami, &QCheckBox::toggled, this, &TOptions::ApplyKonami);
     connect(m_misc->language, &QComboBox::activated, this, [this](int row) {
         if (!m_showing)
             ChooseLanguage(row);
@@ -422,6 +435,13 @@ void TOptions::ReadAndApply() {
     }
     m_misc->minimizeToTray->setEnabled(false);
     m_misc->notifications->setEnabled(false);
+    m_misc->magnet->setChecked(s.Magnet);
+    if (m_ctx.setMagnet)
+        m_ctx.setMagnet(s.Magnet);
+    if (s.Konami)
+        RevealKonami();
+    m_misc->konami->setChecked(s.Konami && s.KonamiToggle);
+    ApplyKonami(m_misc->konami->isChecked());
     {
         const QSignalBlocker b1(m_streams->directConnection), b2(m_streams->proxy);
         m_streams->proxy->setText(s.ProxyName);
@@ -635,6 +655,9 @@ void TOptions::CollectSettings() {
     s.Icon = m_extensions->icon->value();
     s.MinimizeToTray = m_misc->minimizeToTray->isChecked();
     s.NotificationsEnabled = m_misc->notifications->isChecked();
+    s.Magnet = m_misc->magnet->isChecked();
+    s.Konami = m_misc->konami->isVisibleTo(m_misc);
+    s.KonamiToggle = m_misc->konami->isChecked();
     if (m_ctx.dataModule) {
         s.Lang = m_ctx.dataModule->languageIndex();
         s.LoadSkins = TSkin::Current().name();
@@ -647,6 +670,53 @@ void TOptions::WriteSettings() {
     CollectSettings();
     TIniFile ini(m_ctx.configFile);
     m_settings.Write(ini, m_asRead);
+}
+
+bool TOptions::eventFilter(QObject* watched, QEvent* e) {
+    // Each release once, where it enters the program: at its native window.
+    if (e->type() == QEvent::KeyRelease && watched->isWindowType()) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (!key->isAutoRepeat() &&
+            m_keySequence.Released(key->key(), QDateTime::currentMSecsSinceEpoch()))
+            RevealKonami();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TOptions::RevealKonami() {
+    m_misc->konami->show();
+}
+
+void TOptions::ApplyKonami(bool on) {
+    // Pictures beside the caption: a star on either side, in the caption's colour.
+    if (on && m_konamiPictures.isEmpty()) {
+        auto* row = qobject_cast<QHBoxLayout*>(m_title->layout());
+        for (int side = 0; side < 2 && row; ++side) {
+            QPixmap star(16, 16);
+            star.fill(Qt::transparent);
+            QPainter p(&star);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            for (int i = 0; i < 10; ++i) {
+                const double r = i % 2 ? 3.2 : 7.5;
+                const double a = M_PI / 2 + i * M_PI / 5;
+                const QPointF pt(8 + r * std::cos(a), 8.5 - r * std::sin(a));
+                i ? path.lineTo(pt) : path.moveTo(pt);
+            }
+            p.fillPath(path, palette().color(QPalette::Highlight));
+            p.end();
+            auto* picture = new QLabel(m_title);
+            picture->setObjectName(QStringLiteral("imgKonami"));
+            picture->setPixmap(star);
+            picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+            row->insertWidget(side == 0 ? 0 : 2, picture); // around the caption
+            m_konamiPictures << picture;
+        }
+    }
+    for (QWidget* picture : std::as_const(m_konamiPictures))
+        picture->setVisible(on);
+    if (m_ctx.showDebugButton)
+        m_ctx.showDebugButton(on);
 }
 
 void TOptions::closeEvent(QCloseEvent* e) {

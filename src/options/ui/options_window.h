@@ -6,6 +6,7 @@
 #pragma once
 
 #include "audio/kaudio.h"
+#include "options/key_sequence.h"
 #include "options/options_settings.h"
 
 #include <QMap>
@@ -53,6 +54,10 @@ struct TOptionsContext {
     std::function<void(bool)> setRecordEnabled;
     // The program that opens associated files.
     QString programPath;
+    // The window magnet on or off for every window.
+    std::function<void(bool)> setMagnet;
+    // The hidden box: the main window's debug button shows while it is checked.
+    std::function<void(bool)> showDebugButton;
 };
 
 class TOptions : public QWidget {
@@ -101,8 +106,12 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Key releases anywhere in the program feed the hidden key sequence.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void RevealKonami();
+    void ApplyKonami(bool on);
     void BuildUi();
     void ConnectControls();
     void Retranslate();
@@ -130,6 +139,8 @@ private:
     int m_recordInput = -1;
     std::function<void(bool)> m_trayMinimize;
     std::function<void(bool)> m_trayNotifications;
+    TKeySequence m_keySequence;
+    QList<QWidget*> m_konamiPictures; // beside the caption while the hidden box is checked
 
     TTitleBar* m_title = nullptr;
     QTreeWidget* m_pageList = nullptr;
