@@ -98,6 +98,11 @@ bool FakeAudioPort::CDDoorIsOpen(int drive) {
     log << QStringLiteral("CDDoorIsOpen(%1)").arg(drive);
     return doorOpen;
 }
+bool FakeAudioPort::CDDoor(int drive, uint32_t action) {
+    log << QStringLiteral("CDDoor(%1,%2)").arg(drive).arg(action);
+    doorOpen = action == ka::CD_DOOR_OPEN;
+    return true;
+}
 
 ka::Handle FakeAudioPort::TempoCreate(ka::Handle source, uint32_t flags) {
     log << QStringLiteral("TempoCreate(%1,%2)").arg(source).arg(Hex(flags));

@@ -57,7 +57,7 @@ public:
     ka::Handle StreamCreateURL(const std::string& url, uint32_t flags) override;
     ka::Handle TempoCreate(ka::Handle decodingChannel, uint32_t flags) override;
     bool CDDoorIsOpen(int drive) override;
-    bool CDDoor(int, uint32_t) override { return true; }
+    bool CDDoor(int drive, uint32_t action) override;
     ka::Handle CDStreamCreate(int drive, int track, uint32_t flags) override;
     ka::Handle CDStreamCreateFile(const std::string& path, uint32_t flags) override;
     bool StreamFree(ka::Handle h) override;

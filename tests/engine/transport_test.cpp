@@ -45,6 +45,40 @@ TEST_F(Transport, PlayStartsTheSelectedOrFirstEntry) {
     EXPECT_EQ(band, QStringList({"101", "101"}));
 }
 
+// No drive can be opened here: the door calls are checked at the audio port.
+TEST_F(Transport, OpenButtonWorksTheFirstDrivesDoor) {
+    int addFile = 0;
+    auto open = [&](bool hasDrive) {
+        port.log.clear();
+        player.OpenButton(hasDrive, [&] { ++addFile; });
+        Settle();
+        return port.callsNamed("CDDoor");
+    };
+    // No CD drive: the playlist's "Add File" dialog instead.
+    EXPECT_TRUE(open(false).isEmpty());
+    EXPECT_EQ(addFile, 1);
+
+    // Door closed, a file playing: the door opens, the music goes on.
+    player.PlayMedia();
+    Settle();
+    EXPECT_EQ(open(true), QStringList({"CDDoorIsOpen(0)", "CDDoor(0,1)"}));
+    EXPECT_TRUE(player.IsPlaying());
+    // Door open: it closes.
+    EXPECT_EQ(open(true), QStringList({"CDDoorIsOpen(0)", "CDDoor(0,0)"}));
+    EXPECT_TRUE(player.IsPlaying());
+
+    // A CD track playing: stopped before the door opens.
+    AddEntry("Track01.cda", FakeMedia{"CDStreamCreateFile"});
+    list.selected = 3;
+    player.PlayMedia();
+    Settle();
+    ASSERT_EQ(Playing(), "Track01.cda");
+    ASSERT_TRUE(player.IsPlaying());
+    EXPECT_EQ(open(true), QStringList({"CDDoorIsOpen(0)", "CDDoor(0,1)"}));
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(addFile, 1);
+}
+
 TEST_F(Transport, NextAndPreviousWrapAround) {
     list.current = 2;
     player.NextMedia();

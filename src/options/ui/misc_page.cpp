@@ -13,9 +13,12 @@
 
 namespace {
 const char* const kShortcuts =
-    "Ctrl+Alt+Home : Play\nCtrl+Alt+End : Stop\nCtrl+Alt+Insert : Pause\n"
-    "Ctrl+Alt+PageUp : Previous\nCtrl+Alt+PageDown : Next\nCtrl+Alt+Up : Volume up\n"
-    "Ctrl+Alt+Down : Volume down\nCtrl+Alt+M : Mute\nCtrl+Alt+R : Record";
+    "Ctrl+Alt+Insert : Play\nCtrl+Alt+Home : Pause\nCtrl+Alt+PageUp : Stop\n"
+    "Ctrl+Alt+Up : Volume up\nCtrl+Alt+Down : Volume down\nCtrl+Alt+Left : Previous\n"
+    "Ctrl+Alt+Right : Next\nCtrl+Alt+L : Add file\nCtrl+Alt+M : Magnifier\n"
+    "Media keys : Play/Pause, Stop, Previous, Next, Volume, Mute\n"
+    "In a window: Ctrl+Alt+R Record, A Playlist, S Equalizer, D Visualizer, F Library, "
+    "Z Previous, X Play, C Pause, V Stop, B Next";
 } // namespace
 
 TMiscPage::TMiscPage(QWidget* parent) : QWidget(parent) {
