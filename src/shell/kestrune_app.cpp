@@ -29,15 +29,14 @@
 #include "library/library.h"
 #include "library/library_transfer.h"
 #include "library/ui/media_library_window.h"
-#include "playlist/display_tag.h"
-#include "library/converter/converter.h"
-#include "library/converter/ui/converter_page.h"
 #include "options/ui/options_window.h"
+#include "playlist/display_tag.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_entry.h"
 #include "playlist/ui/playlist_list_view.h"
 #include "playlist/ui/playlist_window.h"
+#include "playlist/zip_archive.h"
 #include "shell/mpris_link.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/eq_window.h"
@@ -51,8 +50,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -431,8 +430,9 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
     if (m_main) {
         TPlayer& player = m_main->Player();
         m_playlistLink = new TPlaylistLink(player, list);
-        player.Hooks.ExtractArchiveMember = [&list](const TPlaylistEntry& e) {
-            return list.ExtractArchiveMember(e);
+        // Called on the player's worker: only the folder's name is shared.
+        player.Hooks.ExtractArchiveMember = [temp = list.TempFolder()](const QString& member) {
+            return ::ExtractArchiveMember(member, temp);
         };
         m_main->OnAddFile = [this] { m_playlist->AddFileDialog(); };
         m_playlist->SetRepeatCheck(player.RepeatFlag());
@@ -485,6 +485,8 @@ void TKestruneApp::CreateMediaLibrary() {
             library->TagReader()->ReadNow(entry);
             player->RenderMyItem(entry);
         };
+        QObject::connect(library->TagReader(), &TDisplayTag::entryRead, player,
+                         &TPlayer::EntryTagsRead);
         library->EntryFreeing = [player](const TPlaylistEntry* entry) {
             player->ForgetEntry(entry);
         };

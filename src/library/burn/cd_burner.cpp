@@ -212,7 +212,9 @@ bool TCdBurner::Start(const QStringList& files, QString* error) {
         return refuse(Msg("SSelectDestinationRecorder"));
     for (const QString& f : files)
         if (!QFileInfo(f).isFile())
-            return refuse(SectionText("MediaLib", "The file %1 cannot be found; nothing was written.").arg(f));
+            return refuse(
+                SectionText("MediaLib", "The file %1 cannot be found; nothing was written.")
+                    .arg(f));
     Wait();
     m_cancel = false;
     m_burning = true;
@@ -241,7 +243,8 @@ void TCdBurner::Run(QStringList files) {
     BurnJob job;
     QByteArray adr = m_recorder.toLocal8Bit();
     if (burn_drive_scan_and_grab(&job.info, adr.data(), 1) <= 0 || !job.info)
-        return Post(false, SectionText("MediaLib", "The CD recorder %1 cannot be used.").arg(m_recorder));
+        return Post(false,
+                    SectionText("MediaLib", "The CD recorder %1 cannot be used.").arg(m_recorder));
     job.drive = job.info[0].drive;
     const bool pseudo = burn_drive_get_drive_role(job.drive) != 1;
     job.eject = !pseudo;
@@ -263,11 +266,15 @@ void TCdBurner::Run(QStringList files) {
     for (const QString& f : files) {
         const QFileInfo info(f);
         if (!info.isFile())
-            return Post(false, SectionText("MediaLib", "The file %1 cannot be found; nothing was written.").arg(f));
+            return Post(false,
+                        SectionText("MediaLib", "The file %1 cannot be found; nothing was written.")
+                            .arg(f));
         const QByteArray name = UniqueName(info.fileName(), used).toUtf8();
         if (iso_tree_add_new_node(job.image, root, name.constData(),
                                   QFile::encodeName(f).constData(), nullptr) < 0)
-            return Post(false, SectionText("MediaLib", "The file %1 cannot be read; nothing was written.").arg(f));
+            return Post(
+                false,
+                SectionText("MediaLib", "The file %1 cannot be read; nothing was written.").arg(f));
         sum += info.size();
         ends.push_back(sum);
     }
@@ -289,9 +296,11 @@ void TCdBurner::Run(QStringList files) {
     if (pseudo)
         free = std::min(free, m_imageCapacity);
     if (needed > free)
-        return Post(false, SectionText("MediaLib", "The disc is too small for these files: they need %1, the disc "
-                              "holds %2. Nothing was written.")
-                               .arg(FormatFileSize(needed), FormatFileSize(free)));
+        return Post(false,
+                    SectionText("MediaLib",
+                                "The disc is too small for these files: they need %1, the disc "
+                                "holds %2. Nothing was written.")
+                        .arg(FormatFileSize(needed), FormatFileSize(free)));
 
     if (m_speed > 0) {
         if (burn::burn_source* slow = ThrottledSource(job.source, m_speed))
@@ -311,8 +320,8 @@ void TCdBurner::Run(QStringList files) {
     burn_write_opts_set_underrun_proof(job.writeOpts, 1);
     char reasons[BURN_REASONS_LEN] = {};
     if (burn_write_opts_auto_write_type(job.writeOpts, job.disc, reasons, 0) == BURN_WRITE_NONE)
-        return Post(false,
-                    SectionText("MediaLib", "The disc cannot be written (%1).").arg(QString::fromLocal8Bit(reasons)));
+        return Post(false, SectionText("MediaLib", "The disc cannot be written (%1).")
+                               .arg(QString::fromLocal8Bit(reasons)));
     if (m_cancel)
         return Post(false, QString());
     burn_drive_set_speed(job.drive, 0, 0);
@@ -359,13 +368,18 @@ void TCdBurner::Run(QStringList files) {
     const bool wrote = burn_drive_wrote_well(job.drive) == 1;
     if (cancelled) {         // a stop that came after the last block leaves a whole disc
         job.drive = nullptr; // released by the shutdown below
+        burn_drive_info* info = job.info;
         job.info = nullptr;
         job.FreeBurnObjects();
         ResetAfterStop();
+        // The shutdown frees the drives but not the array that named them;
+        // burn_drive_info_free would free every drive first, the grabbed one too.
+        std::free(info);
         return Post(false, QString());
     }
     if (!wrote || !sawWriting)
-        return Post(false, SectionText("MediaLib", "Writing the disc failed; the disc may be unusable."));
+        return Post(false,
+                    SectionText("MediaLib", "Writing the disc failed; the disc may be unusable."));
     Q_EMIT progress(files.last(), 100);
     Post(true, QString());
 }
