@@ -27,13 +27,16 @@ struct TEngineHooks {
     std::function<void()> StopVisualisation = [] {};
     std::function<void(ka::Handle)> RenderVisChannel = [](ka::Handle) {};
     std::function<void()> ClearSpectrogram = [] {};
-    // Playlist tag reader: read one entry now.
+    // Playlist tag reader: read this entry next, on the reader's thread (the
+    // answer comes back through TPlayer::EntryTagsRead).
     std::function<void(TPlaylistEntry&)> ReadTagsNow = [](TPlaylistEntry&) {};
     std::function<void()> RepaintPlaylist = [] {};
-    // Local copy of an archive member; empties the Temp folder.
-    std::function<QString(const TPlaylistEntry&)> ExtractArchiveMember = [](const TPlaylistEntry&) {
+    // Local copy of an archive member ("archive.zip/member"). Runs on the
+    // player's worker: it must touch nothing of the GUI thread.
+    std::function<QString(const QString& memberName)> ExtractArchiveMember = [](const QString&) {
         return QString();
     };
+    // Empties the Temp folder.
     std::function<void()> ClearTempFolder = [] {};
     // The converter is ripping a CD.
     std::function<bool()> ConverterRipping = [] { return false; };

@@ -159,6 +159,16 @@ void TPlayer::ForgetEntry(const TPlaylistEntry* entry) {
         m_entry = nullptr;
 }
 
+void TPlayer::EntryTagsRead(const TPlaylistEntry* entry) {
+    if (!entry || entry != m_entry)
+        return;
+    if (m_channel || m_videoActive) { // else FinishRender takes the length when it comes
+        m_trackLength = entry->Length;
+        ShowTime();
+    }
+    UpdateSongLabelInfo(*entry);
+}
+
 void TPlayer::Shutdown() {
     NewMedium();
     FreeChannel();
@@ -180,6 +190,8 @@ void TPlayer::Shutdown() {
 struct TPlayer::OpenRequest {
     uint64_t serial = 0;
     QString name;
+    // An archive member, extracted first (on the worker) to the name opened.
+    std::function<QString(const QString&)> extract;
     bool isAudioFile = false;
     bool isStreamUrl = false;
     int outputFrequency = 44100;
@@ -209,6 +221,15 @@ TPlayer::OpenResult TPlayer::OpenOnWorker(TAudioPort& audio, const OpenRequest& 
     auto stale = [&] { return latest->load() != request.serial; };
     if (stale())
         return r;
+    OpenRequest extracted;
+    if (request.extract) {
+        extracted = request;
+        extracted.name = request.extract(request.name);
+        extracted.isAudioFile = IsAudioFile(extracted.name);
+        extracted.isStreamUrl = false;
+        r.name = extracted.name;
+    }
+    const OpenRequest& req = request.extract ? extracted : request;
     TChannelOpener opener(audio);
     opener.OutputFrequency = request.outputFrequency;
     opener.ModuleSurround = request.moduleSurround;
@@ -216,10 +237,10 @@ TPlayer::OpenResult TPlayer::OpenOnWorker(TAudioPort& audio, const OpenRequest& 
     opener.ModuleRamping = request.moduleRamping;
     const auto open = [&](int mode) -> ka::Handle {
         ka::Handle h = 0;
-        if (request.isAudioFile)
-            h = opener.OpenAudioFile(request.name, mode);
-        if (!h && request.isStreamUrl) {
-            h = audio.StreamCreateURL(request.name.toStdString(), TChannelOpener::FlagsFor(mode));
+        if (req.isAudioFile)
+            h = opener.OpenAudioFile(req.name, mode);
+        if (!h && req.isStreamUrl) {
+            h = audio.StreamCreateURL(req.name.toStdString(), TChannelOpener::FlagsFor(mode));
             if (h)
                 r.streamSource = h;
             else
@@ -294,14 +315,13 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     Hooks.StopLevelTimer();
     Hooks.ResetLevelMeters();
 
-    if (entry->InArchive)
-        name = Hooks.ExtractArchiveMember(*entry);
-
     OpenRequest request;
     request.serial = m_mediumSerial;
     request.name = name;
     request.isAudioFile = IsAudioFile(name);
     request.isStreamUrl = IsStreamUrl(name);
+    if (entry->InArchive) // reading the archive is media access: on the worker
+        request.extract = Hooks.ExtractArchiveMember;
     request.outputFrequency = OutputFrequency;
     request.moduleSurround = ModuleSurround;
     request.modulePlayback = ModulePlayback;

@@ -67,6 +67,9 @@ public:
     void ApplyChannelSettings();
     // The playlist or library is about to free this entry.
     void ForgetEntry(const TPlaylistEntry* entry);
+    // A tag reader wrote this entry's tags and length (asked for by
+    // RenderMyItem): the display follows when it is the one playing.
+    void EntryTagsRead(const TPlaylistEntry* entry);
     // Frees the current medium, finishes the worker, stops all output and
     // frees the audio library (closing the program). Nothing posted by a
     // library thread reaches the player afterwards.

@@ -1,6 +1,7 @@
 #include "engine/playlist_link.h"
 
 #include "engine/player.h"
+#include "playlist/display_tag.h"
 #include "playlist/playlist.h"
 
 TPlaylistLink::TPlaylistLink(TPlayer& player, TPlaylist& playlist)
@@ -11,6 +12,7 @@ TPlaylistLink::TPlaylistLink(TPlayer& player, TPlaylist& playlist)
         m_player.RenderMyItem(entry);
     };
     m_player.Hooks.ReadTagsNow = [this](TPlaylistEntry& entry) { m_playlist.ReadNow(&entry); };
+    connect(m_playlist.TagReader(), &TDisplayTag::entryRead, &m_player, &TPlayer::EntryTagsRead);
     m_player.Hooks.RepaintPlaylist = [this] {
         Q_EMIT m_playlist.currentChanged(m_playlist.CurrentIndex());
     };

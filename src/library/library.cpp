@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "app/debug_log.h"
 #include "app/messages.h"
 #include "app/safe_file.h"
 #include "library/medialib_file.h"
@@ -81,8 +82,9 @@ void TLibrary::AddLibraryEntry(const QString& artist, const QString& title, cons
         e->TagsRead = tagsRead ? 1 : 0;
         e->Played = played ? 1 : 0;
         AddLibraryEntry(std::move(e));
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A failure on one entry leaves it out; adding goes on.
+        DebugLog(QStringLiteral("Library: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -206,12 +208,18 @@ void TLibrary::EndBulkChange() {
 }
 
 void TLibrary::InBulk(const std::function<void()>& work) {
+    // Ends the bulk change however the work ends.
+    struct Guard {
+        TLibrary& library;
+        ~Guard() { library.EndBulkChange(); }
+    };
     BeginBulkChange();
+    Guard guard{*this};
     try {
         work();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("Library: %1").arg(QString::fromLocal8Bit(e.what())));
     }
-    EndBulkChange();
 }
 
 void TLibrary::RemoveLibraryEntries(bool all) {
@@ -256,7 +264,8 @@ void TLibrary::AppendParsed(TPlaylistParse&& parsed) {
                 AddLibraryEntry(std::move(item.entry));
             else
                 AddFile(item.fileName, 0, false, 0);
-        } catch (...) {
+        } catch (const std::exception& e) {
+            DebugLog(QStringLiteral("Library: %1").arg(QString::fromLocal8Bit(e.what())));
         }
     }
 }

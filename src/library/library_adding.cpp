@@ -1,6 +1,7 @@
 // Turning names into library entries: files, archive members, folders, drops.
 #include "library/library.h"
 
+#include "app/debug_log.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "playlist/file_finder.h"
@@ -77,7 +78,8 @@ void TLibrary::AddFolderToLibrary(const QString& folderIn) {
     Q_EMIT scanStarted(folder);
     try {
         finder.Search();
-    } catch (...) {
+    } catch (const std::exception& e) {
+        DebugLog(QStringLiteral("Library: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     m_finder = nullptr;
     Q_EMIT scanEnded();

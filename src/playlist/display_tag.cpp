@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <deque>
 #include <optional>
 
 // The worker lives on its own thread. It keeps one waiting pass at most: a
@@ -24,17 +25,20 @@ public:
             Pass pass;
             {
                 QMutexLocker lock(&m_mutex);
-                while (!m_quit && !m_pending) {
+                while (!m_quit && !m_pending && m_urgent.empty()) {
                     m_busy = false;
                     m_idle.wakeAll();
                     m_wake.wait(&m_mutex);
                 }
                 if (m_quit)
                     break;
-                pass = std::move(*m_pending);
-                m_pending.reset();
                 m_busy = true;
+                if (m_pending) {
+                    pass = std::move(*m_pending);
+                    m_pending.reset();
+                }
             }
+            RunUrgent();
             RunPass(pass);
         }
         QMutexLocker lock(&m_mutex);
@@ -47,16 +51,22 @@ public:
         m_pending = std::move(pass);
         m_wake.wakeAll();
     }
+    void PostUrgent(TTagJob job) {
+        QMutexLocker lock(&m_mutex);
+        m_urgent.push_back(std::move(job));
+        m_wake.wakeAll();
+    }
     void Quit() {
         QMutexLocker lock(&m_mutex);
         m_quit = true;
         m_pending.reset();
+        m_urgent.clear();
         m_wake.wakeAll();
     }
     bool WaitIdle(int timeoutMs) {
         QMutexLocker lock(&m_mutex);
         QDeadlineTimer deadline(timeoutMs);
-        while (m_busy || m_pending)
+        while (m_busy || m_pending || !m_urgent.empty())
             if (!m_idle.wait(&m_mutex, deadline))
                 return false;
         return true;
@@ -71,22 +81,43 @@ public:
 private:
     void RunPass(const Pass& pass) {
         for (const TTagJob& job : pass.jobs) {
+            RunUrgent();
             if (*stop || *suspended || topRow->load() != pass.topRow)
                 return; // stopped, a batch began, or the user scrolled away
-            try {
-                const TTagResult result = ProbeEntryTags(job.request, tempFolder, stop.get());
-                deliver(job, result);
-            } catch (const std::exception& e) {
-                // That entry stays unread and is tried again later.
-                DebugLog(QStringLiteral("Tag reader: %1: %2")
-                             .arg(job.request.fileName, QString::fromLocal8Bit(e.what())));
+            Probe(job);
+        }
+    }
+    // The entries asked for by ReadNow, in the order asked.
+    void RunUrgent() {
+        for (;;) {
+            TTagJob job;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_urgent.empty())
+                    return;
+                job = std::move(m_urgent.front());
+                m_urgent.pop_front();
             }
+            if (*stop)
+                return;
+            Probe(job);
+        }
+    }
+    void Probe(const TTagJob& job) {
+        try {
+            const TTagResult result = ProbeEntryTags(job.request, tempFolder, stop.get());
+            deliver(job, result);
+        } catch (const std::exception& e) {
+            // That entry stays unread and is tried again later.
+            DebugLog(QStringLiteral("Tag reader: %1: %2")
+                         .arg(job.request.fileName, QString::fromLocal8Bit(e.what())));
         }
     }
 
     QMutex m_mutex;
     QWaitCondition m_wake, m_idle;
     std::optional<Pass> m_pending;
+    std::deque<TTagJob> m_urgent;
     bool m_busy = false;
     bool m_quit = false;
 };
@@ -155,13 +186,7 @@ bool TDisplayTag::WaitIdle(int timeoutMs) {
 void TDisplayTag::ReadNow(TPlaylistEntry* entry) {
     if (!entry || entry->TagsRead)
         return;
-    const int32_t oldLength = entry->Length;
-    const TTagResult result = ProbeEntryTags(TagRequestFor(*entry), m_tempFolder, m_stop.get());
-    if (result.kind == TTagResult::Nothing)
-        return;
-    ApplyTagResult(*entry, result);
-    if (OnEntryRead)
-        OnEntryRead(entry, oldLength);
+    m_worker->PostUrgent({entry->Serial, -1, 0, TagRequestFor(*entry)});
 }
 
 void TDisplayTag::Apply(const TTagJob& job, const TTagResult& result) {
@@ -171,9 +196,10 @@ void TDisplayTag::Apply(const TTagJob& job, const TTagResult& result) {
     if (!entry || entry->Serial != job.serial || entry->fileName() != job.request.fileName)
         return;
     if (entry->TagsRead)
-        return; // read meanwhile (ReadNow)
+        return; // read meanwhile (a pass and ReadNow both asked)
     const int32_t oldLength = entry->Length;
     ApplyTagResult(*entry, result);
     if (OnEntryRead)
         OnEntryRead(entry, oldLength);
+    Q_EMIT entryRead(entry);
 }

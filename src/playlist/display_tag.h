@@ -8,6 +8,7 @@
 // (an identity never reused, unlike an address), and a result is applied only
 // to the entry the list finds for that serial (FindEntry). A change of the top row (SetTopRow) ends
 // a pass after the file being probed; a newer pass replaces one still waiting.
+// An entry asked for by ReadNow goes ahead of the pass, between two files.
 #pragma once
 
 #include "playlist/playlist_entry.h"
@@ -50,11 +51,16 @@ public:
     void Suspend();
     void Resume();
     bool Suspended() const { return m_suspended->load(); }
-    // Reads the entry at once on the calling thread (the player before it plays).
+    // Reads the entry next, ahead of any pass, on the worker (the player
+    // before it plays): the result arrives like a pass's, with entryRead.
     void ReadNow(TPlaylistEntry* entry);
     // Blocks until the worker has nothing to do (tests and shut-down).
     bool WaitIdle(int timeoutMs);
     QString TempFolder() const { return m_tempFolder; }
+
+Q_SIGNALS:
+    // A result was written into this entry (after OnEntryRead).
+    void entryRead(TPlaylistEntry* entry);
 
 private:
     void Apply(const TTagJob& job, const TTagResult& result);

@@ -8,7 +8,7 @@
 //   IndexAfterTrackEnd(repeat, shuffle)   — repeat, random pick, or next /
 //                                           previous by the Reversed Play flag
 //   PickRandomEntry()                     — a random entry of this round
-//   ReadNow(entry)                        — read tags before playing
+//   ReadNow(entry)                        — read tags before playing (next, on the reader)
 //   OnPlayEntry                           — fired by double click / Enter
 //
 // Batches (adding, loading, removing, ordering) run between BeginBatch and

@@ -36,6 +36,7 @@
 #include "playlist/playlist_entry.h"
 #include "playlist/ui/playlist_list_view.h"
 #include "playlist/ui/playlist_window.h"
+#include "playlist/zip_archive.h"
 #include "shell/mpris_link.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/eq_window.h"
@@ -431,8 +432,9 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
     if (m_main) {
         TPlayer& player = m_main->Player();
         m_playlistLink = new TPlaylistLink(player, list);
-        player.Hooks.ExtractArchiveMember = [&list](const TPlaylistEntry& e) {
-            return list.ExtractArchiveMember(e);
+        // Called on the player's worker: only the folder's name is shared.
+        player.Hooks.ExtractArchiveMember = [temp = list.TempFolder()](const QString& member) {
+            return ::ExtractArchiveMember(member, temp);
         };
         m_main->OnAddFile = [this] { m_playlist->AddFileDialog(); };
         m_playlist->SetRepeatCheck(player.RepeatFlag());
@@ -485,6 +487,8 @@ void TKestruneApp::CreateMediaLibrary() {
             library->TagReader()->ReadNow(entry);
             player->RenderMyItem(entry);
         };
+        QObject::connect(library->TagReader(), &TDisplayTag::entryRead, player,
+                         &TPlayer::EntryTagsRead);
         library->EntryFreeing = [player](const TPlaylistEntry* entry) {
             player->ForgetEntry(entry);
         };

@@ -3,11 +3,12 @@
 #include "app/debug_log.h"
 #include "sound/ladspa_inspect.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QThread>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -232,20 +233,23 @@ std::optional<std::optional<TDspPluginInfo>> CachedDspPlugin(const QString& path
 
 void ProbeDspPluginLater(const QString& path, QObject* context,
                          std::function<void(const std::optional<TDspPluginInfo>&)> done) {
+    // The pool lives to the end of the program and waits for a probe still
+    // running then; the answer goes through the application object and is
+    // checked against the asking object on the GUI thread only.
+    static QThreadPool pool;
+    pool.setMaxThreadCount(2);
     QPointer<QObject> guard(context);
-    QThread* worker = QThread::create([path, guard, done = std::move(done)] {
+    pool.start([path, guard, done = std::move(done)] {
         const std::optional<TDspPluginInfo> info = ProbeDspPlugin(path);
-        if (QObject* target = guard.data())
+        if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
-                target,
+                app,
                 [guard, done, info] {
                     if (guard)
                         done(info);
                 },
                 Qt::QueuedConnection);
     });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::LowPriority);
 }
 
 } // namespace ks

@@ -22,8 +22,8 @@ std::optional<TDspPluginInfo> ProbeDspPlugin(const QString& path);
 // The kept result for the file as it is now; nullopt when not tried yet.
 std::optional<std::optional<TDspPluginInfo>> CachedDspPlugin(const QString& path);
 
-// Probes on a worker thread and hands the result to `done` on `context`'s
-// thread (nothing when `context` is gone by then).
+// Probes on a worker thread and hands the result to `done` on the GUI thread
+// (nothing when `context` is gone by then).
 void ProbeDspPluginLater(const QString& path, QObject* context,
                          std::function<void(const std::optional<TDspPluginInfo>&)> done);
 

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -167,3 +171,99 @@ TEST_F(NetworkTest, FailuresComeBackInBoundedTimeWithAnErrorCode) {
 }
 
 } // namespace
+
+namespace {
+
+// A station's body with hand-made ICY metadata: after every `interval` audio
+// bytes, the bytes block(n) returns (length byte included, as hostile as
+// the case wants).
+std::string Interleave(const std::string& audio, size_t interval,
+                       const std::function<std::string(int)>& block) {
+    std::string out;
+    int n = 0;
+    for (size_t at = 0; at < audio.size(); at += interval, ++n) {
+        out += audio.substr(at, interval);
+        if (at + interval <= audio.size())
+            out += block(n);
+    }
+    return out;
+}
+
+std::string Block(const std::string& text) {
+    const size_t units = std::min<size_t>((text.size() + 15) / 16, 255);
+    std::string b(1, char(units));
+    b += text.substr(0, units * 16);
+    b.resize(1 + units * 16, '\0');
+    return b;
+}
+
+struct IcyCase {
+    const char* name;
+    std::string metaIntHeader; // sent as is; empty: none
+    size_t interval;           // where the body carries blocks; 0: plain audio
+    std::function<std::string(int)> block;
+    std::string titleStart; // the station title read, when one must be
+};
+
+} // namespace
+
+// Hostile ICY metadata: every case plays to its end in bounded time, without
+// a crash, and keeps titles to the block's size.
+TEST_F(NetworkTest, HostileIcyMetadataNeverCrashesOrHangs) {
+    const std::string mp3 = scratch_.path("short.mp3");
+    ASSERT_TRUE(
+        kt::Ffmpeg("sine=frequency=440:duration=1", {"-c:a", "libmp3lame", "-b:a", "64k"}, mp3));
+    const auto bytes = kt::ReadBytes(mp3);
+    const std::string audio(bytes.begin(), bytes.end());
+    const std::string longest = "StreamTitle='" + std::string(4080 - 15, 'A') + "';";
+    const std::vector<IcyCase> cases = {
+        {"block of the greatest length", "icy-metaint:1024", 1024,
+         [&](int) { return Block(longest); }, "StreamTitle='AAAA"},
+        {"unterminated quote", "icy-metaint:1024", 1024,
+         [](int) { return Block("StreamTitle='No end in sight"); }, "StreamTitle='No end"},
+        {"interval of one byte", "icy-metaint:1", 1, [](int) { return std::string(1, '\0'); }, ""},
+        {"interval of zero", "icy-metaint:0", 0, nullptr, ""},
+        {"negative interval", "icy-metaint:-1024", 0, nullptr, ""},
+        {"interval past 2^31", "icy-metaint:2147483648", 0, nullptr, ""},
+        {"interval past 2^64", "icy-metaint:99999999999999999999999", 0, nullptr, ""},
+        {"interval not a number", "icy-metaint:lots", 0, nullptr, ""},
+        {"block cut by the end of the stream", "icy-metaint:1024", 1024,
+         [&](int n) {
+             return n + 1 < int(audio.size() / 1024) ? Block("StreamTitle='x';")
+                                                     : std::string(1, '\xff') + "StreamTi";
+         },
+         ""},
+        {"control characters and NULs", "icy-metaint:1024", 1024,
+         [](int) { return Block("StreamTitle='A\r\nFile1=/etc/passwd\0\x01';"s); }, ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const IcyCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        kt::Reply reply;
+        reply.statusLine = "ICY 200 OK";
+        reply.headers = {"Content-Type: audio/mpeg"};
+        if (!c.metaIntHeader.empty())
+            reply.headers.push_back(c.metaIntHeader);
+        reply.body = c.interval ? Interleave(audio, c.interval, c.block) : audio;
+        const std::string path = "/hostile" + std::to_string(i);
+        server_.route(path, reply);
+        const ka::Handle h = ka::StreamCreateURL(server_.url(path), 0, ka::STREAM_DECODE);
+        // Each station is still MP3 audio: it plays, whatever its metadata.
+        ASSERT_NE(h, 0u) << ka::ErrorGetCode();
+        std::vector<int16_t> pcm(4096);
+        int rounds = 0;
+        while (rounds < 100000 && ka::ChannelGetData(h, pcm.data(), uint32_t(pcm.size() * 2)) > 0)
+            ++rounds;
+        EXPECT_GT(rounds, 5) << "nothing decoded";
+        EXPECT_LT(rounds, 100000) << "the stream never ended";
+        std::vector<std::string> tags;
+        if (ka::ChannelGetTags(h, ka::TAG_META, &tags) && !tags.empty()) {
+            EXPECT_LE(tags.front().size(), 255u * 16);
+            if (!c.titleStart.empty())
+                EXPECT_EQ(tags.front().rfind(c.titleStart, 0), 0u) << tags.front().substr(0, 40);
+        } else {
+            EXPECT_TRUE(c.titleStart.empty()) << "no title read";
+        }
+        EXPECT_TRUE(ka::StreamFree(h));
+    }
+}

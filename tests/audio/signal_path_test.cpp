@@ -3,12 +3,14 @@
 // changes heard at once on every channel kind, and a position that matches
 // what the device got.
 #include "audio/kaudio.h"
+#include "audio/media_access.h"
 #include "support.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -147,8 +149,32 @@ struct Kind {
 
 class EveryKind : public SignalPath, public ::testing::WithParamInterface<Kind> {};
 
+std::atomic<int> g_reads{0}, g_seeks{0};
+void CountAccess(ka::MediaAccess what) {
+    if (what == ka::MediaAccess::Seek)
+        ++g_seeks;
+    else if (what == ka::MediaAccess::Read)
+        ++g_reads;
+}
+
+// The first run of at least `least` exact zeros from `from` on, as [begin,
+// end): where the output held still (the disk device writes zeros while
+// paused; a sine has no such run).
+std::pair<size_t, size_t> SilentGap(const std::vector<float>& x, size_t from, size_t least) {
+    size_t run = 0;
+    for (size_t i = from; i < x.size(); ++i) {
+        run = x[i] == 0.f ? run + 1 : 0;
+        if (run >= least && (i + 1 == x.size() || x[i + 1] != 0.f))
+            return {i + 1 - run, i + 1};
+    }
+    return {x.size(), x.size()};
+}
+
 // An equalizer change on a playing MP3 (tempo stream, as the engine plays
 // it) is heard within 50 ms of the call, with SoundTouch in the path or not.
+// Measured in the output's own time, so a busy machine cannot bend it: the
+// output holds still around the call until the decoding thread has redone
+// what was buffered, and at most 50 ms of the old sound may follow.
 TEST_P(EveryKind, EqualizerChangeIsHeardWithinFiftyMilliseconds) {
     const std::string in = scratch_.path("song.mp3");
     ASSERT_TRUE(kt::Ffmpeg("sine=frequency=1000:duration=3",
@@ -166,17 +192,36 @@ TEST_P(EveryKind, EqualizerChangeIsHeardWithinFiftyMilliseconds) {
     ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelGetPosition(h) > 4 * kRate; },
                             std::chrono::seconds(5)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64_t pausedAt = FileFrames(output_);
+    ASSERT_TRUE(ka::Stop());
+    g_seeks = 0;
+    g_reads = 0;
+    ka::SetMediaAccessObserver(CountAccess);
     band.fGain = -12;
-    const int64_t calledAt = FileFrames(output_);
     ASSERT_TRUE(ka::FXSetParameters(fx, &band));
+    // The decoding thread redoes the buffered sound while nothing is heard: a
+    // seek back and a chunk or a few (more behind SoundTouch), then the ring
+    // is topped up again chunk by chunk (some twenty reads for its half
+    // second); a dozen reads are past the redone part.
+    EXPECT_TRUE(kt::WaitFor([&] { return g_seeks.load() > 0 && g_reads.load() >= 12; },
+                            std::chrono::seconds(20)))
+        << g_seeks.load() << " seeks, " << g_reads.load() << " reads";
+    ka::SetMediaAccessObserver(nullptr);
+    // Held long enough for the device to write silence that marks the call.
+    const int64_t stoppedAt = FileFrames(output_);
+    EXPECT_TRUE(kt::WaitFor([&] { return FileFrames(output_) >= stoppedAt + 3000; },
+                            std::chrono::seconds(20)));
+    ASSERT_TRUE(ka::Start());
     ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelIsActive(h) == ka::ACTIVE_STOPPED; },
                             std::chrono::seconds(20)));
     ASSERT_TRUE(ka::Free());
     const std::vector<float> left = Left(output_);
-    const size_t at = size_t(calledAt), ms = kRate / 1000;
-    ASSERT_LT(at + 200 * ms, left.size());
-    const double before = RmsDb(left, at - 200 * ms, at - 30 * ms);
-    EXPECT_NEAR(RmsDb(left, at + 50 * ms, at + 150 * ms) - before, -12.0, 1.5);
+    const size_t ms = kRate / 1000;
+    const auto [gapFrom, gapTo] = SilentGap(left, size_t(std::max<int64_t>(pausedAt, 0)), 2000);
+    ASSERT_GT(gapFrom, 200 * ms);
+    ASSERT_LT(gapTo + 150 * ms, left.size());
+    const double before = RmsDb(left, gapFrom - 200 * ms, gapFrom - 30 * ms);
+    EXPECT_NEAR(RmsDb(left, gapTo + 50 * ms, gapTo + 150 * ms) - before, -12.0, 1.5);
 }
 
 // The reported position follows what reached the device file (SDL's disk
@@ -190,12 +235,17 @@ TEST_P(EveryKind, PositionMatchesTheDeviceOutput) {
     const double speed = 1 + GetParam().tempo / 100.0;
     const int64_t framesBefore = FileFrames(output_);
     ASSERT_TRUE(ka::ChannelPlay(h, false));
+    // Each position is read between two looks at the device file that saw the
+    // same size: no block was written meanwhile, whatever the scheduler did.
     std::vector<std::pair<int64_t, double>> samples; // file frames, position seconds
-    for (int i = 0; i < 10; ++i) {
+    for (int tries = 0; samples.size() < 10 && tries < 200; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const int64_t framesAt = FileFrames(output_);
         const double pos = ka::ChannelBytes2Seconds(h, ka::ChannelGetPosition(h));
-        samples.emplace_back(FileFrames(output_), pos);
+        if (FileFrames(output_) == framesAt && ka::ChannelIsActive(h) == ka::ACTIVE_PLAYING)
+            samples.emplace_back(framesAt, pos);
     }
+    ASSERT_GE(samples.size(), 5u);
     ASSERT_TRUE(ka::Free());
     const std::vector<float> left = Left(output_);
     const size_t first = std::max<size_t>(FirstAudible(left), size_t(framesBefore)) - 1;

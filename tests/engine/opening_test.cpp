@@ -4,6 +4,8 @@
 
 #include "app/common_proc.h"
 
+#include <thread>
+
 namespace {
 QString Hex(uint32_t v) {
     return "0x" + QString::number(v, 16);
@@ -125,7 +127,11 @@ TEST_F(EngineTest, ArchiveEntryEmptiesTempAndPlaysTheExtractedCopy) {
     const QString extracted = MakeFile("extracted.wav");
     int clears = 0;
     player.Hooks.ClearTempFolder = [&] { ++clears; };
-    player.Hooks.ExtractArchiveMember = [&](const TPlaylistEntry&) { return extracted; };
+    std::thread::id extractedOn;
+    player.Hooks.ExtractArchiveMember = [&](const QString&) {
+        extractedOn = std::this_thread::get_id();
+        return extracted;
+    };
     TPlaylistEntry& member = list.Add(home.filePath("album.zip/disc/song.wav"));
     member.InArchive = 1;
     player.RenderMyItem(&member);
@@ -133,22 +139,32 @@ TEST_F(EngineTest, ArchiveEntryEmptiesTempAndPlaysTheExtractedCopy) {
     EXPECT_EQ(clears, 1);
     EXPECT_TRUE(port.callsNamed("StreamCreateFile").last().contains(extracted));
     EXPECT_NE(player.CurrentChannel(), 0u);
+    EXPECT_NE(extractedOn, std::thread::id());
+    EXPECT_NE(extractedOn, std::this_thread::get_id()); // read on the worker
 }
 
-TEST_F(EngineTest, UnreadTagsAreReadAtOnceAndTheEntryIsMarkedPlayed) {
+// Unread tags are asked for, not waited on: the display follows when the
+// reader's answer comes, before or after the channel is open.
+TEST_F(EngineTest, UnreadTagsAreAskedForAndShownWhenTheyArrive) {
     TPlaylistEntry& e = AddEntry("tagless.wav");
     e.TagsRead = 0;
-    int reads = 0;
-    player.Hooks.ReadTagsNow = [&](TPlaylistEntry& entry) {
-        ++reads;
-        entry.Artist.set("Read");
-        entry.TagsRead = 1;
-    };
+    int asks = 0;
+    player.Hooks.ReadTagsNow = [&](TPlaylistEntry&) { ++asks; };
     player.RenderMyItem(&e);
     Settle();
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(asks, 1);
     EXPECT_TRUE(e.Played);
+    EXPECT_FALSE(player.MarqueeText().startsWith("Read - "));
+
+    e.Artist.set("Read");
+    e.Length = 42;
+    e.TagsRead = 1;
+    TPlaylistEntry other = e;
+    player.EntryTagsRead(&other); // another entry's answer changes nothing
+    EXPECT_FALSE(player.MarqueeText().startsWith("Read - "));
+    player.EntryTagsRead(&e);
     EXPECT_TRUE(player.MarqueeText().startsWith("Read - "));
+    EXPECT_EQ(player.TrackLength(), 42);
 }
 
 TEST_F(EngineTest, FailedTempoStreamFreesItsSource) {

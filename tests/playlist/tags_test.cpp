@@ -1,5 +1,6 @@
 // The tag reader: real files made with ffmpeg, probed through the audio
 // library off the GUI thread, results written on the GUI thread.
+#include "audio/media_access.h"
 #include "playlist/display_tag.h"
 #include "playlist/playlist.h"
 #include "playlist/tag_probe.h"
@@ -11,7 +12,9 @@
 
 #include <zip.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -147,12 +150,35 @@ TEST_F(TagReader, LargeStoredMemberIsReadFromItsEnds) {
     EXPECT_EQ(list.EntryAt(0)->Artist.get(), QStringLiteral("Long "));
 }
 
+namespace {
+std::atomic<std::thread::id> g_asker;
+std::atomic<int> g_accesses{0}, g_askerAccesses{0};
+void NoteAccess(ka::MediaAccess) {
+    ++g_accesses;
+    if (std::this_thread::get_id() == g_asker.load())
+        ++g_askerAccesses;
+}
+} // namespace
+
 TEST_F(TagReader, ReadNowAndLayoutChanges) {
     const QString one = Sine(tree, QStringLiteral("One - A.wav"), 1.0);
     list.AddFile(one, 0, 0, false);
-    list.ReadNow(list.EntryAt(0)); // synchronous, on this thread
+    // Asked for on this thread, read on the reader's: no media access here.
+    g_asker = std::this_thread::get_id();
+    ka::SetMediaAccessObserver(NoteAccess);
+    int announced = 0;
+    QObject::connect(list.TagReader(), &TDisplayTag::entryRead,
+                     [&](TPlaylistEntry* e) { announced += e == list.EntryAt(0); });
+    list.ReadNow(list.EntryAt(0));
+    EXPECT_EQ(list.EntryAt(0)->TagsRead, 0); // not waited for
+    ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
+    ka::SetMediaAccessObserver(nullptr);
+    QCoreApplication::processEvents();
     EXPECT_EQ(list.EntryAt(0)->TagsRead, 1);
     EXPECT_EQ(list.TotalSeconds(), 1);
+    EXPECT_EQ(announced, 1);
+    EXPECT_GT(g_accesses.load(), 0);
+    EXPECT_EQ(g_askerAccesses.load(), 0);
     list.ReadNow(nullptr);
 
     // A result for a row that was removed meanwhile is dropped.

@@ -6,7 +6,11 @@
 #include "playlist/ordering/ui/playlist_ordering.h"
 #include "playlist/ui/playlist_window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
 
 KESTRUNE_QT_FONT_LEAK_SUPPRESSIONS
 
@@ -109,3 +113,38 @@ TEST(AddUrlInWindow, AddsToThePlaylistWithItsNameRulesAndCutsLongAddresses) {
 }
 
 } // namespace
+
+namespace {
+// The visible, modeless notice box under parent showing text, if any.
+QMessageBox* NoticeShowing(QWidget* parent, const QString& text) {
+    for (auto* box : parent->findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text().startsWith(text))
+            return box;
+    return nullptr;
+}
+} // namespace
+
+// The address dialog's and the playlist window's messages leave the caller
+// running (no nested event loop that a hand-over or a close would wait on).
+TEST(AddUrlInWindow, MessagesAreModeless) {
+    EnsureTestApplication();
+    QTemporaryDir home;
+    TPlaylistWindow window(home.path() + u'/', home.path() + "/config.ini");
+    auto* ordering = new TPlaylistOrdering(&window);
+    window.OnAddUrl();
+    TAddUrl* dialog = ordering->AddUrlDialog();
+    dialog->edit()->setText("http://%%%");
+    dialog->AddUrlClick(); // returns without a click on the box
+    QMessageBox* invalid = NoticeShowing(dialog, "Invalid Url");
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_FALSE(invalid->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    Q_EMIT window.list()->errorMessage("Damaged playlist");
+    QMessageBox* damaged = NoticeShowing(&window, "Damaged playlist");
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_FALSE(damaged->isModal());
+    damaged->button(QMessageBox::Ok)->click(); // dismissed: the box goes away
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NoticeShowing(&window, "Damaged playlist"), nullptr);
+}

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/ui/skin.h"
 #include "sound/eq_presets.h"
+#include "sound/ladspa_probe.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/dsp_plugins_page.h"
 #include "sound/ui/eq_graph.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,9 +220,15 @@ TEST_F(EqWindow, DspPageListsChoosesAndStops) {
     EXPECT_EQ(page.pluginList()->item(1)->text(), "amp_1181.so");
     EXPECT_EQ(page.countLabel()->text(), "Available DSP Plugins : 1");
 
+    // A library not tried yet: the choice returns at once and shows that it
+    // checks; the helper's answer loads it.
     page.pluginList()->setCurrentRow(1);
     page.ChoosePlugin();
-    ASSERT_TRUE(chain.dsp().isRunning());
+    EXPECT_TRUE(page.checking());
+    EXPECT_FALSE(page.checkProgress()->isHidden());
+    EXPECT_FALSE(chain.dsp().isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chain.dsp().isRunning(); }, 60000));
+    EXPECT_TRUE(page.checkProgress()->isHidden());
     EXPECT_EQ(page.nameLabel()->text(), "Simple amplifier");
     EXPECT_EQ(page.moduleList()->count(), 1);
     const int port = chain.dsp().controls().at(0).port;
@@ -235,7 +243,24 @@ TEST_F(EqWindow, DspPageListsChoosesAndStops) {
     EXPECT_EQ(page.moduleList()->item(0)->text(), "None");
 
     page.RestoreSelection(1, 0);
-    EXPECT_TRUE(chain.dsp().isRunning());
+    EXPECT_TRUE(chain.dsp().isRunning()); // tried before: loaded at once
+
+    // Another row chosen while a library is checked: the late answer loads nothing.
+    ASSERT_TRUE(QFile::copy("/usr/lib/ladspa/amp_1181.so", plugins + "/late.so"));
+    TDspPluginsPage second(chain, nullptr, plugins);
+    const auto late = second.pluginList()->findItems("late.so", Qt::MatchExactly);
+    ASSERT_EQ(late.size(), 1);
+    second.pluginList()->setCurrentItem(late.front());
+    second.ChoosePlugin();
+    ASSERT_TRUE(second.checking());
+    EXPECT_FALSE(chain.dsp().isRunning()); // the old one stopped at the choice
+    second.pluginList()->setCurrentRow(0);
+    second.ChoosePlugin();
+    EXPECT_FALSE(second.checking());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ks::CachedDspPlugin(plugins + "/late.so").has_value(); }, 60000));
+    QTest::qWait(50);
+    EXPECT_FALSE(chain.dsp().isRunning());
 }
 
 TEST_F(EqWindow, Screenshot) {

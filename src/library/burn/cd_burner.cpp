@@ -374,9 +374,13 @@ void TCdBurner::Run(QStringList files) {
     const bool wrote = burn_drive_wrote_well(job.drive) == 1;
     if (cancelled) {         // a stop that came after the last block leaves a whole disc
         job.drive = nullptr; // released by the shutdown below
+        burn_drive_info* info = job.info;
         job.info = nullptr;
         job.FreeBurnObjects();
         ResetAfterStop();
+        // The shutdown frees the drives but not the array that named them;
+        // burn_drive_info_free would free every drive first, the grabbed one too.
+        std::free(info);
         return Post(false, QString());
     }
     if (!wrote || !sawWriting)

@@ -44,6 +44,9 @@ void TMediaLibrary::ScanRecorders() {
     // libburn's drive scan opens every drive: not on the GUI thread.
     auto found = std::make_shared<QStringList>();
     m_recorderScan = QThread::create([found] { *found = TCdBurner::ScanRecorders(); });
+    // Owned by the window, which waits for it when it closes: a scan whose
+    // end was not delivered yet is freed with the window.
+    m_recorderScan->setParent(this);
     connect(m_recorderScan, &QThread::finished, this, [this, found] {
         m_recorderScan->deleteLater();
         m_recorderScan = nullptr;
@@ -56,7 +59,8 @@ void TMediaLibrary::ScanRecorders() {
 void TMediaLibrary::SetRecorders(const QStringList& addresses) {
     m_recorders = addresses;
     m_burnAction->setEnabled(!addresses.isEmpty());
-    m_burnAction->setToolTip(addresses.isEmpty() ? SectionText("MediaLib", "No CD recorder was found.") : QString());
+    m_burnAction->setToolTip(
+        addresses.isEmpty() ? SectionText("MediaLib", "No CD recorder was found.") : QString());
 }
 
 bool TMediaLibrary::Burning() const {

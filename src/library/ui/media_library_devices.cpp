@@ -102,6 +102,7 @@ void TMediaLibrary::ReadAudioCD(TLibraryBand* band) {
     // A drive can take seconds to spin up: the table is read off the GUI thread.
     auto table = std::make_shared<TAudioCdTable>();
     m_cdReader = QThread::create([table, root] { *table = ReadAudioCdTable(root); });
+    m_cdReader->setParent(this); // freed with the window, which waits for it first
     QPointer<TLibraryBand> guard(band);
     connect(m_cdReader, &QThread::finished, this, [this, table, root, guard] {
         m_cdReader->deleteLater();

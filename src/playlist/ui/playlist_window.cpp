@@ -4,6 +4,7 @@
 #include "app/media_catalogue.h"
 #include "app/settings.h"
 #include "app/ui/lang_labels.h"
+#include "app/ui/notice_box.h"
 #include "app/ui/title_bar.h"
 #include "app/window_placement.h"
 #include "playlist/playlist.h"
@@ -97,7 +98,7 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
     connect(m_list, &TPlaylist::scanEnded, m_addingBox, &QWidget::hide);
     connect(m_addingBox, &TAddingBox::stopClicked, m_list, &TPlaylist::StopScan);
     connect(m_list, &TPlaylist::errorMessage, this,
-            [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); });
+            [this](const QString& text) { ShowNoticeBox(this, windowTitle(), text); });
     connect(&m_counterTimer, &QTimer::timeout, this, &TPlaylistWindow::UpdateCounter);
     m_counterTimer.setInterval(200);
 

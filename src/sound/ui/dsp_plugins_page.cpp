@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace ks {
@@ -47,6 +48,11 @@ TDspPluginsPage::TDspPluginsPage(TSoundChain& chain, QWidget* parent, QString pl
     m_modules->setObjectName("DspModules");
     m_config = new QPushButton(this);
     m_config->setObjectName("btnDspConfig");
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("DspChecking");
+    m_progress->setRange(0, 0); // busy: the helper reports no steps
+    m_progress->setTextVisible(true);
+    m_progress->hide();
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_count, 0, 0, 1, 2);
@@ -58,6 +64,7 @@ TDspPluginsPage::TDspPluginsPage(TSoundChain& chain, QWidget* parent, QString pl
     grid->addWidget(m_modulesCaption, 3, 1, 1, 2);
     grid->addWidget(m_modules, 4, 1, 1, 2);
     grid->addWidget(m_config, 5, 1, 1, 2);
+    grid->addWidget(m_progress, 6, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
 
@@ -74,6 +81,7 @@ void TDspPluginsPage::retranslate() {
     m_nameCaption->setText(Tr("Name", "Dsp name :"));
     m_modulesCaption->setText(Tr("Modules", "Dsp modules :"));
     m_config->setText(Tr("Configuration", "Configuration"));
+    m_progress->setFormat(Tr("Checking", "Checking the plug-in..."));
     FillList();
 }
 
@@ -116,7 +124,7 @@ void TDspPluginsPage::ShowInfo() {
         // tried yet is tried on a worker and shown when the answer comes.
         if (const auto cached = CachedDspPlugin(path)) {
             info = *cached;
-        } else {
+        } else if (path != m_checkingPath) {
             ProbeDspPluginLater(path, this, [this, path](const std::optional<TDspPluginInfo>&) {
                 const int now = m_list->currentRow();
                 if (now > 0 && m_list->item(now)->data(Qt::UserRole).toString() == path &&
@@ -141,16 +149,44 @@ void TDspPluginsPage::ChoosePlugin() {
     if (m_busy || row < 0 || row == m_lastChosen)
         return;
     m_lastChosen = row;
-    m_busy = true;
     QString path;
     if (row > 0) {
         path = m_list->item(row)->data(Qt::UserRole).toString();
         if (!QFileInfo::exists(path))
             path.clear();
     }
+    if (path.isEmpty() || CachedDspPlugin(path)) {
+        m_checkingPath.clear();
+        m_progress->hide();
+        LoadChosen(path);
+        return;
+    }
+    // Not tried yet: the old plug-in stops now, the new one loads once the
+    // helper has answered (loading is then only opening the library).
+    m_checkingPath = path;
+    m_progress->show();
     ShowInfo();
-    m_chain.choosePlugin(path, std::max(0, m_modules->currentRow()));
+    ProbeDspPluginLater(path, this, [this, path](const std::optional<TDspPluginInfo>&) {
+        if (m_checkingPath != path)
+            return; // another row was chosen meanwhile
+        m_checkingPath.clear();
+        m_progress->hide();
+        LoadChosen(path);
+    });
+    m_busy = true;
+    m_chain.choosePlugin(QString(), 0);
+    m_busy = false;
+}
+
+void TDspPluginsPage::LoadChosen(const QString& path) {
+    m_busy = true;
+    ShowInfo();
+    const int module = m_restoreModule >= 0 ? m_restoreModule : m_modules->currentRow();
+    m_restoreModule = -1;
+    m_chain.choosePlugin(path, std::max(0, module));
     ShowInfo(); // the loaded plug-in's own description
+    if (m_chain.dsp().isRunning())
+        m_modules->setCurrentRow(m_chain.dsp().module());
     m_busy = false;
 }
 
@@ -175,7 +211,8 @@ void TDspPluginsPage::RestoreSelection(int pluginRow, int moduleRow) {
     ShowInfo();
     m_modules->setCurrentRow(moduleRow >= 0 && moduleRow < m_modules->count() ? moduleRow : 0);
     m_busy = false;
-    m_lastChosen = -1; // run the choice once even for "None"
+    m_restoreModule = std::max(0, moduleRow); // the module list may fill only once checked
+    m_lastChosen = -1;                        // run the choice once even for "None"
     ChoosePlugin();
 }
 

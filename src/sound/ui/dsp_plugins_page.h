@@ -7,6 +7,7 @@
 
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 
 namespace ks {
@@ -27,8 +28,14 @@ public:
 
     void FillList();
     void ShowInfo();
-    // The user picked a row (ignored when it is the row chosen last).
+    // The user picked a row (ignored when it is the row chosen last). A
+    // library not tried yet is tried on a worker first (the helper may take
+    // seconds): the page shows it is checking and loads it when the answer
+    // comes, unless another row was chosen meanwhile.
     void ChoosePlugin();
+    // A library is being tried before it is loaded.
+    bool checking() const { return !m_checkingPath.isEmpty(); }
+    QProgressBar* checkProgress() const { return m_progress; }
     void ChooseModule();
     void OpenConfiguration();
     // Start-up: the rows saved as "DspSelection" / "DspModuleSelection".
@@ -41,6 +48,7 @@ protected:
 
 private:
     void retranslate();
+    void LoadChosen(const QString& path);
 
     TSoundChain& m_chain;
     QString m_folder;
@@ -53,6 +61,9 @@ private:
     QLabel* m_modulesCaption;
     QListWidget* m_modules;
     QPushButton* m_config;
+    QProgressBar* m_progress;
+    int m_restoreModule = -1; // the saved module, until its library is loaded
+    QString m_checkingPath;   // tried on the worker, to be loaded when it answers
     int m_lastChosen = 0;
     bool m_busy = false;
 };

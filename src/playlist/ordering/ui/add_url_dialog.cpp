@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/ui/lang_labels.h"
+#include "app/ui/notice_box.h"
 #include "app/ui/title_bar.h"
 #include "playlist/ordering/add_url_rules.h"
 
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringListModel>
@@ -74,7 +74,7 @@ TAddUrl::TAddUrl(QWidget* parent)
     connect(m_add, &QPushButton::clicked, this, &TAddUrl::AddUrlClick);
     connect(m_cancel, &QPushButton::clicked, this, &QWidget::hide);
 
-    ShowMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+    ShowMessage = [this](const QString& text) { ShowNoticeBox(this, windowTitle(), text); };
 }
 
 void TAddUrl::ChooseCompleter(const QString& text) {
