@@ -1,0 +1,304 @@
+// Videos in the real program under Xvfb: the visualizer shows the picture
+// (read back from the screen), the sound reaches SDL's disk output at the
+// player's volume, MPRIS pauses and seeks, the end advances; damaged videos
+// fail without stopping the transport; subtitles come and go, grow with
+// full screen and hide; the aspect-ratio choice changes the picture and is
+// saved.
+#include "support/player_process.h"
+#include "support/video_fixtures.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where the test puts the visualizer (config.ini [VisGen]).
+const QRect kVisualizer(600, 60, 600, 260);
+
+QGuiApplication& Gui() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+QImage Grab(const QRect& r) {
+    Gui();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int Count(const QImage& image, const std::function<bool(QColor)>& match) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += match(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool Green(QColor c) {
+    return c.green() > 180 && c.red() < 80 && c.blue() < 80;
+}
+bool Magenta(QColor c) {
+    return c.red() > 180 && c.blue() > 180 && c.green() < 80;
+}
+bool White(QColor c) {
+    return c.red() > 235 && c.green() > 235 && c.blue() > 235;
+}
+bool Black(QColor c) {
+    return c.red() < 20 && c.green() < 20 && c.blue() < 20;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+QString RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString Playerctl(const QStringList& args) {
+    return RunTool("playerctl", QStringList{"-p", "kestrune"} + args);
+}
+
+void Xdotool(const QStringList& args) {
+    RunTool("xdotool", args);
+}
+
+void WriteSineWav(const QString& path, double seconds) {
+    const int rate = 44100;
+    const int frames = int(seconds * rate);
+    std::vector<int16_t> pcm(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] =
+            int16_t(8000 * std::sin(2 * M_PI * 440 * i / rate));
+    const uint32_t dataBytes = uint32_t(pcm.size() * 2);
+    QByteArray h;
+    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    h.append("RIFF");
+    u32(36 + dataBytes);
+    h.append("WAVEfmt ");
+    u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
+    h.append("data");
+    u32(dataBytes);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(h);
+    f.write(reinterpret_cast<const char*>(pcm.data()), dataBytes);
+}
+
+class VideoSession : public TPlayerProcessTest {
+protected:
+    QProcess player;
+    QByteArray log;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") ||
+            qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs xvfb-run and dbus-run-session around the test";
+        extraEnv.insert("QT_QPA_PLATFORM", "xcb");
+        QFile config(home.path() + "/config.ini");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QString("[VisGen]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\nVisible=1\n")
+                         .arg(kVisualizer.x())
+                         .arg(kVisualizer.y())
+                         .arg(kVisualizer.width())
+                         .arg(kVisualizer.height())
+                         .toUtf8());
+    }
+    void TearDown() override { Stop(); }
+    void Launch(const QStringList& files) {
+        Start(player, files);
+        ASSERT_TRUE(WaitForStartUp(player, log)) << log.toStdString();
+    }
+    void Stop() {
+        if (player.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(player.processId()), SIGTERM);
+        player.waitForFinished(30000);
+        log += player.readAllStandardError();
+    }
+    int Control(const QStringList& args) {
+        QProcess c;
+        Start(c, args);
+        c.waitForFinished(30000);
+        return c.exitCode();
+    }
+    int PeakSince(qint64 from) const {
+        QFile f(audioOutput);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
+            return 0;
+        const QByteArray bytes = f.readAll();
+        const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+        int peak = 0;
+        for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+            peak = std::max(peak, std::abs(int(s[i])));
+        return peak;
+    }
+    qint64 OutputSize() const { return QFileInfo(audioOutput).size(); }
+    QString Config() const {
+        QFile f(home.path() + "/config.ini");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QString Music(const char* name, double seconds) {
+        const QString path = home.path() + "/" + name;
+        WriteSineWav(path, seconds);
+        return path;
+    }
+    // A right click in the video area, then keys through its menu.
+    void Menu(const QStringList& keys) {
+        const QPoint at = kVisualizer.center();
+        Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2",
+                 "click", "3", "sleep", "0.4"});
+        for (const QString& key : keys)
+            Xdotool({"key", key, "sleep", "0.15"});
+        QThread::msleep(300);
+    }
+};
+
+TEST_F(VideoSession, PlaysInTheVideoAreaWithSoundPauseSeekAndAdvance) {
+    const QString clip = video_fixtures::Make("clip.mp4");
+    ASSERT_FALSE(clip.isEmpty());
+    Launch({clip, Music("after.wav", 6)});
+    EXPECT_EQ(Control({"--volume", "50"}), 0);
+    const qint64 silentUntil = OutputSize();
+    EXPECT_EQ(Control({"--play"}), 0);
+
+    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Green) > 2000; }))
+        << "no picture in the video area";
+    const QImage first = Grab(kVisualizer);
+    QThread::msleep(300);
+    EXPECT_NE(first, Grab(kVisualizer)) << "the picture does not move";
+    EXPECT_TRUE(WaitUntil([&] { return PeakSince(silentUntil) > 1500; }, 5000));
+    EXPECT_LT(PeakSince(silentUntil), 2600) << "not at the player's volume 50";
+
+    Playerctl({"pause"});
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Paused"; }, 5000));
+    QThread::msleep(400);
+    const QImage paused = Grab(kVisualizer);
+    QThread::msleep(500);
+    EXPECT_EQ(paused, Grab(kVisualizer)) << "the picture moves while paused";
+    Playerctl({"play"});
+
+    // Seeking to half shows the box of the second half.
+    Playerctl({"position", "2"});
+    QElapsedTimer seek;
+    seek.start();
+    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Magenta) > 2000; }, 3000));
+    EXPECT_LT(seek.elapsed(), 1000); // including a screen read-back per try
+
+    // The end plays the next entry.
+    EXPECT_TRUE(WaitUntil(
+        [] {
+            return Playerctl({"metadata", "xesam:title"}).contains("after");
+        },
+        8000));
+    EXPECT_EQ(Playerctl({"status"}), "Playing");
+}
+
+TEST_F(VideoSession, DamagedVideosFailAndTheTransportGoesOn) {
+    const QString truncated = video_fixtures::Make("truncated.mp4");
+    const QString random = video_fixtures::Make("random.mkv");
+    ASSERT_FALSE(truncated.isEmpty() || random.isEmpty());
+    Launch({truncated, random, Music("good.wav", 6)});
+    EXPECT_EQ(Control({"--play"}), 0);
+    QThread::msleep(1500);
+    EXPECT_EQ(Playerctl({"status"}), "Stopped");
+    EXPECT_EQ(Control({"--next"}), 0);
+    QThread::msleep(1500);
+    EXPECT_EQ(Playerctl({"status"}), "Stopped"); // answers at once: the window never hung
+    EXPECT_EQ(Control({"--next"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }, 5000));
+}
+
+TEST_F(VideoSession, SubtitlesComeAndGoGrowWithFullScreenAndHide) {
+    const QString clip = video_fixtures::Make("clip.mp4");
+    ASSERT_FALSE(clip.isEmpty());
+    // A copy with a subtitle file of the same name beside it.
+    const QString video = home.path() + "/movie.mp4";
+    ASSERT_TRUE(QFile::copy(clip, video));
+    QFile srt(home.path() + "/movie.srt");
+    ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,000 --> 00:00:01,400\nWWWW WWWW\n\n"
+              "2\n00:00:02,600 --> 00:00:04,000\nWWWW WWWW\n\n");
+    srt.close();
+    Launch({video});
+    EXPECT_EQ(Control({"--play"}), 0);
+    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Green) > 2000; }));
+    const QRect bottom(kVisualizer.x(), kVisualizer.bottom() - 80, kVisualizer.width(), 80);
+    const int shown = Count(Grab(bottom), White);
+    EXPECT_GT(shown, 150) << "the first cue is not drawn";
+    // Between the cues nothing is drawn (the test pattern has no pure white there).
+    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Magenta) > 2000; }, 4000));
+    Playerctl({"position", "1.8"});
+    QThread::msleep(500);
+    const int between = Count(Grab(bottom), White);
+    EXPECT_LT(between, shown / 4);
+
+    // Full screen: the same cue in a larger font.
+    Playerctl({"position", "0"});
+    const QPoint at = kVisualizer.center();
+    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
+             "2", "1"});
+    QThread::msleep(800);
+    const QRect screenBottom(0, 1024 - 200, 1280, 200);
+    EXPECT_GT(Count(Grab(screenBottom), White), shown * 2);
+    Xdotool({"key", "Escape"});
+    QThread::msleep(500);
+
+    // "Show subtitles" off: Subtitle options is the third item, its second entry.
+    Playerctl({"position", "0"});
+    Menu({"Down", "Down", "Down", "Right", "Down", "Return"});
+    QThread::msleep(400);
+    EXPECT_LT(Count(Grab(bottom), White), shown / 4);
+    Stop();
+    EXPECT_TRUE(Config().contains("ShowSubtitles=0")) << Config().toStdString();
+}
+
+TEST_F(VideoSession, AspectRatioStretchesAndIsSaved) {
+    const QString clip = video_fixtures::Make("clip.mp4");
+    ASSERT_FALSE(clip.isEmpty());
+    Launch({clip});
+    EXPECT_EQ(Control({"--play"}), 0);
+    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Green) > 2000; }));
+    Playerctl({"pause"});
+    QThread::msleep(400);
+    // Letter-boxed, the 4:3 picture leaves black bars in the wide area.
+    const int letterBoxed = Count(Grab(kVisualizer), Black);
+    const int greenBoxed = Count(Grab(kVisualizer), Green);
+    Menu({"Down", "Down", "Right", "Return"}); // Aspect ratio > Stretched
+    ASSERT_TRUE(
+        WaitUntil([&] { return Count(Grab(kVisualizer), Green) > greenBoxed * 3 / 2; }, 3000));
+    EXPECT_LT(Count(Grab(kVisualizer), Black), letterBoxed / 2);
+    Stop();
+    EXPECT_TRUE(Config().contains("AspectRatio=0")) << Config().toStdString();
+}
+
+} // namespace
