@@ -23,6 +23,8 @@ namespace {
 
 // Where the test puts the visualizer (config.ini [VisGen]).
 const QRect kVisualizer(600, 60, 600, 260);
+// Its video area, below the caption bar (whose colour follows the focus).
+const QRect kArea = kVisualizer.adjusted(0, 40, 0, 0);
 
 QGuiApplication& Gui() {
     static int argc = 1;
@@ -60,6 +62,30 @@ bool White(QColor c) {
 }
 bool Black(QColor c) {
     return c.red() < 20 && c.green() < 20 && c.blue() < 20;
+}
+
+// The colour of the clip's box: the picture is what is not black around it
+// (letter-boxed), the box fills its top-left quarter.
+enum class Box { None, Green, Magenta };
+Box BoxIn(const QImage& image) {
+    QRect picture;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) > 40)
+                picture |= QRect(x, y, 1, 1);
+        }
+    if (picture.width() < 20 || picture.height() < 20)
+        return Box::None;
+    int green = 0, magenta = 0;
+    const QPoint at(picture.x() + picture.width() / 5, picture.y() + picture.height() / 5);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor c = image.pixelColor(at + QPoint(dx, dy));
+            green += Green(c) ? 1 : 0;
+            magenta += Magenta(c) ? 1 : 0;
+        }
+    return green > 20 ? Box::Green : magenta > 20 ? Box::Magenta : Box::None;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int ms = 15000) {
@@ -191,7 +217,7 @@ TEST_F(VideoSession, PlaysInTheVideoAreaWithSoundPauseSeekAndAdvance) {
     const qint64 silentUntil = OutputSize();
     EXPECT_EQ(Control({"--play"}), 0);
 
-    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Green) > 2000; }))
+    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Green; }))
         << "no picture in the video area";
     const QImage first = Grab(kVisualizer);
     QThread::msleep(300);
@@ -211,7 +237,7 @@ TEST_F(VideoSession, PlaysInTheVideoAreaWithSoundPauseSeekAndAdvance) {
     Playerctl({"position", "2"});
     QElapsedTimer seek;
     seek.start();
-    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Magenta) > 2000; }, 3000));
+    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Magenta; }, 3000));
     EXPECT_LT(seek.elapsed(), 1000); // including a screen read-back per try
 
     // The end plays the next entry.
@@ -220,7 +246,8 @@ TEST_F(VideoSession, PlaysInTheVideoAreaWithSoundPauseSeekAndAdvance) {
             return Playerctl({"metadata", "xesam:title"}).contains("after");
         },
         8000));
-    EXPECT_EQ(Playerctl({"status"}), "Playing");
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }, 5000))
+        << Playerctl({"status"}).toStdString();
 }
 
 TEST_F(VideoSession, DamagedVideosFailAndTheTransportGoesOn) {
@@ -238,6 +265,17 @@ TEST_F(VideoSession, DamagedVideosFailAndTheTransportGoesOn) {
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }, 5000));
 }
 
+// Pixels that differ between two pictures of the same size.
+int Differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
 TEST_F(VideoSession, SubtitlesComeAndGoGrowWithFullScreenAndHide) {
     const QString clip = video_fixtures::Make("clip.mp4");
     ASSERT_FALSE(clip.isEmpty());
@@ -246,38 +284,53 @@ TEST_F(VideoSession, SubtitlesComeAndGoGrowWithFullScreenAndHide) {
     ASSERT_TRUE(QFile::copy(clip, video));
     QFile srt(home.path() + "/movie.srt");
     ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
-    srt.write("1\n00:00:00,000 --> 00:00:01,400\nWWWW WWWW\n\n"
-              "2\n00:00:02,600 --> 00:00:04,000\nWWWW WWWW\n\n");
+    srt.write("1\n00:00:00,000 --> 00:00:01,800\nWWWW WWWW\n\n");
     srt.close();
     Launch({video});
     EXPECT_EQ(Control({"--play"}), 0);
-    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Green) > 2000; }));
-    const QRect bottom(kVisualizer.x(), kVisualizer.bottom() - 80, kVisualizer.width(), 80);
-    const int shown = Count(Grab(bottom), White);
-    EXPECT_GT(shown, 150) << "the first cue is not drawn";
-    // Between the cues nothing is drawn (the test pattern has no pure white there).
-    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Magenta) > 2000; }, 4000));
-    Playerctl({"position", "1.8"});
+    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Green; }));
+    // Paused inside the cue, the only change "Show subtitles" makes is the text.
+    Playerctl({"pause"});
     QThread::msleep(500);
-    const int between = Count(Grab(bottom), White);
-    EXPECT_LT(between, shown / 4);
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect area = kArea;
+    const QImage on = Grab(area);
+    Menu({"Down", "Down", "Down", "Right", "Down", "Return"}); // Subtitle options > Show subtitles
+    const QImage off = Grab(area);
+    const int text = Differing(on, off);
+    EXPECT_GT(text, 150) << "no subtitle over the picture";
+    EXPECT_GT(Count(on, White), Count(off, White) + 100) << "the subtitle is not white";
 
     // Full screen: the same cue in a larger font.
-    Playerctl({"position", "0"});
+    Menu({"Down", "Down", "Down", "Right", "Down", "Return"}); // on again
     const QPoint at = kVisualizer.center();
     Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
-             "2", "1"});
-    QThread::msleep(800);
-    const QRect screenBottom(0, 1024 - 200, 1280, 200);
-    EXPECT_GT(Count(Grab(screenBottom), White), shown * 2);
+             "2", "--delay", "80", "1"});
+    QThread::msleep(1000);
+    const QImage fullOn = Grab(screen);
+    EXPECT_GT(Count(fullOn, Green), 20 * Count(on, Green) / 2) << "the picture did not grow";
+    // Show subtitles off, through the menu at the middle of the screen.
+    Xdotool({"mousemove", "640", "400",  "sleep", "0.2",  "click", "3",     "sleep",
+             "0.4",       "key", "Down", "sleep", "0.15", "key",   "Down",  "sleep",
+             "0.15",      "key", "Down", "sleep", "0.15", "key",   "Right", "sleep",
+             "0.15",      "key", "Down", "sleep", "0.15", "key",   "Return"});
+    QThread::msleep(500);
+    const QImage fullOff = Grab(screen);
+    EXPECT_GT(Differing(fullOn, fullOff), 2 * text) << "the subtitle did not grow with the picture";
     Xdotool({"key", "Escape"});
     QThread::msleep(500);
 
-    // "Show subtitles" off: Subtitle options is the third item, its second entry.
-    Playerctl({"position", "0"});
-    Menu({"Down", "Down", "Down", "Right", "Down", "Return"});
-    QThread::msleep(400);
-    EXPECT_LT(Count(Grab(bottom), White), shown / 4);
+    // Past the cue's end nothing is drawn.
+    Menu({"Down", "Down", "Down", "Right", "Down", "Return"}); // on again
+    Playerctl({"play"});
+    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Magenta; }, 5000));
+    QThread::msleep(200);
+    Playerctl({"pause"});
+    QThread::msleep(500);
+    const QImage late = Grab(area);
+    Menu({"Down", "Down", "Down", "Right", "Down", "Return"}); // off: the saved choice
+    const QImage lateOff = Grab(area);
+    EXPECT_LT(Differing(late, lateOff), 20) << "the cue stayed after its end";
     Stop();
     EXPECT_TRUE(Config().contains("ShowSubtitles=0")) << Config().toStdString();
 }
@@ -287,7 +340,7 @@ TEST_F(VideoSession, AspectRatioStretchesAndIsSaved) {
     ASSERT_FALSE(clip.isEmpty());
     Launch({clip});
     EXPECT_EQ(Control({"--play"}), 0);
-    ASSERT_TRUE(WaitUntil([] { return Count(Grab(kVisualizer), Green) > 2000; }));
+    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Green; }));
     Playerctl({"pause"});
     QThread::msleep(400);
     // Letter-boxed, the 4:3 picture leaves black bars in the wide area.

@@ -452,6 +452,10 @@ void TVisualizer::SetFullScreen(bool on) {
         qApp->installEventFilter(this);
         m_idleTimer.start();
         setWindowState(windowState() | Qt::WindowFullScreen);
+        // Without a window manager the state alone changes nothing: the
+        // window covers its screen itself, so the picture follows at once.
+        if (const QScreen* screen = this->screen())
+            setGeometry(screen->geometry());
     } else {
         qApp->removeEventFilter(this);
         m_idleTimer.stop();
