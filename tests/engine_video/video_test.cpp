@@ -217,7 +217,7 @@ TEST_F(VideoPlayback, DamagedVideosFailAndTheTransportGoesOn) {
     EXPECT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
 }
 
-TEST_F(VideoPlayback, DISABLED_DvdMenusTitlesAndChapters) {
+TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
     const QString ifo = video_fixtures::MakeDvd();
     ASSERT_FALSE(ifo.isEmpty()) << "dvdauthor could not make the DVD";
     list.Add(ifo, 0);
@@ -227,6 +227,7 @@ TEST_F(VideoPlayback, DISABLED_DvdMenusTitlesAndChapters) {
     EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; })) << "no root menu";
 
     // The second button (right of the first) plays title 2.
+    Wait(1500); // the menu's picture has played on to its still frame
     player.DvdCommand(TDvdCommand::Right);
     Wait(300);
     player.DvdCommand(TDvdCommand::Activate);

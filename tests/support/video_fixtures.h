@@ -121,14 +121,18 @@ inline QString MakeDvd() {
     };
     ok = ok &&
          write("spu.xml", "<subpictures format=\"NTSC\"><stream><spu start=\"00:00:00.00\" "
-                          "highlight=\"hl.png\" select=\"hl.png\" force=\"yes\" "
-                          "autooutline=\"infer\" autoorder=\"rows\"/></stream></subpictures>") &&
+                          "highlight=\"hl.png\" select=\"hl.png\" force=\"yes\">"
+                          "<button name=\"b1\" x0=\"100\" y0=\"200\" x1=\"300\" y1=\"280\" "
+                          "right=\"b2\"/><button name=\"b2\" x0=\"420\" y0=\"200\" x1=\"620\" "
+                          "y1=\"280\" left=\"b1\"/></spu></stream></subpictures>") &&
          write("dvd.xml",
                "<dvdauthor dest=\"DVD\" jumppad=\"yes\"><vmgm><fpc>jump titleset 1 menu;</fpc>"
                "<menus><pgc entry=\"title\"><vob file=\"menu.mpg\" pause=\"inf\"/>"
-               "<button>jump title 1;</button><button>jump title 2;</button></pgc></menus></vmgm>"
+               "<button name=\"b1\">jump title 1;</button><button name=\"b2\">jump title "
+               "2;</button></pgc></menus></vmgm>"
                "<titleset><menus><pgc entry=\"root\"><vob file=\"menu.mpg\" pause=\"inf\"/>"
-               "<button>jump title 1;</button><button>jump title 2;</button></pgc></menus>"
+               "<button name=\"b1\">jump title 1;</button><button name=\"b2\">jump title "
+               "2;</button></pgc></menus>"
                "<titles><pgc><vob file=\"t1.mpg\" chapters=\"0,0:02\"/><post>call menu;</post>"
                "</pgc><pgc><vob file=\"t2.mpg\" chapters=\"0,0:02\"/><post>call menu;</post>"
                "</pgc></titles></titleset></dvdauthor>");
