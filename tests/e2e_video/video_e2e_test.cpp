@@ -66,7 +66,7 @@ bool Black(QColor c) {
 
 // The colour of the clip's box: the picture is what is not black around it
 // (letter-boxed), the box fills its top-left quarter.
-enum class Box { None, Green, Magenta };
+enum class Box { None, Green, Magenta, Blue };
 Box BoxIn(const QImage& image) {
     QRect picture;
     for (int y = 0; y < image.height(); ++y)
@@ -77,15 +77,26 @@ Box BoxIn(const QImage& image) {
         }
     if (picture.width() < 20 || picture.height() < 20)
         return Box::None;
-    int green = 0, magenta = 0;
+    int green = 0, magenta = 0, blue = 0;
     const QPoint at(picture.x() + picture.width() / 5, picture.y() + picture.height() / 5);
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) {
             const QColor c = image.pixelColor(at + QPoint(dx, dy));
             green += Green(c) ? 1 : 0;
             magenta += Magenta(c) ? 1 : 0;
+            blue += c.blue() > 180 && c.red() < 80 && c.green() < 80 ? 1 : 0;
         }
-    return green > 20 ? Box::Green : magenta > 20 ? Box::Magenta : Box::None;
+    return green > 20     ? Box::Green
+           : magenta > 20 ? Box::Magenta
+           : blue > 20    ? Box::Blue
+                          : Box::None;
+}
+
+// The DVD's grey menu fills the picture's middle.
+bool MenuShown(const QImage& image) {
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    return std::abs(c.red() - 128) < 30 && std::abs(c.green() - 128) < 30 &&
+           std::abs(c.blue() - 128) < 30;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int ms = 15000) {
@@ -352,6 +363,23 @@ TEST_F(VideoSession, AspectRatioStretchesAndIsSaved) {
     EXPECT_LT(Count(Grab(kVisualizer), Black), letterBoxed / 2);
     Stop();
     EXPECT_TRUE(Config().contains("AspectRatio=0")) << Config().toStdString();
+}
+
+TEST_F(VideoSession, DvdMenuButtonAndTitleMenuFromTheContextMenu) {
+    const QString ifo = video_fixtures::MakeDvd();
+    ASSERT_FALSE(ifo.isEmpty()) << "dvdauthor could not make the DVD";
+    Launch({ifo});
+    EXPECT_EQ(Control({"--play"}), 0);
+    ASSERT_TRUE(WaitUntil([] { return MenuShown(Grab(kArea)); })) << "no root menu";
+    QThread::msleep(1500); // the menu's picture reaches its still frame
+    // A click activates the highlighted (first) button: title 1.
+    const QPoint at = kArea.center();
+    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click",
+             "1"});
+    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Blue; }, 8000));
+    // DVD controls > Go to > Title menu.
+    Menu({"Down", "Down", "Down", "Down", "Right", "Right", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([] { return MenuShown(Grab(kArea)); }, 8000));
 }
 
 } // namespace
