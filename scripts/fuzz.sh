@@ -12,7 +12,7 @@ build=build/fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_TESTS=OFF \
-    -DKESTRUNE_SUBSYSTEMS="app;audio;tags;playlist;engine" >/dev/null
+    -DKESTRUNE_SUBSYSTEMS="app;audio;tags;playlist;engine;vis" >/dev/null
 mapfile -t lines < <(grep '|' "$build/fuzz-targets.txt")
 targets=()
 for l in "${lines[@]}"; do targets+=("${l%%|*}"); done

@@ -56,7 +56,7 @@ constexpr TMessageDefault kMessages[] = {
     {"SCreatePlaylist", "Creating playlist"},
     {"SCreateVisualizer", "Creating visualizer"},
     {"SCurrentFile", "Current file"},
-    {"SDSPack", "DSPack"},
+    {"SDSPack", "libVLC"},
     {"SDVDBuildingGraphError", "The DVD graph could not be built."},
     {"SDVDCantRenderStream", "Can't render one or more stream."},
     {"SDVDDecoderDataError", "No closed-caption data is available."},

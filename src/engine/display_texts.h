@@ -23,7 +23,7 @@ QString BalanceText(int position);
 QString TempoText(int position); // position of the slider; the value shown is its negation
 QString PitchText(int position);
 QString SampleRateText(int position);
-// "Mono @ ", "Stereo @ ", "Surround @ " or "DSPack @ " for a video.
+// "Mono @ ", "Stereo @ ", "Surround @ " or the video backend ("libVLC @ ").
 QString ChannelLabelPrefix(int channels, bool video);
 // The rate part of the channel label: "44.1KHz".
 QString KiloHertzText(int hertz);

@@ -27,6 +27,8 @@ struct TEngineHooks {
     std::function<void()> StopVisualisation = [] {};
     std::function<void(ka::Handle)> RenderVisChannel = [](ka::Handle) {};
     std::function<void()> ClearSpectrogram = [] {};
+    // Subtitles of a video: the name of a subtitle file to load (ignored when missing).
+    std::function<void(const QString&)> LoadSubtitles = [](const QString&) {};
     // Playlist tag reader: read this entry next, on the reader's thread (the
     // answer comes back through TPlayer::EntryTagsRead).
     std::function<void(TPlaylistEntry&)> ReadTagsNow = [](TPlaylistEntry&) {};

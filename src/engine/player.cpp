@@ -1,5 +1,6 @@
 #include "engine/player.h"
 
+#include "app/debug_log.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "engine/audio_port.h"
@@ -7,7 +8,6 @@
 #include "engine/main_settings.h"
 #include "engine/playlist_navigator.h"
 #include "engine/stream/stream_title.h"
-#include "engine/video_graph.h"
 #include "playlist/playlist_entry.h"
 
 #include <QFileInfo>
@@ -71,6 +71,59 @@ void TPlayer::NewMedium() {
 
 void TPlayer::SetVideoGraph(IVideoGraph* graph) {
     m_video = graph ? graph : m_nullGraph.get();
+    std::weak_ptr<TGuiMailbox> box = m_mailbox;
+    // The graph's threads: only posted, and only for the medium it belongs to.
+    m_video->SetEventSink([this, box](uint64_t serial, TVideoEvent event, int64_t value) {
+        if (auto b = box.lock())
+            b->Post([this, serial, event, value] {
+                if (serial == m_mediumSerial && m_videoActive)
+                    VideoEvent(event, value);
+            });
+    });
+}
+
+void TPlayer::ClearVideo() {
+    m_videoActive = false;
+    IVideoGraph* video = m_video;
+    RunOnWorker([video] { video->Clear(); });
+}
+
+void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
+    switch (event) {
+    case TVideoEvent::Ended:
+        TrackEnded();
+        break;
+    case TVideoEvent::Failed:
+        ClearVideo();
+        m_positionTimer.stop();
+        m_fadeTimer.stop();
+        SetProgress(0, m_progressMax, false);
+        SetMarqueeText(Msg("SErrorLoadingFile"));
+        Hooks.StartVisualisation();
+        Q_EMIT transportStateChanged();
+        break;
+    case TVideoEvent::FirstPicture:
+        DebugLog(QStringLiteral("Video: first picture %1 ms after the open")
+                     .arg(m_renderClock.elapsed()));
+        break;
+    case TVideoEvent::LengthChanged: {
+        const int64_t seconds = std::llround(double(value) * 0.001);
+        if (m_trackLength == 0 || m_video->IsDvd())
+            m_trackLength = int(seconds);
+        SetProgress(m_progressPos, std::max<int64_t>(seconds, 0), m_progressEnabled);
+        ShowTime();
+        break;
+    }
+    }
+}
+
+double TPlayer::VideoPositionMs() const {
+    return m_videoActive ? m_video->PositionMs() : 0;
+}
+
+void TPlayer::DvdCommand(TDvdCommand command) {
+    if (m_videoActive)
+        m_video->Dvd(command);
 }
 
 void TPlayer::ApplySettings(const TMainSettings& s) {
@@ -132,7 +185,7 @@ ka::Handle TPlayer::OpenChannel(const QString& name, int mode) {
     if (!h && IsStreamUrl(name))
         h = m_audio.StreamCreateURL(name.toStdString(), TChannelOpener::FlagsFor(mode));
     if (!h && mode != TChannelOpener::DecodeForConverter && IsVideoFile(name))
-        m_videoActive = m_video->Open(name, mode);
+        m_videoActive = m_video->Open(name, mode, m_mediumSerial).opened;
     return h;
 }
 
@@ -172,11 +225,8 @@ void TPlayer::EntryTagsRead(const TPlaylistEntry* entry) {
 void TPlayer::Shutdown() {
     NewMedium();
     FreeChannel();
-    if (m_videoActive) {
-        m_video->Stop();
-        m_video->Clear();
-        m_videoActive = false;
-    }
+    if (m_videoActive)
+        ClearVideo();
     m_positionTimer.stop();
     m_fadeTimer.stop();
     m_worker->Finish(); // the last frees run; later commands run at once
@@ -194,6 +244,7 @@ struct TPlayer::OpenRequest {
     std::function<QString(const QString&)> extract;
     bool isAudioFile = false;
     bool isStreamUrl = false;
+    IVideoGraph* video = nullptr; // tried when no audio decoder takes the name
     int outputFrequency = 44100;
     uint32_t moduleSurround = 0, modulePlayback = 0, moduleRamping = 0;
 };
@@ -207,6 +258,7 @@ struct TPlayer::OpenResult {
     int64_t length = -1;
     bool urlFailed = false;
     bool tooManyChannels = false;
+    TVideoOpenResult video;
 };
 
 // Worker thread. Opens the name with the first decoder that takes it, puts
@@ -253,8 +305,12 @@ TPlayer::OpenResult TPlayer::OpenOnWorker(TAudioPort& audio, const OpenRequest& 
         audio.MusicFree(h);
     };
     const ka::Handle decoding = open(TChannelOpener::DecodeForTempo);
-    if (!decoding)
+    if (!decoding) {
+        if (request.video && !stale())
+            r.video =
+                request.video->Open(request.name, TChannelOpener::DecodeForTempo, request.serial);
         return r;
+    }
     audio.ChannelGetInfo(decoding, &r.info);
     if (r.info.chans >= 7) {
         release(decoding);
@@ -300,10 +356,8 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     entry->Played = 1;
 
     m_videoBefore = m_videoActive;
-    if (m_videoActive) {
-        m_video->Clear();
-        m_videoActive = false;
-    }
+    if (m_videoActive)
+        ClearVideo();
     NewMedium();
     if (m_channel) {
         FreeChannel();
@@ -322,11 +376,14 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     request.isStreamUrl = IsStreamUrl(name);
     if (entry->InArchive) // reading the archive is media access: on the worker
         request.extract = Hooks.ExtractArchiveMember;
+    if (IsVideoFile(name) || QFileInfo(name).isDir()) // a folder may be a DVD
+        request.video = m_video;
     request.outputFrequency = OutputFrequency;
     request.moduleSurround = ModuleSurround;
     request.modulePlayback = ModulePlayback;
     request.moduleRamping = ModuleRamping;
     m_openingSerial = m_mediumSerial;
+    m_renderClock.start();
     auto result = std::make_shared<OpenResult>();
     TAudioPort* audio = &m_audio;
     auto latest = m_latestSerial;
@@ -355,8 +412,9 @@ void TPlayer::FinishRender(const OpenResult& r) {
     const QString& name = r.name;
     if (r.urlFailed && !r.channel)
         Q_EMIT messageBox(MsgF("SFileNotFoundServer", name));
-    if (!r.channel && !r.tooManyChannels && IsVideoFile(name))
-        m_videoActive = m_video->Open(name, TChannelOpener::DecodeForTempo);
+    for (const QString& error : r.video.errorNames)
+        Q_EMIT messageBox(Msg(error.toLatin1().constData()));
+    m_videoActive = !r.channel && r.video.opened;
     if (r.tooManyChannels) {
         Q_EMIT messageBox(Msg("SChannelSupport"));
         Q_EMIT transportStateChanged();
@@ -397,7 +455,12 @@ void TPlayer::FinishRender(const OpenResult& r) {
         Hooks.StartVisualisation();
 
     if (m_videoActive) {
-        m_video->Run();
+        IVideoGraph* video = m_video;
+        RunOnWorker([video] { video->Start(); });
+        const QFileInfo file(name);
+        if (file.isFile()) // the same name with ".srt" beside the video
+            Hooks.LoadSubtitles(file.path() + u'/' + file.completeBaseName() +
+                                QStringLiteral(".srt"));
     } else {
         InstallEndSignal(entry ? entry->Ext.get() : QString(), r.length);
         if (m_streamSource)

@@ -16,7 +16,9 @@
 #include "engine/engine_hooks.h"
 #include "engine/player_worker.h"
 #include "engine/sound_math.h"
+#include "engine/video_graph.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,7 +30,6 @@
 
 class TAudioPort;
 class IPlaylistNavigator;
-class IVideoGraph;
 struct TPlaylistEntry;
 struct TMainSettings;
 
@@ -42,8 +43,12 @@ public:
 
     TEngineHooks Hooks;
     void SetPlaylist(IPlaylistNavigator* playlist) { m_playlist = playlist; }
-    // nullptr restores the graph that opens nothing.
+    // nullptr restores the graph that opens nothing. The graph outlives the
+    // player (its worker runs the graph's jobs until the player is gone).
     void SetVideoGraph(IVideoGraph* graph);
+    // DVD menu, chapter and speed commands; nothing without a video.
+    void DvdCommand(TDvdCommand command);
+    bool VideoIsDvd() const { return m_videoActive && m_video->IsDvd(); }
 
     // ---- settings set by the options window and the settings file
     int OutputDevice = 1;
@@ -180,7 +185,10 @@ private:
     void FinishRender(const OpenResult& result);
     // Runs job on the worker; then done (if any) on this thread.
     void RunOnWorker(std::function<void()> job, std::function<void()> done = {});
-    void NewMedium(); // a new serial: everything of the old medium is dropped
+    void NewMedium();  // a new serial: everything of the old medium is dropped
+    void ClearVideo(); // stops and empties the graph on the worker
+    void VideoEvent(TVideoEvent event, int64_t value);
+    double VideoPositionMs() const;
     void InstallMetaSignal(ka::Handle source);
     void ParseStreamTitle(ka::Handle source);
     void FreeChannel();
@@ -213,6 +221,7 @@ private:
     float m_nativeFrequency = 0;
     int m_trackLength = 0;
     uint64_t m_mediumSerial = 0;
+    QElapsedTimer m_renderClock; // since the last RenderMyItem, for the video's first picture
 
     int m_elapsed = 0;
     bool m_showRemaining = false;

@@ -5,7 +5,6 @@
 #include "app/messages.h"
 #include "engine/audio_port.h"
 #include "engine/display_texts.h"
-#include "engine/video_graph.h"
 #include "playlist/playlist_entry.h"
 
 #include <cmath>
@@ -55,6 +54,11 @@ void TPlayer::UpdateTrackPosition() {
         const int64_t position = m_audio.ChannelGetPosition(m_channel);
         SetProgress(std::max<int64_t>(position, 0), m_progressMax, m_progressEnabled);
         SetElapsed(m_audio.ChannelBytes2Seconds(m_channel, position));
+    } else if (m_videoActive) {
+        // The progress bar counts seconds while a video plays.
+        const double seconds = VideoPositionMs() * 0.001;
+        SetProgress(std::llround(seconds), m_progressMax, m_progressEnabled);
+        SetElapsed(seconds);
     }
     m_timeVisible = IsPaused() ? !m_timeVisible : true;
     ShowTime();
@@ -65,6 +69,8 @@ void TPlayer::ToggleTimeFormat() {
     Q_EMIT showRemainingChanged(m_showRemaining);
     if (ChannelActive())
         SetElapsed(m_audio.ChannelBytes2Seconds(m_channel, m_audio.ChannelGetPosition(m_channel)));
+    else if (m_videoActive)
+        SetElapsed(VideoPositionMs() * 0.001);
     ShowTime();
 }
 

@@ -4,7 +4,6 @@
 
 #include "engine/audio_port.h"
 #include "engine/display_texts.h"
-#include "engine/video_graph.h"
 
 #include <algorithm>
 #include <cmath>

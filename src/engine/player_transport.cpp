@@ -7,7 +7,6 @@
 #include "engine/audio_port.h"
 #include "engine/display_texts.h"
 #include "engine/playlist_navigator.h"
-#include "engine/video_graph.h"
 #include "playlist/play_order.h"
 #include "playlist/playlist_entry.h"
 
@@ -99,9 +98,7 @@ void TPlayer::StopMedia() {
     m_positionTimer.stop(); // nothing on screen changes while stopped
     NewMedium();            // cancels an open in progress and every signal still posted
     if (m_videoActive) {
-        m_video->Stop();
-        m_video->Clear();
-        m_videoActive = false;
+        ClearVideo();
         Hooks.StartVisualisation();
     } else if (m_channel) {
         FreeChannel(); // stops, then frees, on the worker
@@ -149,9 +146,8 @@ void TPlayer::TrackEnded() {
     switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, listed && m_playlist->Reverse())) {
     case TPlayOrder::AfterEnd::Replay:
         if (m_videoActive) {
-            m_video->Stop();
-            m_video->SetPositionSeconds(0);
-            m_video->Run();
+            IVideoGraph* video = m_video;
+            RunOnWorker([video] { video->Start(); }); // stops, then plays from the start
         } else if (m_channel) {
             m_paused = false;
             TAudioPort* audio = &m_audio;
@@ -195,7 +191,7 @@ void TPlayer::FadeTick() {
     const int64_t length = int64_t(m_trackLength) * 1000;
     if ((!m_channel && !m_videoActive) || length == 0 || FadeTime == 0 || m_mute)
         return;
-    int64_t position = 0;
+    int64_t position = std::llround(VideoPositionMs());
     if (m_channel) {
         const double seconds =
             m_audio.ChannelBytes2Seconds(m_channel, m_audio.ChannelGetPosition(m_channel));

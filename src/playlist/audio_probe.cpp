@@ -1,6 +1,7 @@
 #include "playlist/audio_probe.h"
 
 #include "app/media_catalogue.h"
+#include "audio/container_probe.h"
 #include "audio/kaudio.h"
 #include "audio/open_order.h"
 
@@ -39,6 +40,12 @@ TAudioProbe::TAudioProbe(const QString& name) {
         if (m_handle)
             break;
     }
+    if (!m_handle && IsVideoFile(name)) {
+        const ka::ContainerInfo video = ka::ProbeContainer(path);
+        if (video.durationMs >= 0)
+            m_containerSeconds = video.durationMs / 1000.0;
+        m_containerTitle = QString::fromStdString(video.title).trimmed();
+    }
 }
 
 TAudioProbe::~TAudioProbe() {
@@ -49,11 +56,14 @@ TAudioProbe::~TAudioProbe() {
 }
 
 double TAudioProbe::Seconds() const {
-    return m_handle ? ka::ChannelBytes2Seconds(m_handle, ka::ChannelGetLength(m_handle)) : -1;
+    return m_handle ? ka::ChannelBytes2Seconds(m_handle, ka::ChannelGetLength(m_handle))
+                    : m_containerSeconds;
 }
 
 QString TAudioProbe::Tag(const char* format) const {
-    return m_handle ? QString::fromStdString(ka::TagsRead(m_handle, format)) : QString();
+    if (!m_handle)
+        return qstrcmp(format, "%TITL") == 0 ? m_containerTitle : QString();
+    return QString::fromStdString(ka::TagsRead(m_handle, format));
 }
 
 QString TAudioProbe::ModuleName() const {

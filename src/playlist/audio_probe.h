@@ -5,7 +5,9 @@
 
 class TAudioProbe {
 public:
-    // Tries the decoders in their fixed order: generic stream, module, MIDI, CD track.
+    // Tries the decoders in their fixed order: generic stream, module, MIDI, CD
+    // track. A video no decoder takes is measured from its container instead
+    // (its length, and its title as the "%TITL" tag).
     explicit TAudioProbe(const QString& fileName);
     ~TAudioProbe();
     TAudioProbe(const TAudioProbe&) = delete;
@@ -18,4 +20,6 @@ public:
 
 private:
     unsigned m_handle = 0;
+    double m_containerSeconds = -1;
+    QString m_containerTitle;
 };

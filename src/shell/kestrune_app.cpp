@@ -24,6 +24,7 @@
 #include "engine/ui/main_window.h"
 #include "engine/ui/record_dialogs.h"
 #include "engine/ui/visual_box.h"
+#include "engine/video/vlc_video_graph.h"
 #include "library/converter/converter.h"
 #include "library/converter/ui/converter_page.h"
 #include "library/library.h"
@@ -101,7 +102,8 @@ const char* VisibleSection(int which) {
 TKestruneApp::TKestruneApp(TDebug& debugWindow, bool showDebugButton)
     : m_debug(debugWindow), m_showDebugButton(showDebugButton),
       m_sound(std::make_unique<ks::TSoundChain>()),
-      m_visPlugins(std::make_unique<TVisPluginState>()) {}
+      m_visPlugins(std::make_unique<TVisPluginState>()),
+      m_videoGraph(std::make_unique<TVlcVideoGraph>()) {}
 
 TKestruneApp::~TKestruneApp() {
     m_magnifier.reset();
@@ -124,12 +126,14 @@ TKestruneApp::~TKestruneApp() {
     m_playlist.reset();
     m_main.reset();
     m_mini.reset();
+    m_videoGraph.reset(); // after the player: its worker may still hold a graph job
 }
 
 void TKestruneApp::CreateMain() {
     // The mini window comes first: the main window's settings may push state into it.
     m_mini = std::make_unique<TMiniMain>();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
+    m_main->Player().SetVideoGraph(m_videoGraph.get());
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
@@ -514,6 +518,11 @@ void TKestruneApp::CreateVisualizer() {
     if (player) {
         hooks.currentChannel = [player] { return player->CurrentChannel(); };
         hooks.videoActive = [player] { return player->VideoActive(); };
+        hooks.videoIsDvd = [player] { return player->VideoIsDvd(); };
+        hooks.dvdCommand = [player](TDvdCommand command) { player->DvdCommand(command); };
+        TVlcVideoGraph* graph = m_videoGraph.get();
+        hooks.videoFrames = graph->Frames();
+        hooks.videoPositionMs = [graph] { return graph->PositionMs(); };
         hooks.mainWindowVisible = [this] { return m_main && m_main->isVisible(); };
         hooks.previous = [player] { player->PreviousMedia(); };
         hooks.play = [player] { player->PlayMedia(); };
@@ -546,6 +555,13 @@ void TKestruneApp::CreateVisualizer() {
     if (player) {
         player->Hooks.StartVisualisation = [this] { m_visualizer->StartVisualisation(); };
         player->Hooks.StopVisualisation = [this] { m_visualizer->StopVisualisation(); };
+        // A new video shows its own subtitles or none.
+        player->Hooks.LoadSubtitles = [this](const QString& name) {
+            m_visualizer->ClearSubtitles();
+            m_visualizer->LoadSubtitles(name);
+        };
+        QObject::connect(player, &TPlayer::transportStateChanged, m_visualizer.get(),
+                         [this] { m_visualizer->VideoStateChanged(); });
         QObject::connect(player, &TPlayer::progressChanged, m_visualizer.get(), [this, player] {
             m_visualizer->SetProgressEnabled(player->ProgressEnabled());
             m_visualizer->SetProgress(player->ProgressPosition(), player->ProgressMaximum());

@@ -45,6 +45,7 @@ class TSoundChain;
 class TEq;
 } // namespace ks
 
+class TVlcVideoGraph;
 class TKestruneApp {
 public:
     TKestruneApp(TDebug& debugWindow, bool showDebugButton);
@@ -111,6 +112,8 @@ private:
     TKaAudioPort m_audio;
     std::unique_ptr<ks::TSoundChain> m_sound;
     std::unique_ptr<TVisPluginState> m_visPlugins;
+    // The video graph outlives the player, whose worker runs its jobs.
+    std::unique_ptr<TVlcVideoGraph> m_videoGraph;
     TMagnetRegistry m_magnets; // outlives every window's magnet
     std::unique_ptr<TMiniMain> m_mini;
     std::unique_ptr<TMain> m_main;

@@ -46,7 +46,7 @@ TEST(ControlTexts, EveryControl) {
         {ChannelLabelPrefix(1, false) + KiloHertzText(22050), "Mono @ 22.1KHz"},
         {ChannelLabelPrefix(2, false) + KiloHertzText(44100), "Stereo @ 44.1KHz"},
         {ChannelLabelPrefix(6, false), "Surround @ "},
-        {ChannelLabelPrefix(0, true), "DSPack @ "},
+        {ChannelLabelPrefix(0, true), "libVLC @ "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected);

@@ -1,15 +1,60 @@
 #include "vis/ui/vis_video_area.h"
 
+#include "engine/video/video_frames.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+
+#include <cmath>
 
 TVisVideoArea::TVisVideoArea(TDualOscilloscope& oscilloscope, TBlockSource& source, QWidget* parent)
     : QWidget(parent), m_osc(oscilloscope), m_source(source), m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("VideoWindow"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     setMinimumSize(1, 1);
+}
+
+TVisVideoArea::~TVisVideoArea() {
+    if (m_video)
+        m_video->SetListener({});
+}
+
+void TVisVideoArea::SetVideoFrames(std::shared_ptr<TVideoFrames> frames) {
+    if (m_video)
+        m_video->SetListener({});
+    m_video = std::move(frames);
+    if (!m_video)
+        return;
+    // The player's thread: only a queued repaint (dropped with this widget).
+    QPointer<TVisVideoArea> self(this);
+    TVideoFrames* video = m_video.get();
+    m_video->SetListener([self, video] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, video] {
+                video->Acknowledge();
+                if (self)
+                    self->update();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TVisVideoArea::SetKeepAspect(bool on) {
+    m_keepAspect = on;
+    update();
+}
+
+void TVisVideoArea::SetSubtitle(const QString& text, int bottomSpace) {
+    if (text == m_subtitle && bottomSpace == m_subtitleBottomSpace)
+        return;
+    m_subtitle = text;
+    m_subtitleBottomSpace = bottomSpace;
+    update();
 }
 
 void TVisVideoArea::SetBuiltIn(bool on) {
@@ -22,10 +67,32 @@ void TVisVideoArea::SetBackground(QColor colour) {
     update();
 }
 
+QRect TVisVideoArea::PictureRect(QSize area, QSize picture, bool keepAspect) {
+    if (!keepAspect || picture.isEmpty())
+        return QRect(QPoint(0, 0), area);
+    const QSize fitted = picture.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+                 fitted);
+}
+
+int TVisVideoArea::SubtitlePointSize(int width) {
+    return int(std::lround((double(width) / 400.0 - 1.0) * 15.0)) + 10;
+}
+
 void TVisVideoArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (m_video && m_video->HasPicture()) {
+        p.fillRect(rect(), Qt::black);
+        m_video->WithNewest([&](const QImage& picture) {
+            if (!picture.isNull())
+                p.drawImage(PictureRect(size(), picture.size(), m_keepAspect), picture);
+        });
+        PaintSubtitle(p);
+        return;
+    }
     if (!m_builtIn) {
         p.fillRect(rect(), m_background);
+        PaintSubtitle(p);
         return;
     }
     const QRect picture(m_osc.TargetX(), m_osc.TargetY(), m_osc.Bitmap().width(),
@@ -38,6 +105,29 @@ void TVisVideoArea::paintEvent(QPaintEvent*) {
     ++m_frames;
 }
 
+// White bold Arial, centred and word-wrapped, its last line 10 pixels above
+// the bottom (and above the transport panel in full screen); the size
+// follows the area's width.
+void TVisVideoArea::PaintSubtitle(QPainter& p) {
+    if (m_subtitle.isEmpty())
+        return;
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSize(std::max(SubtitlePointSize(width()), 6));
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, width(), height()), flags, m_subtitle);
+    const int lineHeight = std::max(metrics.lineSpacing(), 1);
+    const int lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
+    const int top = height() - lines * lineHeight - 10 - m_subtitleBottomSpace;
+    const QRect box(0, top, width(), height() - top);
+    p.setPen(QColor(0, 0, 0));
+    p.drawText(box.translated(1, 1), flags, m_subtitle); // a shadow keeps it readable on white
+    p.setPen(Qt::white);
+    p.drawText(box, flags, m_subtitle);
+}
+
 void TVisVideoArea::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     Q_EMIT resized(size());
@@ -46,6 +136,27 @@ void TVisVideoArea::resizeEvent(QResizeEvent* e) {
 void TVisVideoArea::mouseDoubleClickEvent(QMouseEvent* e) {
     QWidget::mouseDoubleClickEvent(e);
     Q_EMIT doubleClicked();
+}
+
+void TVisVideoArea::mousePressEvent(QMouseEvent* e) {
+    QWidget::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton)
+        Q_EMIT leftPressed(e->position().toPoint());
+}
+
+void TVisVideoArea::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT navigationKey(e->key());
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
 }
 
 void TVisVideoArea::contextMenuEvent(QContextMenuEvent* e) {

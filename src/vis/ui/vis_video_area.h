@@ -1,6 +1,7 @@
 // The visualizer's picture area (VideoWindow): draws the built-in two-channel
-// oscilloscope while it runs, hosts a plug-in's widget otherwise, and offers
-// the context menu.
+// oscilloscope while it runs, hosts a plug-in's widget otherwise, shows the
+// playing video's pictures (letter-boxed or stretched) with the subtitle
+// text over them, and offers the context menu.
 #pragma once
 
 #include "vis/block_source.h"
@@ -9,12 +10,16 @@
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
+
 class QMenu;
+class TVideoFrames;
 
 class TVisVideoArea : public QWidget {
     Q_OBJECT
 public:
     TVisVideoArea(TDualOscilloscope& oscilloscope, TBlockSource& source, QWidget* parent);
+    ~TVisVideoArea() override;
 
     void SetBuiltIn(bool on);
     bool builtIn() const { return m_builtIn; }
@@ -23,17 +28,36 @@ public:
     // Frames drawn by the built-in oscilloscope.
     int frames() const { return m_frames; }
 
+    // The video's pictures; each new one repaints the area.
+    void SetVideoFrames(std::shared_ptr<TVideoFrames> frames);
+    void SetKeepAspect(bool on);
+    bool KeepAspect() const { return m_keepAspect; }
+    // The subtitle text drawn over the picture ("" draws none); bottomSpace
+    // keeps it above the full-screen transport panel.
+    void SetSubtitle(const QString& text, int bottomSpace);
+    const QString& Subtitle() const { return m_subtitle; }
+    // Font size of the subtitles at the area's width.
+    static int SubtitlePointSize(int width);
+    // Where the picture goes in an area of this size.
+    static QRect PictureRect(QSize area, QSize picture, bool keepAspect);
+
 Q_SIGNALS:
     void resized(QSize size);
     void doubleClicked();
+    void leftPressed(QPoint position);
+    void navigationKey(int key);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    void PaintSubtitle(QPainter& p);
+
     TDualOscilloscope& m_osc;
     TBlockSource& m_source;
     TWaveformBlock m_block;
@@ -41,4 +65,8 @@ private:
     QMenu* m_menu;
     bool m_builtIn = false;
     int m_frames = 0;
+    std::shared_ptr<TVideoFrames> m_video;
+    bool m_keepAspect = true;
+    QString m_subtitle;
+    int m_subtitleBottomSpace = 0;
 };

@@ -1,6 +1,7 @@
 #include "vis/ui/visualizer.h"
 
 #include "app/language.h"
+#include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/ui/title_bar.h"
@@ -11,9 +12,12 @@
 #include "vis/ui/vis_video_area.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -47,6 +51,10 @@ TVisualizer::TVisualizer(TVisPluginState& plugins, TVisualizerHooks hooks, QStri
     m_idleTimer.setInterval(kIdleMs);
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &TVisualizer::IdleTimeout);
+    // Cues are checked against the video's own position, finer than a
+    // second, so a cue comes and goes within a tick of its time.
+    m_subtitleTimer.setInterval(50);
+    connect(&m_subtitleTimer, &QTimer::timeout, this, &TVisualizer::SubtitleTick);
     ReadSettings();
     // The oscilloscope starts at the area's size; layouts settle on showing.
     const QSize area = m_area->size();
@@ -92,11 +100,181 @@ void TVisualizer::BuildUi() {
         m_fullscreenItem->setChecked(m_fullScreen);
     });
 
+    BuildVideoMenu();
+    m_area->SetVideoFrames(m_hooks.videoFrames);
+    connect(m_area, &TVisVideoArea::leftPressed, this, [this](QPoint) {
+        // libVLC takes no pointer position for pictures drawn here: a click
+        // activates the highlighted DVD button, the arrow keys move it.
+        if (HookOr(m_hooks.videoIsDvd, false))
+            Dvd(TDvdCommand::Activate);
+    });
+    connect(m_area, &TVisVideoArea::navigationKey, this, [this](int key) {
+        switch (key) {
+        case Qt::Key_Up:
+            Dvd(TDvdCommand::Up);
+            break;
+        case Qt::Key_Down:
+            Dvd(TDvdCommand::Down);
+            break;
+        case Qt::Key_Left:
+            Dvd(TDvdCommand::Left);
+            break;
+        case Qt::Key_Right:
+            Dvd(TDvdCommand::Right);
+            break;
+        default:
+            Dvd(TDvdCommand::Activate);
+            break;
+        }
+    });
+
     m_panel = new TVisTransportPanel(m_hooks, this);
     m_panel->hide();
     m_grip = new QSizeGrip(this);
     m_grip->resize(m_grip->sizeHint());
     PlaceGrip();
+}
+
+void TVisualizer::BuildVideoMenu() {
+    QMenu* menu = m_area->menu();
+    m_aspectMenu = menu->addMenu(QStringLiteral("Aspect ratio"));
+    m_aspectMenu->setObjectName(QStringLiteral("mnuAspectRatio"));
+    auto* aspect = new QActionGroup(this);
+    m_stretchedItem = m_aspectMenu->addAction(QStringLiteral("Stretched"));
+    m_stretchedItem->setObjectName(QStringLiteral("mnuStretched"));
+    m_letterBoxItem = m_aspectMenu->addAction(QStringLiteral("LetterBox"));
+    m_letterBoxItem->setObjectName(QStringLiteral("mnuLetterBox"));
+    for (QAction* a : {m_stretchedItem, m_letterBoxItem}) {
+        a->setCheckable(true);
+        aspect->addAction(a);
+    }
+    connect(m_stretchedItem, &QAction::triggered, this, [this] { SetKeepAspect(false); });
+    connect(m_letterBoxItem, &QAction::triggered, this, [this] { SetKeepAspect(true); });
+
+    m_subtitleMenu = menu->addMenu(QStringLiteral("Subtitle options"));
+    m_subtitleMenu->setObjectName(QStringLiteral("mnuSubtitleOptions"));
+    m_loadSubtitlesItem = m_subtitleMenu->addAction(QStringLiteral("Load subtitles"));
+    m_loadSubtitlesItem->setObjectName(QStringLiteral("mnuLoadSubtitles"));
+    connect(m_loadSubtitlesItem, &QAction::triggered, this, &TVisualizer::LoadSubtitlesDialog);
+    m_showSubtitlesItem = m_subtitleMenu->addAction(QStringLiteral("Show subtitles"));
+    m_showSubtitlesItem->setObjectName(QStringLiteral("mnuShowSubtitles"));
+    m_showSubtitlesItem->setCheckable(true);
+    m_showSubtitlesItem->setChecked(true);
+    connect(m_showSubtitlesItem, &QAction::triggered, this,
+            [this] { SetShowSubtitles(!m_showSubtitles); });
+
+    m_dvdMenu = menu->addMenu(QStringLiteral("DVD controls"));
+    m_dvdMenu->setObjectName(QStringLiteral("mnuDVDControls"));
+    m_goToMenu = m_dvdMenu->addMenu(QStringLiteral("Go to"));
+    m_goToMenu->setObjectName(QStringLiteral("mnuGoTo"));
+    m_speedMenu = m_dvdMenu->addMenu(QStringLiteral("Play speed"));
+    m_speedMenu->setObjectName(QStringLiteral("mnuPlaySpeed"));
+    auto* speed = new QActionGroup(this);
+    const struct {
+        QMenu* menu;
+        const char* name;
+        const char* caption;
+        TDvdCommand command;
+    } items[] = {
+        {m_goToMenu, "mnuRootMenu", "Root menu", TDvdCommand::RootMenu},
+        {m_goToMenu, "mnuTitleMenu", "Title menu", TDvdCommand::TitleMenu},
+        {m_goToMenu, "mnuPreviousChapter", "Previous chapter", TDvdCommand::PreviousChapter},
+        {m_goToMenu, "mnuNextChapter", "Next chapter", TDvdCommand::NextChapter},
+        {m_speedMenu, "mnuRewind", "Rewind", TDvdCommand::Rewind},
+        {m_speedMenu, "mnuNormalSpeed", "Normal speed", TDvdCommand::NormalSpeed},
+        {m_speedMenu, "mnuFastForward", "Fast foward", TDvdCommand::FastForward},
+    };
+    for (const auto& item : items) {
+        QAction* a = item.menu->addAction(QString::fromLatin1(item.caption));
+        a->setObjectName(QString::fromLatin1(item.name));
+        if (item.menu == m_speedMenu) {
+            a->setCheckable(true);
+            speed->addAction(a);
+        }
+        const TDvdCommand command = item.command;
+        connect(a, &QAction::triggered, this, [this, command] { Dvd(command); });
+        m_dvdItems.emplace_back(a, QString::fromLatin1(item.caption));
+    }
+    m_normalSpeedItem = m_dvdItems[5].first;
+    m_normalSpeedItem->setChecked(true);
+    // The DVD items only act while a DVD plays.
+    connect(m_dvdMenu, &QMenu::aboutToShow, this, [this] {
+        const bool dvd = HookOr(m_hooks.videoIsDvd, false);
+        m_goToMenu->setEnabled(dvd);
+        m_speedMenu->setEnabled(dvd);
+    });
+}
+
+void TVisualizer::Dvd(TDvdCommand command) {
+    if (m_hooks.dvdCommand && HookOr(m_hooks.videoActive, false))
+        m_hooks.dvdCommand(command);
+}
+
+bool TVisualizer::KeepAspect() const {
+    return m_area->KeepAspect();
+}
+
+void TVisualizer::SetKeepAspect(bool on) {
+    m_area->SetKeepAspect(on);
+    m_letterBoxItem->setChecked(on);
+    m_stretchedItem->setChecked(!on);
+}
+
+void TVisualizer::SetShowSubtitles(bool on) {
+    m_showSubtitles = on;
+    m_showSubtitlesItem->setChecked(on);
+    ApplySubtitleVisibility();
+}
+
+void TVisualizer::LoadSubtitlesDialog() {
+    const QString name = QFileDialog::getOpenFileName(
+        this,
+        LangText(QStringLiteral("Visualizer"), QStringLiteral("dlgOpenSubtitles"),
+                 QStringLiteral("Open subtitle files")),
+        QString(), ToQtFilter(SubtitleFilter()));
+    if (!name.isEmpty())
+        LoadSubtitles(name);
+}
+
+void TVisualizer::LoadSubtitles(const QString& fileName) {
+    if (!QFileInfo(fileName).isFile())
+        return;
+    m_subtitles.Load(fileName);
+    ApplySubtitleVisibility();
+}
+
+void TVisualizer::ClearSubtitles() {
+    m_subtitles.SetCues({});
+    ApplySubtitleVisibility();
+}
+
+void TVisualizer::VideoStateChanged() {
+    ApplySubtitleVisibility();
+    if (!HookOr(m_hooks.videoActive, false))
+        m_area->update(); // the last picture goes
+}
+
+void TVisualizer::ApplySubtitleVisibility() {
+    const bool run =
+        HookOr(m_hooks.videoActive, false) && !m_subtitles.IsEmpty() && m_showSubtitles;
+    if (run) {
+        if (!m_subtitleTimer.isActive())
+            m_subtitleTimer.start();
+        SubtitleTick();
+    } else {
+        m_subtitleTimer.stop();
+        m_area->SetSubtitle(QString(), 0); // unchecked or stopped: nothing stays on screen
+    }
+}
+
+void TVisualizer::SubtitleTick() {
+    if (!HookOr(m_hooks.videoActive, false) || m_subtitles.IsEmpty()) {
+        m_area->SetSubtitle(QString(), 0);
+        return;
+    }
+    const double ms = m_hooks.videoPositionMs ? m_hooks.videoPositionMs() : 0;
+    const int bottom = m_fullScreen ? TVisTransportPanel::kHeight + 10 : 0;
+    m_area->SetSubtitle(m_subtitles.TextAt(int64_t(ms)), bottom);
 }
 
 QWidget* TVisualizer::VideoWindow() const {
@@ -121,6 +299,20 @@ void TVisualizer::RetranslateUi() {
         LangText(section, QStringLiteral("btnFullscreen"), QStringLiteral("Fullscreen")));
     m_fullscreenItem->setText(
         LangText(section, QStringLiteral("mnuFullscreen"), QStringLiteral("Fullscreen")));
+    const auto text = [&](QObject* o, const char* english) {
+        return LangText(section, o->objectName(), QString::fromLatin1(english));
+    };
+    m_aspectMenu->setTitle(text(m_aspectMenu, "Aspect ratio"));
+    m_stretchedItem->setText(text(m_stretchedItem, "Stretched"));
+    m_letterBoxItem->setText(text(m_letterBoxItem, "LetterBox"));
+    m_subtitleMenu->setTitle(text(m_subtitleMenu, "Subtitle options"));
+    m_loadSubtitlesItem->setText(text(m_loadSubtitlesItem, "Load subtitles"));
+    m_showSubtitlesItem->setText(text(m_showSubtitlesItem, "Show subtitles"));
+    m_dvdMenu->setTitle(text(m_dvdMenu, "DVD controls"));
+    m_goToMenu->setTitle(text(m_goToMenu, "Go to"));
+    m_speedMenu->setTitle(text(m_speedMenu, "Play speed"));
+    for (const auto& [item, caption] : m_dvdItems)
+        item->setText(LangText(section, item->objectName(), caption));
     m_osc.LeftLabel = Msg("SLeft");
     m_osc.RightLabel = Msg("SRight");
     m_panel->Retranslate();
@@ -138,6 +330,8 @@ void TVisualizer::ReadSettings() {
     const int left = ini.ReadInteger(kSection, QStringLiteral("Left"), s.width() / 2 - w + 400);
     setGeometry(left, top, w, h);
     m_normalGeometry = geometry();
+    SetKeepAspect(ini.ReadBool(kSection, QStringLiteral("AspectRatio"), true));
+    SetShowSubtitles(ini.ReadBool(kSection, QStringLiteral("ShowSubtitles"), true));
 }
 
 void TVisualizer::WriteSettings() {
@@ -148,6 +342,8 @@ void TVisualizer::WriteSettings() {
     ini.WriteInteger(kSection, QStringLiteral("Top"), g.top());
     ini.WriteInteger(kSection, QStringLiteral("Left"), g.left());
     ini.WriteBool(kSection, QStringLiteral("Fullscreen"), m_fullScreen);
+    ini.WriteBool(kSection, QStringLiteral("AspectRatio"), m_area->KeepAspect());
+    ini.WriteBool(kSection, QStringLiteral("ShowSubtitles"), m_showSubtitles);
 }
 
 void TVisualizer::closeEvent(QCloseEvent* e) {
@@ -256,6 +452,10 @@ void TVisualizer::SetFullScreen(bool on) {
         qApp->installEventFilter(this);
         m_idleTimer.start();
         setWindowState(windowState() | Qt::WindowFullScreen);
+        // Without a window manager the state alone changes nothing: the
+        // window covers its screen itself, so the picture follows at once.
+        if (const QScreen* screen = this->screen())
+            setGeometry(screen->geometry());
     } else {
         qApp->removeEventFilter(this);
         m_idleTimer.stop();

@@ -7,6 +7,7 @@
 
 #include "vis/block_source.h"
 #include "vis/dual_osc_vis.h"
+#include "vis/subtitles.h"
 #include "vis/ui/visualizer_hooks.h"
 #include "vis/vis_plugins.h"
 
@@ -51,6 +52,15 @@ public:
     void ApplicationMinimized();
     void ApplicationRestored();
 
+    // Replaces the subtitle lines with the file's (a missing file is ignored).
+    void LoadSubtitles(const QString& fileName);
+    void ClearSubtitles();
+    // A video started, paused or stopped: the subtitle timer follows.
+    void VideoStateChanged();
+    bool SubtitlesShown() const { return m_showSubtitles; }
+    bool KeepAspect() const;
+    const TSubtitles& Subtitles() const { return m_subtitles; }
+
     void SetFullScreen(bool on);
     bool IsFullScreen() const { return m_fullScreen; }
     // Toggles, but only while the main window is visible.
@@ -88,6 +98,13 @@ protected:
 
 private:
     void BuildUi();
+    void BuildVideoMenu();
+    void SetKeepAspect(bool on);
+    void SetShowSubtitles(bool on);
+    void ApplySubtitleVisibility();
+    void SubtitleTick();
+    void LoadSubtitlesDialog();
+    void Dvd(TDvdCommand command);
     void PlaceGrip();
     void PlacePanel();
     void AreaResized(QSize size);
@@ -109,6 +126,20 @@ private:
     TVisTransportPanel* m_panel = nullptr;
     QSizeGrip* m_grip = nullptr;
     QAction* m_fullscreenItem = nullptr;
+    QMenu* m_aspectMenu = nullptr;
+    QAction* m_stretchedItem = nullptr;
+    QAction* m_letterBoxItem = nullptr;
+    QMenu* m_subtitleMenu = nullptr;
+    QAction* m_loadSubtitlesItem = nullptr;
+    QAction* m_showSubtitlesItem = nullptr;
+    QMenu* m_dvdMenu = nullptr;
+    QMenu* m_goToMenu = nullptr;
+    QMenu* m_speedMenu = nullptr;
+    std::vector<std::pair<QAction*, QString>> m_dvdItems; // item, English caption
+    QAction* m_normalSpeedItem = nullptr;
+    TSubtitles m_subtitles;
+    QTimer m_subtitleTimer;
+    bool m_showSubtitles = true;
     TProjectMView* m_plugin = nullptr; // a child of the video area while a preset runs
 
     QTimer m_frameTimer;

@@ -3,15 +3,24 @@
 #pragma once
 
 #include "audio/kaudio.h"
+#include "engine/video_graph.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class TVideoFrames;
 
 struct TVisualizerHooks {
     std::function<ka::Handle()> currentChannel;
     // Nothing starts while a video plays.
     std::function<bool()> videoActive;
+    // The video's pictures, its position (subtitles) and the DVD commands.
+    std::shared_ptr<TVideoFrames> videoFrames;
+    std::function<double()> videoPositionMs;
+    std::function<bool()> videoIsDvd;
+    std::function<void(TDvdCommand)> dvdCommand;
     // Double-clicks toggle full screen only while the main window is visible.
     std::function<bool()> mainWindowVisible;
     // The transport panel's buttons.

@@ -1,0 +1,344 @@
+#include "engine/video/vlc_video_graph.h"
+
+#include "audio/container_probe.h"
+#include "engine/video/dvd_volume.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <vlc/vlc.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::once_flag g_instanceOnce;
+libvlc_instance_t* g_instance = nullptr;
+std::atomic<bool> g_started{false};
+
+} // namespace
+
+// ---- picture callbacks: 32-bit RGB pictures into the shared buffers
+
+unsigned TVlcVideoGraph::FormatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                                  unsigned* pitches, unsigned* lines) {
+    TVideoFrames* frames = static_cast<TVlcVideoGraph*>(*opaque)->m_frames.get();
+    std::memcpy(chroma, "RV32", 4);
+    *width = std::min(*width, 4096u);
+    *height = std::min(*height, 4096u);
+    pitches[0] = *width * 4;
+    lines[0] = *height;
+    frames->Configure(int(*width), int(*height));
+    return 1;
+}
+
+void TVlcVideoGraph::CleanupCb(void* opaque) {
+    static_cast<TVlcVideoGraph*>(opaque)->m_frames->Clear();
+}
+
+void* TVlcVideoGraph::LockCb(void* opaque, void** planes) {
+    int index = -1;
+    planes[0] = static_cast<TVlcVideoGraph*>(opaque)->m_frames->LockBuffer(&index);
+    if (!planes[0]) { // never leave libVLC without memory to write into
+        static thread_local std::vector<uchar> scratch;
+        scratch.resize(4096 * 4096 * 4);
+        planes[0] = scratch.data();
+    }
+    return reinterpret_cast<void*>(intptr_t(index));
+}
+
+void TVlcVideoGraph::DisplayCb(void* opaque, void* picture) {
+    auto* self = static_cast<TVlcVideoGraph*>(opaque);
+    self->m_frames->Publish(int(reinterpret_cast<intptr_t>(picture)));
+    if (self->m_firstPicturePending.exchange(false) && self->m_sink)
+        self->m_sink(self->m_serial.load(), TVideoEvent::FirstPicture, 0);
+}
+
+struct TVlcVideoGraph::EventContext {
+    TVlcVideoGraph* graph;
+    uint64_t serial;
+};
+
+TVlcVideoGraph::TVlcVideoGraph() = default;
+
+TVlcVideoGraph::~TVlcVideoGraph() {
+    Clear();
+    StopRewind();
+}
+
+bool TVlcVideoGraph::Started() {
+    return g_started.load();
+}
+
+libvlc_instance_t* TVlcVideoGraph::Instance() {
+    std::call_once(g_instanceOnce, [] {
+        // Pictures and sound come to us through callbacks: libVLC opens no
+        // window, touches no X display and loads no interface. Subtitle
+        // files beside a video are ours to draw.
+        // KESTRUNE_VLC_VERBOSE=1 shows libVLC's own messages (why a file fails).
+        const bool verbose = qEnvironmentVariableIntValue("KESTRUNE_VLC_VERBOSE") > 0;
+        const char* const args[] = {"--no-xlib",
+                                    verbose ? "-vv" : "--quiet",
+                                    "--no-video-title-show",
+                                    "--no-sub-autodetect-file",
+                                    "--no-snapshot-preview",
+                                    "--no-stats",
+                                    "--no-media-library",
+                                    "--ignore-config"};
+        g_instance = libvlc_new(int(std::size(args)), args);
+        g_started.store(true);
+    });
+    return g_instance;
+}
+
+TVideoOpenResult TVlcVideoGraph::Open(const QString& name, int mode, uint64_t serial) {
+    (void)mode;
+    Clear();
+    TVideoOpenResult result;
+    const bool dvd = IsDvdName(name);
+    QByteArray location;
+    double duration = 0;
+    if (dvd) {
+        const QString volume = DvdVolumeOf(name);
+        if (volume.isEmpty()) {
+            result.errorNames << QStringLiteral("SDVDVolumeNotExist");
+            return result;
+        }
+        location = "dvd://" + QUrl::toPercentEncoding(volume, "/");
+    } else {
+        const ka::ContainerInfo info = ka::ProbeContainer(QFile::encodeName(name).toStdString());
+        if (!info.playable)
+            return result;
+        duration = std::max(info.durationMs, 0.0);
+    }
+    libvlc_instance_t* instance = Instance();
+    if (!instance)
+        return result;
+    libvlc_media_t* media = dvd ? libvlc_media_new_location(instance, location.constData())
+                                : libvlc_media_new_path(instance, QFile::encodeName(name));
+    if (!media)
+        return result;
+    libvlc_media_player_t* player = libvlc_media_player_new_from_media(media);
+    libvlc_media_release(media);
+    if (!player)
+        return result;
+    libvlc_video_set_callbacks(player, &LockCb, nullptr, &DisplayCb, this);
+    libvlc_video_set_format_callbacks(player, &FormatCb, &CleanupCb);
+    m_sound.Attach(player);
+    auto context = std::make_unique<EventContext>(EventContext{this, serial});
+    libvlc_event_manager_t* events = libvlc_media_player_event_manager(player);
+    for (libvlc_event_type_t type :
+         {libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError,
+          libvlc_MediaPlayerLengthChanged})
+        libvlc_event_attach(events, type, &TVlcVideoGraph::OnEvent, context.get());
+
+    m_serial.store(serial);
+    m_dvd.store(dvd);
+    m_durationMs.store(duration);
+    m_paused.store(false);
+    {
+        std::lock_guard lock(m_mutex);
+        m_player = player;
+        m_context = std::move(context);
+        m_name = name;
+    }
+    result.opened = true;
+    result.durationMs = duration;
+    return result;
+}
+
+void TVlcVideoGraph::OnEvent(const libvlc_event_t* event, void* data) {
+    // libVLC's thread: nothing here may call back into the media player.
+    const auto* context = static_cast<const EventContext*>(data);
+    TVlcVideoGraph* self = context->graph;
+    if (!self->m_sink)
+        return;
+    switch (event->type) {
+    case libvlc_MediaPlayerEndReached:
+        self->m_sink(context->serial, TVideoEvent::Ended, 0);
+        break;
+    case libvlc_MediaPlayerEncounteredError:
+        self->m_sink(context->serial, TVideoEvent::Failed, 0);
+        break;
+    case libvlc_MediaPlayerLengthChanged: {
+        const int64_t length = event->u.media_player_length_changed.new_length;
+        if (length > 0) {
+            self->m_durationMs.store(double(length));
+            self->m_sink(context->serial, TVideoEvent::LengthChanged, length);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TVlcVideoGraph::Start() {
+    libvlc_media_player_t* player;
+    {
+        std::lock_guard lock(m_mutex);
+        player = m_player;
+        if (player)
+            libvlc_media_player_retain(player);
+    }
+    if (!player)
+        return;
+    StopRewind();
+    if (libvlc_media_player_get_state(player) != libvlc_NothingSpecial)
+        libvlc_media_player_stop(player); // a repeat: back to the start
+    m_paused.store(false);
+    m_firstPicturePending.store(true);
+    libvlc_media_player_play(player);
+    libvlc_media_player_release(player);
+}
+
+void TVlcVideoGraph::Clear() {
+    StopRewind();
+    libvlc_media_player_t* player;
+    std::unique_ptr<EventContext> context;
+    {
+        std::lock_guard lock(m_mutex);
+        player = std::exchange(m_player, nullptr);
+        context = std::move(m_context);
+        m_name.clear();
+    }
+    if (player) {
+        libvlc_media_player_stop(player); // waits for libVLC's threads: no callback after it
+        libvlc_media_player_release(player);
+    }
+    m_sound.Close();
+    m_frames->Clear();
+    m_paused.store(false);
+    m_dvd.store(false);
+    m_durationMs.store(0);
+}
+
+void TVlcVideoGraph::Run() {
+    std::lock_guard lock(m_mutex);
+    m_paused.store(false);
+    if (m_player)
+        libvlc_media_player_set_pause(m_player, 0);
+}
+
+void TVlcVideoGraph::Pause() {
+    std::lock_guard lock(m_mutex);
+    m_paused.store(true);
+    if (m_player)
+        libvlc_media_player_set_pause(m_player, 1);
+}
+
+void TVlcVideoGraph::SetVolume(int volume) {
+    m_sound.SetVolume(float(std::clamp(volume, 0, 10000)) / 10000.f);
+}
+
+void TVlcVideoGraph::SetBalance(int balance) {
+    m_sound.SetPan(float(std::clamp(balance, -100, 100)) / 100.f);
+}
+
+double TVlcVideoGraph::PositionMs() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_player)
+        return 0;
+    return double(std::max<libvlc_time_t>(libvlc_media_player_get_time(m_player), 0));
+}
+
+void TVlcVideoGraph::SetPositionSeconds(double seconds) {
+    std::lock_guard lock(m_mutex);
+    if (!m_player || !std::isfinite(seconds))
+        return;
+    libvlc_media_player_set_time(m_player, libvlc_time_t(std::max(seconds, 0.0) * 1000));
+}
+
+QString TVlcVideoGraph::Name() const {
+    std::lock_guard lock(m_mutex);
+    return m_name;
+}
+
+void TVlcVideoGraph::Dvd(TDvdCommand command) {
+    if (command != TDvdCommand::Rewind)
+        StopRewind();
+    std::lock_guard lock(m_mutex);
+    if (!m_player || !m_dvd.load())
+        return;
+    libvlc_media_player_t* p = m_player;
+    switch (command) {
+    case TDvdCommand::RootMenu:
+        // Title 0 holds the menus; its points are escape, root, title, ...
+        libvlc_media_player_set_title(p, 0);
+        libvlc_media_player_set_chapter(p, 1);
+        break;
+    case TDvdCommand::TitleMenu:
+        libvlc_media_player_set_title(p, 0);
+        libvlc_media_player_set_chapter(p, 2);
+        break;
+    case TDvdCommand::PreviousChapter:
+        libvlc_media_player_previous_chapter(p);
+        break;
+    case TDvdCommand::NextChapter:
+        libvlc_media_player_next_chapter(p);
+        break;
+    case TDvdCommand::NormalSpeed:
+        libvlc_media_player_set_rate(p, 1.f);
+        break;
+    case TDvdCommand::FastForward:
+        libvlc_media_player_set_rate(p, 8.f);
+        break;
+    case TDvdCommand::Rewind: {
+        libvlc_media_player_set_rate(p, 1.f);
+        std::lock_guard rewind(m_rewindMutex);
+        if (!m_rewinding) {
+            m_rewinding = true;
+            m_rewindThread = std::thread([this] { RewindLoop(); });
+        }
+        break;
+    }
+    case TDvdCommand::Up:
+        libvlc_media_player_navigate(p, libvlc_navigate_up);
+        break;
+    case TDvdCommand::Down:
+        libvlc_media_player_navigate(p, libvlc_navigate_down);
+        break;
+    case TDvdCommand::Left:
+        libvlc_media_player_navigate(p, libvlc_navigate_left);
+        break;
+    case TDvdCommand::Right:
+        libvlc_media_player_navigate(p, libvlc_navigate_right);
+        break;
+    case TDvdCommand::Activate:
+        libvlc_media_player_navigate(p, libvlc_navigate_activate);
+        break;
+    }
+}
+
+// Eight times the normal speed backwards: 2 s back every 250 ms.
+void TVlcVideoGraph::RewindLoop() {
+    std::unique_lock lock(m_rewindMutex);
+    while (m_rewinding) {
+        m_rewindWake.wait_for(lock, std::chrono::milliseconds(250));
+        if (!m_rewinding)
+            break;
+        lock.unlock();
+        {
+            std::lock_guard player(m_mutex);
+            if (m_player) {
+                const libvlc_time_t at = libvlc_media_player_get_time(m_player);
+                libvlc_media_player_set_time(m_player, std::max<libvlc_time_t>(at - 2000, 0));
+            }
+        }
+        lock.lock();
+    }
+}
+
+void TVlcVideoGraph::StopRewind() {
+    std::thread thread;
+    {
+        std::lock_guard lock(m_rewindMutex);
+        m_rewinding = false;
+        thread = std::move(m_rewindThread);
+    }
+    m_rewindWake.notify_all();
+    if (thread.joinable())
+        thread.join();
+}

@@ -1,0 +1,85 @@
+// The video graph on libVLC: files through libVLC's demuxers and decoders,
+// DVDs (menus, titles, chapters) through its libdvdnav module. Pictures go
+// into TVideoFrames for the visualizer's video area to draw; the sound goes
+// into a push stream of our audio library (TVideoSound).
+//
+// libVLC is started once, on the first video (never at program start-up),
+// on the player's worker. Open, Start and Clear wait on libVLC's threads and
+// run on that worker; the GUI's calls (pause, resume, seek, volume, DVD
+// commands) only queue requests inside libVLC. m_mutex guards which media
+// player is current; it is never held while libVLC waits for its threads.
+#pragma once
+
+#include "engine/video/video_frames.h"
+#include "engine/video/video_sound.h"
+#include "engine/video_graph.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+struct libvlc_event_t;
+
+class TVlcVideoGraph final : public IVideoGraph {
+public:
+    TVlcVideoGraph();
+    ~TVlcVideoGraph() override;
+
+    std::shared_ptr<TVideoFrames> Frames() const { return m_frames; }
+    // libVLC was started (a video was opened since the program started).
+    static bool Started();
+
+    void SetEventSink(EventSink sink) override { m_sink = std::move(sink); }
+    TVideoOpenResult Open(const QString& name, int mode, uint64_t serial) override;
+    void Start() override;
+    void Clear() override;
+
+    void Run() override;
+    void Pause() override;
+    bool IsPaused() const override { return m_paused.load(); }
+    void SetVolume(int volume) override;
+    void SetBalance(int balance) override;
+    double DurationMs() const override { return m_durationMs.load(); }
+    double PositionMs() const override;
+    void SetPositionSeconds(double seconds) override;
+    bool IsDvd() const override { return m_dvd.load(); }
+    void Dvd(TDvdCommand command) override;
+    QString Name() const override;
+
+private:
+    struct EventContext;
+    static void OnEvent(const libvlc_event_t* event, void* data);
+    static libvlc_instance_t* Instance();
+    static unsigned FormatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                             unsigned* pitches, unsigned* lines);
+    static void CleanupCb(void* opaque);
+    static void* LockCb(void* opaque, void** planes);
+    static void DisplayCb(void* opaque, void* picture);
+    void StopRewind();
+    void RewindLoop();
+
+    std::shared_ptr<TVideoFrames> m_frames = std::make_shared<TVideoFrames>();
+    TVideoSound m_sound;
+    EventSink m_sink;
+
+    mutable std::mutex m_mutex;
+    libvlc_media_player_t* m_player = nullptr;
+    std::unique_ptr<EventContext> m_context;
+    QString m_name;
+
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_dvd{false};
+    std::atomic<double> m_durationMs{0};
+    std::atomic<uint64_t> m_serial{0};
+    std::atomic<bool> m_firstPicturePending{false};
+
+    // "Rewind": libVLC plays forwards only, so the position steps back.
+    std::mutex m_rewindMutex;
+    std::condition_variable m_rewindWake;
+    bool m_rewinding = false;
+    std::thread m_rewindThread;
+};

@@ -1,0 +1,274 @@
+// Videos through the player: the real libVLC graph, pictures read from the
+// frame buffers the video area draws, sound written by SDL's disk driver.
+#include "app/app_path.h"
+#include "app/media_catalogue.h"
+#include "app/messages.h"
+#include "engine/audio_port.h"
+#include "engine/player.h"
+#include "engine/video/vlc_video_graph.h"
+#include "list_navigator.h"
+#include "playlist/tag_probe.h"
+#include "support/video_fixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+enum class Box { None, Green, Magenta, Blue, Yellow, Grey };
+
+// The colour of the box in the picture's top-left quarter.
+Box BoxIn(TVideoFrames& frames) {
+    Box box = Box::None;
+    frames.WithNewest([&](const QImage& picture) {
+        if (picture.isNull())
+            return;
+        const QColor c = picture.pixelColor(picture.width() / 8, picture.height() / 8);
+        if (c.green() > 180 && c.red() < 80 && c.blue() < 80)
+            box = Box::Green;
+        else if (c.red() > 180 && c.blue() > 180 && c.green() < 80)
+            box = Box::Magenta;
+        else if (c.blue() > 180 && c.red() < 80 && c.green() < 80)
+            box = Box::Blue;
+        else if (c.red() > 180 && c.green() > 180 && c.blue() < 80)
+            box = Box::Yellow;
+        else if (std::abs(c.red() - 128) < 30 && std::abs(c.green() - 128) < 30 &&
+                 std::abs(c.blue() - 128) < 30)
+            box = Box::Grey;
+    });
+    return box;
+}
+
+QImage Snapshot(TVideoFrames& frames) {
+    QImage copy;
+    frames.WithNewest([&](const QImage& picture) { copy = picture.copy(); });
+    return copy;
+}
+
+class VideoPlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("KESTRUNE_HOME", home.path().toUtf8());
+        ResetApplicationPath();
+        EnsureApp();
+        BuildCatalogue();
+        output = home.filePath("out.raw");
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", output.toUtf8());
+        ASSERT_EQ(player.InitEngine(), TPlayer::InitResult::Ok);
+        player.SetVideoGraph(&graph);
+        player.SetPlaylist(&list);
+    }
+    void TearDown() override {
+        player.Shutdown();
+        port.Free();
+    }
+    template <class F> bool Until(F done, int ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+    void Wait(int ms) {
+        Until([] { return false; }, ms);
+    }
+    TPlaylistEntry& Add(const QString& fixture) {
+        const QString path = video_fixtures::Make(fixture);
+        EXPECT_FALSE(path.isEmpty()) << "ffmpeg could not make " << fixture.toStdString();
+        return list.Add(path, 4);
+    }
+    void PlayEntry(int index) {
+        list.current = index;
+        player.RenderMyItem(list.EntryAt(index));
+    }
+    // Peak of what the output got after byte offset `from`.
+    int PeakSince(qint64 from) const {
+        QFile f(output);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
+            return 0;
+        const QByteArray bytes = f.readAll();
+        const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
+        int peak = 0;
+        for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+            peak = std::max(peak, std::abs(int(s[i])));
+        return peak;
+    }
+    qint64 OutputSize() const { return QFileInfo(output).size(); }
+
+    QTemporaryDir home;
+    QString output;
+    TKaAudioPort port;
+    ListNavigator list;
+    TVlcVideoGraph graph;
+    TPlayer player{port};
+};
+
+TEST_F(VideoPlayback, EachContainerPlaysInTheVideoArea) {
+    const struct {
+        const char* file;
+        bool sound;
+    } cases[] = {{"clip.mp4", true}, {"clip.mkv", true}, {"clip.avi", true}, {"clip.webm", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Add(c.file);
+        const uint64_t before = graph.Frames()->PublishedCount();
+        const qint64 heard = OutputSize();
+        PlayEntry(int(list.entries.size()) - 1);
+        ASSERT_TRUE(Until([&] { return player.VideoActive(); }));
+        EXPECT_EQ(player.CurrentChannel(), 0u);
+        EXPECT_TRUE(player.ChannelLabel().startsWith("libVLC @ "))
+            << player.ChannelLabel().toStdString();
+        EXPECT_FALSE(player.SampleRateRange().enabled);
+        EXPECT_EQ(player.ProgressMaximum(), 4);
+        ASSERT_TRUE(Until([&] { return graph.Frames()->PublishedCount() > before + 10; }));
+        EXPECT_EQ(BoxIn(*graph.Frames()), Box::Green);
+        if (c.sound)
+            EXPECT_TRUE(Until([&] { return PeakSince(heard) > 2000; })) << PeakSince(heard);
+        else
+            EXPECT_LT(PeakSince(heard), 100);
+        player.StopMedia();
+        EXPECT_FALSE(player.VideoActive());
+        EXPECT_TRUE(Until([&] { return !player.Busy(); }));
+        EXPECT_FALSE(graph.Frames()->HasPicture());
+    }
+}
+
+TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
+    Add("clip.mp4");
+    list.Add(video_fixtures::Make("clip.webm"), 4);
+    player.SetVolume(50);
+    PlayEntry(0);
+    ASSERT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
+
+    // The volume slider's 50 halves the clip's 1/8-scale sine (4096 peak).
+    const qint64 from = OutputSize();
+    Wait(1000);
+    const int peak = PeakSince(from);
+    EXPECT_GT(peak, 1500);
+    EXPECT_LT(peak, 2600);
+    player.UpdateTrackPosition();
+    EXPECT_GE(player.ElapsedSeconds(), 1);
+
+    // Pausing freezes the picture and the sound.
+    player.PauseMedia();
+    EXPECT_TRUE(player.IsPaused());
+    Wait(400);
+    const QImage frozen = Snapshot(*graph.Frames());
+    const qint64 quiet = OutputSize();
+    const double at = graph.PositionMs();
+    Wait(500);
+    EXPECT_EQ(Snapshot(*graph.Frames()), frozen);
+    EXPECT_LT(PeakSince(quiet), 100);
+    EXPECT_NEAR(graph.PositionMs(), at, 50);
+
+    // Mute silences, resuming plays on.
+    player.SetMute(true);
+    player.ResumeMedia();
+    Wait(300);
+    const qint64 muted = OutputSize();
+    Wait(400);
+    EXPECT_LT(PeakSince(muted), 100);
+    player.SetMute(false);
+
+    // Releasing the seek bar at half shows the picture of half within 0.5 s.
+    player.BeginSeek();
+    player.EndSeek(player.ProgressMaximum() / 2);
+    QElapsedTimer shown;
+    shown.start();
+    ASSERT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Magenta; }, 2000));
+    EXPECT_LT(shown.elapsed(), 500);
+
+    // Its end advances to the next entry.
+    ASSERT_TRUE(Until([&] { return list.current == 1; }, 6000));
+    EXPECT_TRUE(Until([&] { return player.VideoActive(); }));
+}
+
+TEST_F(VideoPlayback, DamagedVideosFailAndTheTransportGoesOn) {
+    Add("truncated.mp4");
+    Add("random.mkv");
+    Add("clip.mp4");
+    for (int i : {0, 1}) {
+        PlayEntry(i);
+        ASSERT_TRUE(Until([&] { return !player.Busy(); }));
+        EXPECT_EQ(player.MarqueeText(), Msg("SErrorLoadingFile"));
+        EXPECT_FALSE(player.VideoActive());
+        EXPECT_FALSE(player.IsPlaying());
+    }
+    player.NextMedia();
+    EXPECT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
+}
+
+TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
+    const QString ifo = video_fixtures::MakeDvd();
+    ASSERT_FALSE(ifo.isEmpty()) << "dvdauthor could not make the DVD";
+    list.Add(ifo, 0);
+    PlayEntry(0);
+    ASSERT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
+    EXPECT_TRUE(player.VideoIsDvd());
+    EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; })) << "no root menu";
+
+    // The second button (right of the first) plays title 2.
+    Wait(1500); // the menu's picture has played on to its still frame
+    player.DvdCommand(TDvdCommand::Right);
+    Wait(300);
+    player.DvdCommand(TDvdCommand::Activate);
+    ASSERT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Yellow; }, 5000));
+
+    // Next chapter: the mark at 2 s.
+    Wait(300);
+    player.DvdCommand(TDvdCommand::NextChapter);
+    EXPECT_TRUE(Until([&] { return graph.PositionMs() >= 1500; }, 3000));
+    EXPECT_NEAR(graph.PositionMs(), 2000, 700);
+    EXPECT_EQ(BoxIn(*graph.Frames()), Box::Yellow);
+
+    player.DvdCommand(TDvdCommand::TitleMenu);
+    EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; }, 5000));
+}
+
+TEST_F(VideoPlayback, MissingDvdVolumeIsReported) {
+    QDir().mkpath(home.filePath("empty"));
+    QFile vob(home.filePath("empty/VTS_01_1.VOB"));
+    ASSERT_TRUE(vob.open(QIODevice::WriteOnly));
+    vob.write(QByteArray(4096, '\0'));
+    vob.close();
+    QStringList boxes;
+    QObject::connect(&player, &TPlayer::messageBox, [&](const QString& t) { boxes << t; });
+    list.Add(vob.fileName(), 0);
+    PlayEntry(0);
+    ASSERT_TRUE(Until([&] { return !player.Busy(); }));
+    EXPECT_EQ(boxes, QStringList{"The specified DVD volume to be played does not exist."});
+    EXPECT_FALSE(player.VideoActive());
+}
+
+TEST(VideoTags, LengthAndTitleComeFromTheContainer) {
+    EnsureApp();
+    BuildCatalogue();
+    TTagRequest request;
+    request.fileName = video_fixtures::Make("clip.mp4");
+    request.ext = ".mp4";
+    const TTagResult r = ProbeEntryTags(request, QDir::tempPath());
+    EXPECT_EQ(r.kind, TTagResult::File);
+    EXPECT_EQ(r.length, 4);
+    EXPECT_EQ(r.title, "Test Pattern Clip");
+}
+
+} // namespace
