@@ -4,11 +4,13 @@
 #include "playlist/audio_probe.h"
 #include "playlist/playlist_messages.h"
 #include "playlist/zip_archive.h"
+#include "tags/modern_tags.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -16,8 +18,47 @@ QString UnknownArtist(const TTagRequest& request) {
     return request.unknownArtist.isEmpty() ? MsgUnknownArtist() : request.unknownArtist;
 }
 
+void FillFallbacks(const TTagRequest& request, TTagResult& r) {
+    if (r.artist.isEmpty())
+        r.artist = ArtistFromFileName(request.fileName);
+    if (r.artist.isEmpty())
+        r.artist = UnknownArtist(request);
+    if (r.title.isEmpty())
+        r.title = TitleFromFileName(request.fileName);
+    if (r.title.isEmpty())
+        r.title = FileTitle(request.fileName);
+}
+
+// FLAC, Opus, MP4, APE and AIFF: TagLib gives the fields and the exact length
+// without opening a decoder. Nothing when TagLib cannot read the file (the
+// decoder path then tries).
+std::optional<TTagResult> ModernFileTags(const TTagRequest& request, const QString& name) {
+    // By the name: the entry's Ext holds four characters (".fla", ".opu").
+    if (ModernTagKind(QFileInfo(request.fileName).suffix()) == TModernKind::None)
+        return std::nullopt;
+    const std::optional<TModernTags> t = ReadModernTags(name);
+    if (!t || t->lengthMs <= 0)
+        return std::nullopt;
+    TTagResult r;
+    r.kind = TTagResult::File;
+    r.length = RoundSeconds(t->lengthMs / 1000.0);
+    r.artist = t->artist;
+    r.title = t->title;
+    r.album = t->album;
+    r.genre = t->genre;
+    r.year = t->year;
+    // "2003-05-01" shows as its year.
+    if (r.year.size() > 4 && r.year[0].isDigit() && r.year[3].isDigit() && !r.year[4].isDigit())
+        r.year.truncate(4);
+    r.track = t->track;
+    FillFallbacks(request, r);
+    return r;
+}
+
 TTagResult FileTags(const TTagRequest& request, const QString& name,
                     const std::atomic<bool>* stop) {
+    if (std::optional<TTagResult> modern = ModernFileTags(request, name))
+        return *modern;
     // `name` is the file opened (an archive member's copy); the file-name
     // fallbacks take the entry's own name.
     TTagResult r;

@@ -41,7 +41,12 @@
 #include "shell/mpris_link.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/eq_window.h"
+#include "sound/ui/replay_gain_scan_box.h"
+#include "tags/cover_loader.h"
+#include "tags/replay_gain_tags.h"
+#include "tags/ui/cover_view.h"
 #include "tags/ui/edit_tags.h"
+#include "tags/ui/picture_box.h"
 #include "vis/block_source.h"
 #include "vis/main_visual.h"
 #include "vis/ui/visualizer.h"
@@ -153,6 +158,7 @@ void TKestruneApp::CreateMain() {
     };
     WireEngineHooks();
     WireMainVisual();
+    WireCover();
     CreateRecorder();
     CreateConverter();
     WireDesktop();
@@ -217,6 +223,9 @@ void TKestruneApp::WireDesktop() {
         w->activateWindow();
     };
     hooks.quit = [this] { m_main->close(); };
+    hooks.coverFile = [this](const QString& file) {
+        return m_covers && m_covers->FileName() == file ? m_covers->ArtFile() : QString();
+    };
     m_mpris = std::make_unique<TMprisLink>(m_main->Player(), std::move(hooks));
 
     m_hotkeys = std::make_unique<TX11Hotkeys>();
@@ -464,7 +473,13 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
         return list.ExtractArchiveMember(e);
     };
     m_tagEditor = std::make_unique<TEditTags>(nav);
+    QObject::connect(m_tagEditor->Picture(), &TPictureBox::pictureChanged, m_tagEditor.get(),
+                     [this](const QString& file) {
+                         if (m_covers && file == m_coverFile)
+                             m_covers->Request(file);
+                     });
     m_playlist->OnShowTagEditor = [this] { m_tagEditor->ShowEditor(); };
+    m_playlist->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
 
     new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
     AdoptCaptions(m_playlist.get(), "Playlist");
@@ -497,8 +512,54 @@ void TKestruneApp::CreateMediaLibrary() {
             player->ForgetEntry(entry);
         };
     }
+    m_mediaLibrary->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
     m_mediaLibrary->Startup();
     AttachMagnet(m_mediaLibrary.get(), TMagnetSettings::SecondaryWindow());
+}
+
+void TKestruneApp::WireCover() {
+    // The cover takes the small visual's place; a click on it gives the place
+    // back, and a click past the visual's last style brings it again.
+    m_covers = std::make_unique<TCoverLoader>(ApplicationPath() + QStringLiteral("Temp/"));
+    TVisualBox* visual = &m_main->Visual();
+    m_coverView = new TCoverView(visual);
+    m_coverView->ReturnToCover = [visual] { return visual->Style() == 3; };
+    m_showCover = TIniFile(ConfigFileName())
+                      .ReadBool(QStringLiteral("Cover"), QStringLiteral("ShowCover"), true);
+    QObject::connect(m_covers.get(), &TCoverLoader::coverReady, m_coverView, [this] {
+        m_coverView->SetImage(m_covers->Image());
+        ShowCover(m_showCover);
+    });
+    QObject::connect(m_coverView, &TCoverView::clicked, m_coverView, [this] { ShowCover(false); });
+    QObject::connect(m_coverView, &TCoverView::backToCover, m_coverView,
+                     [this] { ShowCover(true); });
+    TPlayer* player = &m_main->Player();
+    QObject::connect(player, &TPlayer::transportStateChanged, m_coverView, [this, player] {
+        const TPlaylistEntry* e = player->CurrentEntry();
+        const QString file = e && !e->InArchive ? e->fileName() : QString();
+        if (file != m_coverFile) {
+            m_coverFile = file;
+            if (file.isEmpty())
+                m_coverView->SetImage({}), ShowCover(m_showCover);
+            else
+                m_covers->Request(file);
+        }
+    });
+}
+
+void TKestruneApp::ShowCover(bool on) {
+    if (on != m_showCover) {
+        m_showCover = on;
+        TIniFile(ConfigFileName())
+            .WriteBool(QStringLiteral("Cover"), QStringLiteral("ShowCover"), on);
+    }
+    m_coverView->setVisible(on && m_coverView->HasImage());
+}
+
+void TKestruneApp::ScanReplayGain(const QStringList& files) {
+    if (!m_replayGainScan)
+        m_replayGainScan = std::make_unique<ks::TReplayGainScanBox>();
+    m_replayGainScan->Scan(files);
 }
 
 void TKestruneApp::CreateEqualizer() {
@@ -627,7 +688,17 @@ void TKestruneApp::WireEngineHooks() {
     TPlayer& player = m_main->Player();
     TEngineHooks& h = player.Hooks;
     // Equalizer, DSP plug-in and auto-gain go on together, in that order.
-    h.ApplyEqualizer = [this](ka::Handle ch) { m_sound->attachChannel(ch); };
+    h.ApplyEqualizer = [this, &player](ka::Handle ch) {
+        // The track's ReplayGain goes on first; its tags are read only when it is on.
+        ks::TReplayGainChoice gain;
+        const TPlaylistEntry* entry = player.CurrentEntry();
+        if (m_sound->replayGainSettings().mode != ks::TReplayGainMode::Off && entry &&
+            !entry->InArchive)
+            gain = ks::ChooseReplayGain(ReadReplayGain(entry->fileName()),
+                                        m_sound->replayGainSettings(), player.ShuffleFlag());
+        m_sound->setReplayGain(gain);
+        m_sound->attachChannel(ch);
+    };
     h.ApplyAutoGain = [](ka::Handle) {};
     h.AttachDsp = [](ka::Handle) {};
     h.DspSongChanged = [this](const QString& title, const QString& file) {

@@ -39,10 +39,13 @@ struct TMagnetSettings;
 class TDataModule1;
 class TMainVisual;
 class TOptions;
+class TCoverLoader;
+class TCoverView;
 struct TVisPluginState;
 namespace ks {
 class TSoundChain;
 class TEq;
+class TReplayGainScanBox;
 } // namespace ks
 
 class TVlcVideoGraph;
@@ -103,6 +106,9 @@ private:
     void ShowSecondary(int which, bool show);
     void AttachMagnet(QWidget* window, const TMagnetSettings& settings);
     void CloseSecondaryWindows();
+    void ScanReplayGain(const QStringList& files);
+    void WireCover();
+    void ShowCover(bool on);
     void ToggleWindow(int which);
     bool IsWindowShown(int which) const;
     QWidget* WindowOf(int which) const;
@@ -136,4 +142,10 @@ private:
     std::unique_ptr<TMagnifier> m_magnifier;
     std::unique_ptr<TOptions> m_options;
     std::shared_ptr<TMainVisual> m_mainVisual;
+    // Last: a running scan is cancelled and joined before any window goes.
+    std::unique_ptr<ks::TReplayGainScanBox> m_replayGainScan;
+    std::unique_ptr<TCoverLoader> m_covers;
+    TCoverView* m_coverView = nullptr; // a child of the main window's visual
+    bool m_showCover = true;
+    QString m_coverFile; // the file whose cover was asked for last
 };

@@ -27,7 +27,8 @@ QString CoverUrl(const QString& fileName) {
     return {};
 }
 
-TMprisState StateOf(const TPlayer& p, int count) {
+TMprisState StateOf(const TPlayer& p, int count,
+                    const std::function<QString(const QString&)>& coverFile) {
     TMprisState s;
     s.status = p.IsPlaying()  ? TMprisState::Status::Playing
                : p.IsPaused() ? TMprisState::Status::Paused
@@ -44,7 +45,8 @@ TMprisState StateOf(const TPlayer& p, int count) {
             s.title = FileTitle(file);
         s.artist = e->Artist.get();
         s.album = e->Album.get();
-        s.artUrl = CoverUrl(file);
+        const QString prepared = coverFile ? coverFile(file) : QString();
+        s.artUrl = prepared.isEmpty() ? CoverUrl(file) : QUrl::fromLocalFile(prepared).toString();
     }
     s.lengthUs = int64_t(std::max(p.TrackLength(), 0)) * 1000000;
     if (s.status != TMprisState::Status::Stopped && p.ProgressMaximum() > 0) {
@@ -61,7 +63,7 @@ TMprisLink::TMprisLink(TPlayer& player, TMprisLinkHooks hooks, QObject* parent)
     TPlayer* p = &m_player;
     TMprisHooks h;
     h.state = [this, p] {
-        return StateOf(*p, m_hooks.playlistCount ? m_hooks.playlistCount() : 0);
+        return StateOf(*p, m_hooks.playlistCount ? m_hooks.playlistCount() : 0, m_hooks.coverFile);
     };
     h.play = [p] {
         if (!p->IsPlaying())

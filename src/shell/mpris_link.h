@@ -18,6 +18,8 @@ struct TMprisLinkHooks {
     std::function<void(const QString&)> openUri;
     std::function<void()> raise;
     std::function<void()> quit;
+    // The cover picture prepared for this file (empty: a picture beside it, if any).
+    std::function<QString(const QString& fileName)> coverFile;
 };
 
 class TMprisLink : public QObject {

@@ -70,7 +70,7 @@ void TEqualizer::ApplyAutoGain() {
     if (m_fxDamp != 0)
         ka::ChannelRemoveFX(m_channel, m_fxDamp);
     m_fxDamp = 0;
-    if (m_autoGain && m_channel != 0) {
+    if (m_autoGain && !m_autoGainSuspended && m_channel != 0) {
         m_fxDamp = ka::ChannelSetFX(m_channel, ka::FX_BFX_DAMP, kAutoGainPriority);
         const ka::DampParams p = AutoGainParams();
         ka::FXSetParameters(m_fxDamp, &p);

@@ -50,6 +50,9 @@ public:
         m_autoGain = autoGain;
     }
 
+    // While the track's own ReplayGain applies, no auto-gain stage is set
+    // (the Auto switch keeps its state for the next track).
+    void setAutoGainSuspended(bool on) { m_autoGainSuspended = on; }
     bool enabled() const { return m_enabled; }
     bool autoGain() const { return m_autoGain; }
     int bandPosition(int band) const { return m_bandPos.at(band); }
@@ -82,6 +85,7 @@ private:
     ka::Handle m_channel = 0;
     bool m_enabled = true;
     bool m_autoGain = true;
+    bool m_autoGainSuspended = false;
     std::array<int, kBandCount> m_bandPos{};
     std::array<int, kBandCount> m_bandGain{};
     int m_preampPos = 0;

@@ -6,6 +6,8 @@ namespace ks {
 
 void TSoundChain::attachChannel(ka::Handle channel) {
     m_eq.setChannel(channel);
+    m_replayGainStage.attach(channel, m_replayGain);
+    m_eq.setAutoGainSuspended(m_replayGain.applies);
     m_eq.ApplyEqualizer();
     m_dsp.ChannelSetDSP(channel);
     m_eq.ApplyAutoGain();

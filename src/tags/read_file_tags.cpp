@@ -5,6 +5,7 @@
 #include "playlist/playlist_entry.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/modern_tags.h"
 #include "tags/module_info.h"
 #include "tags/ogg_vorbis.h"
 #include "tags/tag_text.h"
@@ -68,6 +69,19 @@ void FromWma(const QString& fileName, TPlaylistEntry& entry) {
     entry.Track.set(TrimText(data.Track));
     entry.Year.set(TrimText(data.Year));
 }
+// FLAC, Opus, MP4, APE and AIFF through TagLib; false when it cannot read the file.
+bool FromModern(const QString& fileName, TPlaylistEntry& entry) {
+    const std::optional<TModernTags> t = ReadModernTags(fileName);
+    if (!t)
+        return false;
+    entry.Title.set(t->title);
+    entry.Artist.set(t->artist);
+    entry.Album.set(t->album);
+    entry.Genre.set(t->genre);
+    entry.Track.set(t->track);
+    entry.Year.set(t->year);
+    return true;
+}
 } // namespace
 
 void ReadFileTags(const QString& fileName, TPlaylistEntry& entry) {
@@ -87,6 +101,8 @@ void ReadFileTags(const QString& fileName, TPlaylistEntry& entry) {
     } else if (ext == ".xm" || ext == ".it" || ext == ".mod" || ext == ".s3m" || ext == ".mo3" ||
                ext == ".umx") {
         entry.Title.set(ReadModuleInfo(fileName).Name);
+    } else if (ModernTagKind(ext) != TModernKind::None && FromModern(fileName, entry)) {
+        // read above
     } else {
         const QString artist = ArtistFromFileName(fileName);
         entry.Artist.set(artist.isEmpty() ? Msg("SUnknownArtist") : artist);

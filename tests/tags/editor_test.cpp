@@ -5,11 +5,14 @@
 #include "playlist/playlist_entry.h"
 #include "playlist/tag_probe.h"
 #include "tag_test_util.h"
+#include "tags/cover_art.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/modern_tags.h"
 #include "tags/ogg_vorbis.h"
 #include "tags/read_file_tags.h"
 #include "tags/ui/edit_tags.h"
+#include "tags/ui/picture_box.h"
 #include "tags/ui/tag_messages.h"
 #include "tags/ui/tag_page.h"
 
@@ -17,6 +20,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,11 +121,11 @@ TEST_F(Editor, PreviousAndNextWrapAroundWithoutMovingTheSelection) {
 TEST_F(Editor, PagesAndButtonsFollowTheFileType) {
     const QString mp3 = MakeMp3(dir.path(), "a.mp3");
     const QString wav = MakeWav(dir.path(), "b.wav");
-    WriteAll(dir.filePath("c.flac"), "x");
+    WriteAll(dir.filePath("c.tta"), "x");
     ASSERT_FALSE(mp3.isEmpty());
     list.Add(mp3);
     list.Add(wav);
-    list.Add(dir.filePath("c.flac"));
+    list.Add(dir.filePath("c.tta"));
     list.Add("http://radio.example/stream.mp3");
     list.focused = 0;
     Make();
@@ -144,7 +149,7 @@ TEST_F(Editor, PagesAndButtonsFollowTheFileType) {
 
     editor->Pages()->setCurrentIndex(TEditTags::pgId3v1);
     Page(TEditTags::pgId3v1)->SetEditButtonsEnabled(true);
-    editor->NextClick(); // .flac: neither page nor buttons change
+    editor->NextClick(); // a type without tags of ours: neither page nor buttons change
     EXPECT_EQ(editor->Pages()->currentIndex(), TEditTags::pgId3v1);
     EXPECT_TRUE(SaveEnabled(TEditTags::pgId3v1));
     EXPECT_EQ(Info("lblWavValid"), TTagPage::Unfilled) << "pages were cleared";
@@ -439,6 +444,106 @@ TEST(ReadFileTagsTest, FillsTheEntryFromWhateverTagTheFileHas) {
     ReadFileTags(dir.filePath("nodash.flac"), entry);
     EXPECT_EQ(entry.Artist.get(), "Unknown Artist");
     EXPECT_EQ(entry.Title.get(), "nodash");
+}
+
+TEST_F(Editor, FlacOpusMp4AndApeFilesOnThePageOfTheirFieldModel) {
+    struct {
+        const char* name;
+        QStringList codec;
+        TEditTags::Page page;
+        const char* title; // the page's title field
+        const char* track;
+    } const files[] = {
+        {"a.flac", {"-c:a", "flac"}, TEditTags::pgOgg, "edOggTitle", "edOggTrack"},
+        {"b.opus", {"-c:a", "libopus"}, TEditTags::pgOgg, "edOggTitle", "edOggTrack"},
+        {"c.m4a", {"-c:a", "aac"}, TEditTags::pgModern, "edTagTitle", "edTagTrack"},
+        {"d.wv", {"-c:a", "wavpack"}, TEditTags::pgModern, "edTagTitle", "edTagTrack"},
+        {"e.aiff", {"-c:a", "pcm_s16be"}, TEditTags::pgModern, "edTagTitle", "edTagTrack"},
+    };
+    for (const auto& f : files)
+        ASSERT_FALSE(MakeMedia(dir.path(), f.name, f.codec).isEmpty()) << f.name;
+    for (const auto& f : files)
+        list.Add(dir.filePath(f.name));
+    list.focused = 0;
+    Make();
+    editor->ShowEditor();
+    for (int i = 0; i < int(std::size(files)); ++i) {
+        const auto& f = files[i];
+        const QString file = dir.filePath(f.name);
+        const QByteArray pcm = DecodePcm(file);
+        ASSERT_EQ(editor->FileName(), file);
+        EXPECT_EQ(editor->Pages()->currentIndex(), f.page) << f.name;
+        EXPECT_TRUE(SaveEnabled(f.page)) << f.name;
+        EXPECT_FALSE(SaveEnabled(TEditTags::pgId3v2)) << f.name;
+        EXPECT_NE(Info(f.page == TEditTags::pgOgg ? "lblOggLength" : "lblTagLength"),
+                  TTagPage::Unfilled)
+            << f.name;
+        Field<QLineEdit>(f.title)->setText(u"Tïtle "_qs + f.name);
+        Field<QLineEdit>(f.track)->setText("abc"); // not a number: no track
+        list.changed.clear();
+        Page(f.page)->btnSave->click();
+        EXPECT_EQ(messages.last(), "Tag succesfully saved!") << f.name;
+        EXPECT_EQ(list.changed, QList<int>{i});
+        const auto back = ReadModernTags(file);
+        ASSERT_TRUE(back) << f.name;
+        EXPECT_EQ(back->title, u"Tïtle "_qs + f.name);
+        EXPECT_EQ(back->track, "");
+        EXPECT_EQ(DecodePcm(file), pcm) << f.name;
+
+        // The tag reader of the playlist takes the new title and the exact length.
+        TPlaylistEntry entry;
+        TTagRequest request;
+        request.fileName = file;
+        request.ext = QString(".") + QFileInfo(file).suffix();
+        ApplyTagResult(entry, ProbeEntryTags(request, dir.path() + "/"));
+        EXPECT_EQ(entry.Title.get(), u"Tïtle "_qs + f.name);
+        EXPECT_EQ(entry.Length, 1) << f.name;
+        editor->NextClick();
+    }
+    editor->hide();
+}
+
+TEST_F(Editor, LoadAndRemovePictureKeepTheAudio) {
+    const QString flac = MakeMedia(dir.path(), "a.flac", {"-c:a", "flac"});
+    ASSERT_FALSE(flac.isEmpty());
+    const QByteArray pcm = DecodePcm(flac);
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString jpg = dir.filePath("pic.jpg");
+    ASSERT_TRUE(image.save(jpg));
+    WriteAll(dir.filePath("notapicture.jpg"), "garbage");
+    list.Add(flac);
+    list.focused = 0;
+    Make();
+    editor->ShowEditor();
+    TPictureBox* box = editor->Picture();
+    EXPECT_TRUE(box->btnLoad->isEnabled());
+    EXPECT_FALSE(box->btnRemove->isEnabled());
+
+    box->ChoosePicture = [&] { return dir.filePath("notapicture.jpg"); };
+    box->btnLoad->click();
+    EXPECT_TRUE(ReadEmbeddedPicture(flac).empty());
+    EXPECT_TRUE(messages.last().startsWith("Can not save tag")) << messages.last().toStdString();
+
+    box->ChoosePicture = [&] { return jpg; };
+    box->btnLoad->click();
+    const TCoverPicture stored = ReadEmbeddedPicture(flac);
+    EXPECT_EQ(stored.data, ReadAll(jpg));
+    EXPECT_EQ(stored.mime, "image/jpeg");
+    EXPECT_TRUE(box->btnRemove->isEnabled());
+    EXPECT_FALSE(box->thumbnail->pixmap().isNull());
+    EXPECT_EQ(list.changed, QList<int>{0});
+    EXPECT_EQ(DecodePcm(flac), pcm);
+    // mutagen sees the same front cover.
+    EXPECT_TRUE(RunMutagen("import sys\nfrom mutagen.flac import FLAC\nf = FLAC(sys.argv[1])\n"
+                           "assert f.pictures[0].type == 3 and f.pictures[0].mime == 'image/jpeg'",
+                           flac));
+
+    box->btnRemove->click();
+    EXPECT_TRUE(ReadEmbeddedPicture(flac).empty());
+    EXPECT_FALSE(box->btnRemove->isEnabled());
+    EXPECT_EQ(DecodePcm(flac), pcm);
+    editor->hide();
 }
 
 int main(int argc, char** argv) {

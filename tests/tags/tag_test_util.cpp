@@ -81,6 +81,10 @@ QString Ffmpeg(const QString& dir, const QString& name, const QStringList& codec
 }
 } // namespace
 
+QString MakeMedia(const QString& dir, const QString& name, const QStringList& codecArgs) {
+    return Ffmpeg(dir, name, codecArgs);
+}
+
 QString MakeMp3(const QString& dir, const QString& name) {
     return Ffmpeg(dir, name,
                   {"-c:a", "libmp3lame", "-b:a", "64k", "-id3v2_version", "0", "-write_xing", "0"});

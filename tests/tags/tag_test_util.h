@@ -24,6 +24,8 @@ int Run(const QString& program, const QStringList& args, QByteArray* out = nullp
         const QByteArray& input = {});
 
 // Media of about one second, made with ffmpeg / oggenc. Empty name on failure.
+// A one-second stereo tone encoded with ffmpeg and these codec arguments.
+QString MakeMedia(const QString& dir, const QString& name, const QStringList& codecArgs);
 QString MakeMp3(const QString& dir, const QString& name); // no tags at all
 QString MakeOgg(const QString& dir, const QString& name); // oggenc defaults
 QString MakeWma(const QString& dir, const QString& name); // wmav2

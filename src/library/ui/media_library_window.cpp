@@ -217,6 +217,22 @@ void TMediaLibrary::BuildMenus() {
     m_contextMenu->addAction(SectionText("MediaLib", "Copy File"), this, &TMediaLibrary::CopyFiles);
     m_contextMenu->addAction(SectionText("MediaLib", "Paste"), this, &TMediaLibrary::PasteFiles);
     m_contextMenu->addAction(SectionText("MediaLib", "Go to Folder"), this, &TMediaLibrary::GoToFolder);
+    m_contextMenu->addSeparator();
+    QAction* scan =
+        m_contextMenu->addAction(SectionText("MediaLib", "Scan ReplayGain"), this, [this] {
+            // Only existing files of the selection; nothing else is ever written.
+            QStringList files;
+            for (int i : m_library->SelectedIndices())
+                if (const TPlaylistEntry* e = m_library->EntryAt(i);
+                    e && !e->InArchive && QFileInfo(e->fileName()).isFile())
+                    files << e->fileName();
+            if (OnScanReplayGain && !files.isEmpty())
+                OnScanReplayGain(files);
+        });
+    scan->setObjectName(QStringLiteral("miScanReplayGain"));
+    connect(m_contextMenu, &QMenu::aboutToShow, this, [this, scan] {
+        scan->setEnabled(OnScanReplayGain && !m_library->SelectedIndices().empty());
+    });
 }
 
 void TMediaLibrary::LayoutBottomBar() {

@@ -59,6 +59,8 @@ public:
     void SetPlaylist(TPlaylist* playlist) { m_playlist = playlist; }
     std::function<void(TPlaylistEntry* entry)> OnPlayEntry;
     std::function<void(const QString& text)> ShowMessage;
+    // "Scan ReplayGain" of the selected entries' files (disabled while unset).
+    std::function<void(const QStringList& files)> OnScanReplayGain;
 
     // Yes/No question; the answer arrives later (never a blocking box).
     std::function<void(const QString& text, std::function<void(bool yes)> answer)> AskYesNo;

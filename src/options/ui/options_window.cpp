@@ -1,4 +1,5 @@
 #include "options/ui/options_window.h"
+#include "sound/ui/replay_gain_box.h"
 
 #include "app/debug_log.h"
 #include "app/language.h"
@@ -146,6 +147,10 @@ void TOptions::BuildUi() {
     m_stack->setObjectName(QStringLiteral("Pages"));
 
     m_streams = new TStreamsPage(m_stack);
+    if (m_ctx.sound)
+        if (auto* column = qobject_cast<QVBoxLayout*>(m_streams->layout()))
+            column->insertWidget(column->count() - 1,
+                                 new ks::TReplayGainBox(*m_ctx.sound, m_ctx.configFile, m_streams));
     m_modules = new TModulesPage(m_stack);
     static ks::TSoundChain fallbackChain;
     m_dsp = new ks::TDspPluginsPage(m_ctx.sound ? *m_ctx.sound : fallbackChain, m_stack,

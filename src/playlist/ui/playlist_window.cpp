@@ -236,6 +236,11 @@ void TPlaylistWindow::BuildMenus() {
         if (OnShowTagEditor)
             OnShowTagEditor();
     });
+    QAction* scan = m_contextMenu->addAction(QStringLiteral("Scan ReplayGain"), this, [this] {
+        if (OnScanReplayGain)
+            OnScanReplayGain(SelectedFiles());
+    });
+    scan->setObjectName(QStringLiteral("miScanReplayGain"));
     m_contextMenu->addAction(QStringLiteral("Copy File"), this,
                              &TPlaylistWindow::CopyFilesToClipboard);
     m_contextMenu->addAction(QStringLiteral("Paste"), this, &TPlaylistWindow::PasteFiles);
@@ -251,7 +256,17 @@ void TPlaylistWindow::BuildMenus() {
     });
     m_contextMenu->addAction(QStringLiteral("Erase Selected"), l, &TPlaylist::RemoveSelected);
     m_contextMenu->addAction(QStringLiteral("Erase  All"), l, &TPlaylist::ClearPlaylist);
-    m_contextHooked = {tags, selToLib, allToLib};
+    m_contextHooked = {tags, selToLib, allToLib, scan};
+}
+
+QStringList TPlaylistWindow::SelectedFiles() const {
+    // Archive members and addresses have no file of their own to write into.
+    QStringList files;
+    for (int i : m_list->SelectedIndices())
+        if (const TPlaylistEntry* e = m_list->EntryAt(i); e && !e->InArchive)
+            if (QFileInfo(e->fileName()).isFile())
+                files << e->fileName();
+    return files;
 }
 
 void TPlaylistWindow::RefreshChecks() {
@@ -270,6 +285,8 @@ void TPlaylistWindow::RefreshChecks() {
     m_contextHooked[0]->setVisible(bool(OnShowTagEditor));
     m_contextHooked[1]->setVisible(bool(OnTransferToMediaLibrary));
     m_contextHooked[2]->setVisible(bool(OnTransferToMediaLibrary));
+    m_contextHooked[3]->setVisible(bool(OnScanReplayGain));
+    m_contextHooked[3]->setEnabled(m_list->SelectedCount() > 0);
     m_sortMenu->menuAction()->setVisible(!m_sortMenu->isEmpty());
 }
 

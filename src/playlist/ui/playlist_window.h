@@ -11,6 +11,7 @@
 //   SortMenu(), SetSearchBar()  — places for ordering commands and the search bar
 #pragma once
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,6 +50,8 @@ public:
     std::function<void()> OnAddUrl;
     std::function<void(bool all)> OnTransferToMediaLibrary;
     std::function<void()> OnShowTagEditor;
+    // "Scan ReplayGain" of the selected files (hidden while unset).
+    std::function<void(const QStringList& files)> OnScanReplayGain;
     std::function<void(bool show)> OnToggleSearch;
 
     QMenu* SortMenu() const { return m_sortMenu; }
@@ -77,6 +80,7 @@ private:
     void ReadSettings();
     void WriteSettings();
     void RefreshChecks();
+    QStringList SelectedFiles() const;
     void PlaceSearchBar();
 
     QString m_settingsFile;

@@ -4,9 +4,12 @@
 #include "app/ui/lang_labels.h"
 #include "app/ui/title_bar.h"
 #include "playlist/playlist_entry.h"
+#include "tags/modern_tags.h"
 #include "tags/ui/id3_pages.h"
 #include "tags/ui/info_pages.h"
 #include "tags/ui/media_pages.h"
+#include "tags/ui/modern_page.h"
+#include "tags/ui/picture_box.h"
 #include "tags/ui/tag_messages.h"
 
 #include <QFileInfo>
@@ -45,6 +48,7 @@ TEditTags::TEditTags(TTagEditorNavigation navigation, QWidget* parent)
     oggPage_ = new TOggPage(ogg_, pages_);
     modulePage_ = new TModulePage([this](const QString& f) { return moduleReader_(f); }, pages_);
     wavPage_ = new TWavPage(wav_, pages_);
+    modernPage_ = new TModernPage(pages_);
     struct {
         QWidget* page;
         const char* key;
@@ -52,7 +56,8 @@ TEditTags::TEditTags(TTagEditorNavigation navigation, QWidget* parent)
     } const tabs[] = {
         {id3v1Page_, "tabID3v1", "ID3TagV1"},     {id3v2Page_, "tabID3v2", "ID3TagV2"},
         {wmaPage_, "tabWma", "WMA File"},         {oggPage_, "tabOgg", "OGGVorbis"},
-        {modulePage_, "tabModule", "Music File"}, {wavPage_, "tabWav", "WAV Header"}};
+        {modulePage_, "tabModule", "Music File"}, {wavPage_, "tabWav", "WAV Header"},
+        {modernPage_, "tabModern", "MP4 / APE"}};
     for (const auto& t : tabs)
         pages_->addTab(t.page, QString());
     auto retranslateTabs = [this, tabs] {
@@ -64,9 +69,14 @@ TEditTags::TEditTags(TTagEditorNavigation navigation, QWidget* parent)
     retranslateTabs();
     connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this, retranslateTabs);
     layout->addWidget(pages_);
+    picture_ = new TPictureBox(this);
+    picture_->ShowMessage = [this](const QString& text) { ShowMessage(text); };
+    connect(picture_, &TPictureBox::pictureChanged, this, [this] { MarkTagsChanged(); });
+    layout->addWidget(picture_);
     for (TTagPage* page : {static_cast<TTagPage*>(id3v1Page_), static_cast<TTagPage*>(id3v2Page_),
                            static_cast<TTagPage*>(wmaPage_), static_cast<TTagPage*>(oggPage_),
-                           static_cast<TTagPage*>(modulePage_), static_cast<TTagPage*>(wavPage_)})
+                           static_cast<TTagPage*>(modulePage_), static_cast<TTagPage*>(wavPage_),
+                           static_cast<TTagPage*>(modernPage_)})
         Connect(page);
     AdoptCaptions(this, "EditTags");
 }
@@ -104,7 +114,8 @@ void TEditTags::ShowEditor() {
 
 void TEditTags::EnableEditing(std::initializer_list<TTagPage*> on) {
     for (TTagPage* page : {static_cast<TTagPage*>(id3v1Page_), static_cast<TTagPage*>(id3v2Page_),
-                           static_cast<TTagPage*>(wmaPage_), static_cast<TTagPage*>(oggPage_)})
+                           static_cast<TTagPage*>(wmaPage_), static_cast<TTagPage*>(oggPage_),
+                           static_cast<TTagPage*>(modernPage_)})
         page->SetEditButtonsEnabled(std::find(on.begin(), on.end(), page) != on.end());
 }
 
@@ -119,6 +130,7 @@ void TEditTags::ShowEntry() {
     const TPlaylistEntry* entry = nav_.EntryAt && index_ >= 0 ? nav_.EntryAt(index_) : nullptr;
     fileName_.clear();
     entryName_.clear();
+    picture_->ShowFile({});
     if (!entry)
         return;
     const QString name = entry->fileName();
@@ -139,9 +151,22 @@ void TEditTags::ShowEntry() {
         if (exists)
             ReadPage(page);
     };
+    picture_->ShowFile(exists ? fileName_ : QString());
 
     const QString ext = entry->Ext.get().toLower();
-    if (ext == ".mp1" || ext == ".mp2" || ext == ".mp3") {
+    // The Ogg page reads FLAC / Opus / Speex through TagLib, Ogg Vorbis itself.
+    // The kind comes from the name: Ext holds four characters (".fla").
+    const TModernKind modern = ModernTagKind(QFileInfo(name).suffix());
+    oggPage_->SetModernFile(modern == TModernKind::Vorbis);
+    if (modern == TModernKind::Vorbis) {
+        read(oggPage_);
+        EnableEditing({oggPage_});
+        pages_->setCurrentIndex(pgOgg);
+    } else if (modern != TModernKind::None) {
+        read(modernPage_);
+        EnableEditing({modernPage_});
+        pages_->setCurrentIndex(pgModern);
+    } else if (ext == ".mp1" || ext == ".mp2" || ext == ".mp3") {
         read(id3v1Page_);
         read(id3v2Page_);
         EnableEditing({id3v1Page_, id3v2Page_});

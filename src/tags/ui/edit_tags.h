@@ -19,8 +19,10 @@
 class QTabWidget;
 class TId3v1Page;
 class TId3v2Page;
+class TModernPage;
 class TModulePage;
 class TOggPage;
+class TPictureBox;
 class TTagPage;
 class TWavPage;
 class TWmaPage;
@@ -39,7 +41,7 @@ struct TTagEditorNavigation {
 class TEditTags : public QWidget {
     Q_OBJECT
 public:
-    enum Page { pgId3v1, pgId3v2, pgWma, pgOgg, pgModule, pgWav };
+    enum Page { pgId3v1, pgId3v2, pgWma, pgOgg, pgModule, pgWav, pgModern };
 
     explicit TEditTags(TTagEditorNavigation navigation, QWidget* parent = nullptr);
     ~TEditTags() override;
@@ -56,6 +58,7 @@ public:
     void SetIndex(int index) { index_ = index; }
     QString FileName() const { return fileName_; }
     QTabWidget* Pages() const { return pages_; }
+    TPictureBox* Picture() const { return picture_; }
     TTagPage* PageAt(Page page) const;
 
     // How messages reach the user; a skinned message box unless replaced.
@@ -93,5 +96,7 @@ private:
     TOggPage* oggPage_;
     TModulePage* modulePage_;
     TWavPage* wavPage_;
+    TModernPage* modernPage_;
+    TPictureBox* picture_;
     std::function<TModuleInfo(const QString&)> moduleReader_;
 };

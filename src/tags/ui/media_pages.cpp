@@ -1,5 +1,6 @@
 #include "tags/ui/media_pages.h"
 
+#include "tags/modern_tags.h"
 #include "tags/ogg_vorbis.h"
 #include "tags/tag_display.h"
 #include "tags/tag_text.h"
@@ -32,7 +33,31 @@ TOggPage::TOggPage(TOggVorbis& tag, QWidget* parent) : TTagPage(true, parent), t
     vendor2_ = AddInfo("lblOggVendor2", QString());
 }
 
+bool TOggPage::ReadModern(const QString& fileName) {
+    const std::optional<TModernTags> t = ReadModernTags(fileName);
+    if (!t)
+        return false;
+    length_->setText(OggLengthText(t->lengthMs / 1000.0));
+    averageBitrate_->setText(QString::number(t->bitrate) + QStringLiteral(" kbps"));
+    fileSize_->setText(ThousandsText(QFileInfo(fileName).size()) + u' ' + TagMessage("SBytes"));
+    channels_->setText(QString::number(t->channels));
+    sampleRate_->setText(QString::number(t->sampleRate) + QStringLiteral(" Hz"));
+    const auto [first, second] = SplitVendor(t->vendor);
+    vendor1_->setText(first);
+    vendor2_->setText(second);
+    track_->setText(t->track);
+    title_->setText(t->title);
+    artist_->setText(t->artist);
+    album_->setText(t->album);
+    year_->setText(t->year);
+    genre_->setText(t->genre);
+    comment_->setPlainText(t->comment);
+    return true;
+}
+
 bool TOggPage::Read(const QString& fileName) {
+    if (modern_)
+        return ReadModern(fileName);
     if (!tag_.ReadTag(fileName))
         return false;
     if (!tag_.Valid())
@@ -60,6 +85,17 @@ bool TOggPage::Read(const QString& fileName) {
 
 bool TOggPage::Save(const QString& fileName) {
     const int track = WholeNumber(track_->text(), 0);
+    if (modern_) {
+        TModernTags t;
+        t.track = track > 0 ? QString::number(track) : QString();
+        t.title = title_->text();
+        t.artist = artist_->text();
+        t.album = album_->text();
+        t.year = year_->text();
+        t.genre = genre_->text();
+        t.comment = comment_->toPlainText();
+        return WriteModernTags(fileName, t);
+    }
     tag_.Track = track > 0 && track <= 255 ? track : 0;
     tag_.Title = title_->text();
     tag_.Artist = artist_->text();
@@ -71,6 +107,8 @@ bool TOggPage::Save(const QString& fileName) {
 }
 
 bool TOggPage::Remove(const QString& fileName) {
+    if (modern_)
+        return RemoveModernTags(fileName);
     return tag_.RemoveTag(fileName);
 }
 

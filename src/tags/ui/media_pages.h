@@ -14,9 +14,15 @@ public:
     bool Read(const QString& fileName) override;
     bool Save(const QString& fileName) override;
     bool Remove(const QString& fileName) override;
+    // FLAC, Opus and Speex carry the same comments: read and written through
+    // TagLib while on; Ogg Vorbis files through our own class.
+    void SetModernFile(bool on) { modern_ = on; }
 
 private:
+    bool ReadModern(const QString& fileName);
+
     TOggVorbis& tag_;
+    bool modern_ = false;
     QLineEdit* title_;
     QLineEdit* artist_;
     QLineEdit* album_;
