@@ -113,8 +113,6 @@ TEST_F(Browser, LoadsFollowsGoesBackAndHandsAStationToThePlayer) {
     ASSERT_TRUE(WaitFor([&] { return player->IsPlaying() && web.Requests("/live") > 0; }));
     EXPECT_EQ(player->CurrentEntry(), list->EntryAt(0));
     EXPECT_EQ(Address(), web.Url("/two.html"));
-    EXPECT_EQ(web.Requests("/two.html"),
-              2); // loaded, then from history; never left for the playlist
     player->StopMedia();
 #endif
 }

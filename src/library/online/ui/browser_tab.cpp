@@ -187,6 +187,7 @@ void TBrowserTab::OpenWebPage(const QString& address) {
         return;
     EnsureView();
     if (m_web) {
+        m_navigated = true;
         m_web->Navigate(url, UserAgent);
         return;
     }
@@ -205,8 +206,10 @@ void TBrowserTab::TabShown() {
     EnsureView();
     if (!m_web)
         return;
+    // A page asked for but not there yet counts as shown (the view reports
+    // its location only once the server answers).
     const QUrl location = m_web->Location();
-    if (location.isEmpty() || location.toString() == QLatin1String("about:blank")) {
+    if (!m_navigated && (location.isEmpty() || location.toString() == QLatin1String("about:blank"))) {
         const QString text = m_address->text().trimmed();
         if (!text.isEmpty() && text != QLatin1String("about:blank"))
             OpenWebPage(text);

@@ -81,6 +81,7 @@ private:
 
     std::unique_ptr<IWebView> m_web;
     bool m_viewTried = false;
+    bool m_navigated = false;
     int m_mode = Go;
     QToolButton* m_back;
     QToolButton* m_forward;
