@@ -6,9 +6,13 @@
 #include "library/online/ui/radio_page.h"
 #include "loopback_web.h"
 #include "online_app.h"
+#include "options/ui/audio_pages.h"
+#include "options/ui/options_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QToolButton>
@@ -94,6 +98,26 @@ TEST_F(Tuner, ShowsTheStationPlaysItAndASecondConnectLeavesOneStation) {
     EXPECT_FALSE(tuner->RadioPlaying());
     QTest::qWait(1500);
     EXPECT_TRUE(Details().isEmpty()) << Details().toStdString();
+}
+
+TEST_F(Tuner, TheProxyIsSharedWithTheStreamsPageAndConnectPutsItInForce) {
+    TStreamsPage* streams = app->Options()->streamsPage();
+    streams->directConnection->setChecked(false);
+    page->proxy()->setText("user:pw@127.0.0.1:3128");
+    EXPECT_EQ(streams->proxy->text(), "user:pw@127.0.0.1:3128");
+    streams->proxy->setText("other:pw@127.0.0.1:8080");
+    EXPECT_EQ(page->proxy()->text(), "other:pw@127.0.0.1:8080");
+    page->directConnection()->setChecked(true);
+    EXPECT_TRUE(streams->directConnection->isChecked());
+    EXPECT_EQ(ka::GetConfigPtr(ka::CONFIG_NET_PROXY), "");
+    streams->directConnection->setChecked(false);
+    EXPECT_FALSE(page->directConnection()->isChecked());
+    // The proxy in force is the edit's text at the last Connect.
+    page->proxy()->setText("radio:pw@127.0.0.1:1");
+    ConnectTo(web.Url("/nothing.mp3"));
+    EXPECT_EQ(ka::GetConfigPtr(ka::CONFIG_NET_PROXY), "radio:pw@127.0.0.1:1");
+    ASSERT_TRUE(WaitFor([&] { return !tuner->ConnectionRunning(); }));
+    CloseNotices();
 }
 
 TEST_F(Tuner, AFailedConnectionSaysWhy) {

@@ -209,7 +209,8 @@ void TBrowserTab::TabShown() {
     // A page asked for but not there yet counts as shown (the view reports
     // its location only once the server answers).
     const QUrl location = m_web->Location();
-    if (!m_navigated && (location.isEmpty() || location.toString() == QLatin1String("about:blank"))) {
+    if (!m_navigated &&
+        (location.isEmpty() || location.toString() == QLatin1String("about:blank"))) {
         const QString text = m_address->text().trimmed();
         if (!text.isEmpty() && text != QLatin1String("about:blank"))
             OpenWebPage(text);
