@@ -74,6 +74,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Kestrune: the running instance did not take the names.\n");
         return 1;
     }
+    // The Browser tab's web view (loaded later, on first use) shares the GL
+    // contexts; this must be set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TMySingleInst singleInst(SingleInstanceServerName(appPath));
     if (!singleInst.Listen())

@@ -235,6 +235,18 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::OpenFile(const std::string& path, 
     return d;
 }
 
+namespace {
+// Why an address could not be opened: no connection to the server (refused,
+// unreachable, unknown host) or the server has nothing there.
+int OpenFailure(int averror) {
+    if (averror == AVERROR(ECONNREFUSED) || averror == AVERROR(EHOSTUNREACH) ||
+        averror == AVERROR(ENETUNREACH) || averror == AVERROR(EIO) ||
+        averror == AVERROR(ECONNRESET))
+        return ERROR_NONET;
+    return ERROR_FILEOPEN;
+}
+} // namespace
+
 std::unique_ptr<FfmpegDecoder>
 FfmpegDecoder::OpenUrl(const std::string& url, const FfmpegOpenOptions& options, int* error) {
     QuietFfmpeg();
@@ -263,7 +275,7 @@ FfmpegDecoder::OpenUrl(const std::string& url, const FfmpegOpenOptions& options,
         av_dict_free(&o);
         av_dict_free(&opts);
         if (r < 0) {
-            *error = timedOut() ? ERROR_TIMEOUT : ERROR_FILEOPEN;
+            *error = timedOut() ? ERROR_TIMEOUT : OpenFailure(r);
             return nullptr;
         }
         std::string text(kPlaylistBytes, '\0');
@@ -299,7 +311,7 @@ FfmpegDecoder::OpenUrl(const std::string& url, const FfmpegOpenOptions& options,
     av_dict_free(&opts);
     if (r < 0) {
         *error = timedOut() ? ERROR_TIMEOUT
-                            : (r == AVERROR_INVALIDDATA ? ERROR_FILEFORM : ERROR_FILEOPEN);
+                            : (r == AVERROR_INVALIDDATA ? ERROR_FILEFORM : OpenFailure(r));
         return nullptr;
     }
     *error = d->openCommon(options);

@@ -44,6 +44,9 @@ struct TEngineHooks {
     std::function<bool()> ConverterRipping = [] { return false; };
     // Radio tuner status display.
     std::function<void()> ResetRadioStatus = [] {};
+    // The engine is about to free the audio library: connections still being
+    // made end first.
+    std::function<void()> EngineClosing = [] {};
     // Desk band / desktop companions: the remote-command code after a change.
     std::function<void(const QString&)> NotifyBand; // unset: the application's NotifyBand
     // Tray notification of a new song (shown when the user enabled them).

@@ -223,6 +223,7 @@ void TPlayer::EntryTagsRead(const TPlaylistEntry* entry) {
 }
 
 void TPlayer::Shutdown() {
+    Hooks.EngineClosing();
     NewMedium();
     FreeChannel();
     if (m_videoActive)
@@ -480,6 +481,27 @@ void TPlayer::FinishRender(const OpenResult& r) {
         ParseStreamTitle(m_streamSource);
     Q_EMIT recordEnabledChanged(true);
     Q_EMIT transportStateChanged();
+}
+
+bool TPlayer::AdoptChannel(ka::Handle stream, uint64_t serial) {
+    if (!stream || m_shutDown || serial != m_mediumSerial || m_channel || m_videoActive ||
+        m_openingSerial != 0)
+        return false;
+    NewMedium(); // signals of what played before never reach this stream
+    m_channel = stream;
+    m_streamSource = 0; // the tuner follows the station's titles itself
+    m_paused = false;
+    m_elapsed = 0;
+    m_trackLength = 0;
+    ApplyChannelSettings();
+    // A new channel has nothing buffered: starting it waits on nothing.
+    m_audio.ChannelPlay(m_channel, false);
+    Hooks.StartVisualisation();
+    Hooks.RenderVisChannel(m_channel);
+    SetProgress(0, 0, false);
+    Q_EMIT recordEnabledChanged(true);
+    Q_EMIT transportStateChanged();
+    return true;
 }
 
 void TPlayer::InstallMetaSignal(ka::Handle source) {

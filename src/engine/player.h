@@ -70,6 +70,11 @@ public:
     ka::Handle OpenChannel(const QString& name, int mode);
     void RenderMyItem(TPlaylistEntry* entry);
     void ApplyChannelSettings();
+    // The radio tuner's playable stream becomes the current channel and plays,
+    // unless another command (play, stop, an open) came after serial was read
+    // from MediumSerial(): then false, and the caller frees the stream.
+    uint64_t MediumSerial() const { return m_mediumSerial; }
+    bool AdoptChannel(ka::Handle stream, uint64_t serial);
     // The playlist or library is about to free this entry.
     void ForgetEntry(const TPlaylistEntry* entry);
     // A tag reader wrote this entry's tags and length (asked for by

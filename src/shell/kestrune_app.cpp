@@ -28,8 +28,12 @@
 #include "library/converter/converter.h"
 #include "library/converter/ui/converter_page.h"
 #include "library/library.h"
+#include "library/online/favorite_urls.h"
+#include "library/online/radio_tuner.h"
+#include "library/online/ui/radio_page.h"
 #include "library/library_transfer.h"
 #include "library/ui/media_library_window.h"
+#include "options/ui/audio_pages.h"
 #include "options/ui/options_window.h"
 #include "playlist/display_tag.h"
 #include "playlist/ordering/ui/playlist_ordering.h"
@@ -122,6 +126,8 @@ TKestruneApp::~TKestruneApp() {
     m_playlistLink = nullptr;
     m_converterPage.reset(); // hosted by the options window: leaves it before it goes
     m_options.reset();
+    m_radioPage = nullptr;
+    m_radioTuner.reset(); // after its page, which the options window owned
     m_tagEditor.reset();
     m_converter.reset();
     m_recorder.reset();
@@ -513,6 +519,24 @@ void TKestruneApp::CreateMediaLibrary() {
         };
     }
     m_mediaLibrary->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
+    // A stream or playlist link clicked in the Browser tab is added to the
+    // playlist and played.
+    m_mediaLibrary->OnMediaLink = [this](const QUrl& url) {
+        if (!m_playlist)
+            return;
+        TPlaylist* list = m_playlist->list();
+        const int before = list->Count();
+        list->AddCommandLineItem(url.toString());
+        if (list->Count() > before)
+            list->PlayIndex(before);
+    };
+    m_mediaLibrary->OnSnapping = [this](bool on) {
+        if (TWidgetMagnet* m = TWidgetMagnet::Of(m_mediaLibrary.get())) {
+            m->Magnet().SetActive(on);
+            if (on)
+                m->ScheduleRecluster();
+        }
+    };
     m_mediaLibrary->Startup();
     AttachMagnet(m_mediaLibrary.get(), TMagnetSettings::SecondaryWindow());
 }
@@ -673,6 +697,17 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
         m_main->OnOptions = [this] { m_options->ToggleShown(); };
     if (m_converterPage)
         m_options->hostPage(QStringLiteral("MusicRipper"), m_converterPage.get());
+    if (player) {
+        // The tuner plays through the engine's channel; any stop or play resets it.
+        m_radioTuner = std::make_unique<TRadioTuner>(*player);
+        TRadioTuner* tuner = m_radioTuner.get();
+        player->Hooks.ResetRadioStatus = [tuner] { tuner->Reset(); };
+        player->Hooks.EngineClosing = [tuner] { tuner->Shutdown(); };
+        m_radioPage = new TRadioPage(*tuner, favorites::FileName());
+        m_options->hostPage(QStringLiteral("Radio"), m_radioPage);
+        m_radioPage->ShareProxy(m_options->streamsPage()->proxy,
+                                m_options->streamsPage()->directConnection);
+    }
     if (m_recorder) {
         TRecorder* rec = m_recorder.get();
         QObject::connect(m_options.get(), &TOptions::recordInputChanged, rec,
@@ -849,6 +884,8 @@ void TKestruneApp::CloseSecondaryWindows() {
         m_visualizer->close();
     if (m_options)
         m_options->close();
+    if (m_radioPage) // the tuner's favourites, as the options window closes
+        m_radioPage->SaveFavorites();
     if (m_playlist)
         m_playlist->close();
     if (m_mediaLibrary)

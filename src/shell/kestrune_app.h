@@ -22,6 +22,8 @@ class TPlayer;
 class TRecorder;
 class TConverter;
 class TConverterPage;
+class TRadioTuner;
+class TRadioPage;
 class TPlaylistWindow;
 class TPlaylistLink;
 class TVisualizer;
@@ -73,6 +75,9 @@ public:
     // The converter and the options window's "Music ripper" page that shows it.
     TConverter* Converter() const { return m_converter.get(); }
     TConverterPage* ConverterPage() const { return m_converterPage.get(); }
+    // The options window's radio tuner and its "Radio" page.
+    TRadioTuner* RadioTuner() const { return m_radioTuner.get(); }
+    TRadioPage* RadioPage() const { return m_radioPage; }
 
     // A name handed over by a later start.
     void ProcessParam(const QString& name);
@@ -126,6 +131,8 @@ private:
     std::unique_ptr<TRecorder> m_recorder;
     std::unique_ptr<TConverter> m_converter;
     std::unique_ptr<TConverterPage> m_converterPage;
+    std::unique_ptr<TRadioTuner> m_radioTuner;
+    TRadioPage* m_radioPage = nullptr; // hosted (owned) by the options window
     bool m_miniMode = false;
     QList<QPointer<QWidget>> m_hiddenByMiniMode; // other windows mini mode put away
     std::unique_ptr<TPlaylistWindow> m_playlist;

@@ -161,12 +161,12 @@ TEST_F(NetworkTest, FailuresComeBackInBoundedTimeWithAnErrorCode) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port() ^ 1) + "/x.mp3";
     auto [h2, e2, s2] = timed(refused);
     EXPECT_EQ(h2, 0u);
-    EXPECT_NE(e2, ka::ERROR_OK);
+    EXPECT_EQ(e2, ka::ERROR_NONET);
     EXPECT_LT(s2, 5.0);
     // Not found, and not audio.
     auto [h3, e3, s3] = timed(server_.url("/gone.mp3"));
     EXPECT_EQ(h3, 0u);
-    EXPECT_NE(e3, ka::ERROR_OK);
+    EXPECT_EQ(e3, ka::ERROR_FILEOPEN);
     (void)s3;
 }
 

@@ -33,7 +33,7 @@ QString Decode(std::string_view bytes) {
 }
 } // namespace
 
-std::optional<TStreamTitle> ParseStreamTitleText(std::string_view metadata) {
+std::optional<QString> StreamTitleValue(std::string_view metadata) {
     // A block is padded with zero bytes up to its 16-byte size.
     const size_t nul = metadata.find('\0');
     if (nul != std::string_view::npos)
@@ -41,7 +41,14 @@ std::optional<TStreamTitle> ParseStreamTitleText(std::string_view metadata) {
     const size_t at = metadata.find(Field);
     if (at == std::string_view::npos)
         return std::nullopt;
-    const QString announced = Decode(FieldValue(metadata, at + Field.size()));
+    return Decode(FieldValue(metadata, at + Field.size()));
+}
+
+std::optional<TStreamTitle> ParseStreamTitleText(std::string_view metadata) {
+    const std::optional<QString> value = StreamTitleValue(metadata);
+    if (!value)
+        return std::nullopt;
+    const QString& announced = *value;
     TStreamTitle result;
     const qsizetype dash = announced.indexOf(u'-');
     if (dash < 0) {

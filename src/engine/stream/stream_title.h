@@ -21,6 +21,8 @@ struct TStreamTitle {
     std::optional<QString> artist; // unset when the value has no "-"
 };
 
+// The announced text as sent ("Artist - Song"); nullopt without "StreamTitle=".
+std::optional<QString> StreamTitleValue(std::string_view metadata);
 // nullopt when the block has no "StreamTitle=".
 std::optional<TStreamTitle> ParseStreamTitleText(std::string_view metadata);
 // Writes the parsed artist (when there is one) and title into the entry, each

@@ -5,6 +5,7 @@
 #include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "library/ui/device_drive_frame.h"
+#include "library/online/ui/online_services_btn.h"
 #include "library/ui/playlist_btn.h"
 
 #include <QDir>
@@ -92,11 +93,7 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
     m_online =
         new TLibraryBand(QStringLiteral("OnlineServicesPanelband"), SectionText("MediaLib", "Online services"), inner);
     m_online->SetExpandedHeight(ListBandHeight(0));
-    auto* onlineNote = new QLabel(SectionText("MediaLib", "Favourite web services are not available in this version."),
-                                  m_online->Content());
-    onlineNote->setWordWrap(true);
-    onlineNote->setEnabled(false);
-    m_online->ContentLayout()->addWidget(onlineNote);
+    m_online->ContentLayout()->addStretch(1);
     m_playlists = new TLibraryBand(QStringLiteral("PlaylistPanelBand"), SectionText("MediaLib", "Playlists"), inner);
     m_playlists->SetExpandedHeight(ListBandHeight(0));
     m_playlists->ContentLayout()->addStretch(1);
@@ -181,6 +178,23 @@ void TLibraryBandPanel::CreateShellTree() {
             OnShellTreeActivated(model->filePath(i));
     });
     m_local->ContentLayout()->addWidget(m_shellTree);
+}
+
+TOnlineServicesBtn* TLibraryBandPanel::AddOnlineServiceButton(const QString& address) {
+    auto* button = new TOnlineServicesBtn(address, m_online->Content());
+    button->setObjectName(MakeUniqueName(QStringLiteral("OnlineServicesBtn")));
+    m_online->ContentLayout()->insertWidget(int(m_services.size()), button);
+    m_services << button;
+    m_online->SetExpandedHeight(ListBandHeight(int(m_services.size())));
+    return button;
+}
+
+void TLibraryBandPanel::RemoveOnlineServiceButton(TOnlineServicesBtn* button) {
+    if (!m_services.removeOne(button))
+        return;
+    m_online->SetExpandedHeight(ListBandHeight(int(m_services.size())));
+    button->hide();
+    button->deleteLater();
 }
 
 TPlaylistBtn* TLibraryBandPanel::AddPlaylistButton(const QString& name, const QString& path) {

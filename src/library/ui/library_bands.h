@@ -12,6 +12,7 @@ class QToolButton;
 class QVBoxLayout;
 class TPlaylistBtn;
 class TDeviceDrive;
+class TOnlineServicesBtn;
 
 class TLibraryBand : public QWidget {
     Q_OBJECT
@@ -54,6 +55,11 @@ public:
     TLibraryBand* Devices() const { return m_devices; }
     QTreeView* ShellTree() const { return m_shellTree; } // created on first opening
 
+    // Favourite web addresses, in band order.
+    TOnlineServicesBtn* AddOnlineServiceButton(const QString& address);
+    void RemoveOnlineServiceButton(TOnlineServicesBtn* button);
+    QList<TOnlineServicesBtn*> OnlineServiceButtons() const { return m_services; }
+
     // Saved playlists.
     TPlaylistBtn* AddPlaylistButton(const QString& name, const QString& path);
     void RemovePlaylistButton(TPlaylistBtn* button);
@@ -82,6 +88,7 @@ private:
     TLibraryBand* m_devices;
     QTreeView* m_shellTree = nullptr;
     QList<TPlaylistBtn*> m_buttons;
+    QList<TOnlineServicesBtn*> m_services;
     QList<TDeviceDrive*> m_deviceFrames;
     QList<TLibraryBand*> m_cdBands;
 };

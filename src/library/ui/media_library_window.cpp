@@ -12,6 +12,9 @@
 #include "library/library_texts.h"
 #include "library/library_transfer.h"
 #include "library/saved_playlists.h"
+#include "library/online/favorite_urls.h"
+#include "library/online/ui/browser_tab.h"
+#include "library/online/ui/online_services_btn.h"
 #include "library/ui/library_bands.h"
 #include "library/ui/library_list_view.h"
 #include "library/ui/name_dialog.h"
@@ -69,6 +72,11 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     m_title = new TTitleBar(this, SectionText("MediaLib", "Media Library"), false);
     disconnect(m_title->closeButton(), nullptr, this, nullptr);
     connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
+    m_maximize = m_title->AddButton(QStringLiteral("btnMaximize"), QStringLiteral("\u25A1"),
+                                    SectionText("MediaLib", "Maximize"));
+    m_maximize->hide(); // only on the Browser tab
+    connect(m_maximize, &QPushButton::clicked, this, [this] { SetBrowserFullscreen(!m_fullscreen); });
+    m_title->installEventFilter(this);
     layout->addWidget(m_title);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -92,11 +100,21 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     m_bottom->setFixedHeight(30);
     tabLayout->addWidget(m_bottom);
     m_tabs->addTab(libraryTab, SectionText("MediaLib", "Library"));
-    auto* browser = new QLabel(SectionText("MediaLib", "The web browser is not available in this version."), m_tabs);
-    browser->setAlignment(Qt::AlignCenter);
-    m_tabs->addTab(browser, SectionText("MediaLib", "Browser"));
-    m_tabs->setTabEnabled(1, false);
-    m_tabs->setTabToolTip(1, SectionText("MediaLib", "Online services are not available in this version."));
+    m_browser = new TBrowserTab(m_tabs);
+    m_tabs->addTab(m_browser, SectionText("MediaLib", "Browser"));
+    m_browser->OnAddFavorite = [this](const QString& address) {
+        AddOnlineService(address);
+        m_bands->OnlineServices()->SetExpanded(true);
+    };
+    m_browser->OnMediaLink = [this](const QUrl& url) {
+        if (OnMediaLink)
+            OnMediaLink(url);
+    };
+    m_browser->ShowMessage = [this](const QString& text) {
+        if (ShowMessage)
+            ShowMessage(text);
+    };
+    connect(m_tabs, &QTabWidget::currentChanged, this, &TMediaLibrary::TabChanged);
     m_splitter->addWidget(m_bands);
     m_splitter->addWidget(m_tabs);
     m_splitter->setStretchFactor(1, 1);
@@ -270,6 +288,9 @@ void TMediaLibrary::ReadSettings() {
     m_bands->OnlineServices()->SetExpanded(ini.ReadBool(Section, QStringLiteral("OsPanel"), false));
     m_bands->Playlists()->SetExpanded(ini.ReadBool(Section, QStringLiteral("PlPanel"), false));
     m_bands->Devices()->SetExpanded(ini.ReadBool(Section, QStringLiteral("DvPanel"), false));
+    m_browser->SetAddressText(ini.ReadString(Section, QStringLiteral("Url"), QStringLiteral("about:blank")));
+    m_startFullscreen = ini.ReadBool(Section, QStringLiteral("Fullscreen"), false);
+    m_startTab = qBound(0, ini.ReadInteger(Section, QStringLiteral("TabIndex"), 0), 1);
     const QString order =
         ini.ReadString(Section, QStringLiteral("OrderColumns"), ColumnOrderText());
     m_view->ApplyLayout(ReadColumnLayout(order, [&ini](int c) {
@@ -280,6 +301,9 @@ void TMediaLibrary::ReadSettings() {
 
 void TMediaLibrary::WriteSettings() {
     TIniFile ini(m_settingsFile);
+    const bool fullscreen = m_fullscreen;
+    if (fullscreen) // the normal bounds are the ones kept
+        setGeometry(m_normalBounds);
     ini.WriteInteger(Section, QStringLiteral("Top"), y());
     ini.WriteInteger(Section, QStringLiteral("Left"), x());
     ini.WriteInteger(Section, QStringLiteral("Width"), width());
@@ -293,21 +317,24 @@ void TMediaLibrary::WriteSettings() {
     ini.WriteBool(Section, QStringLiteral("OsPanel"), m_bands->OnlineServices()->IsExpanded());
     ini.WriteBool(Section, QStringLiteral("PlPanel"), m_bands->Playlists()->IsExpanded());
     ini.WriteBool(Section, QStringLiteral("DvPanel"), m_bands->Devices()->IsExpanded());
-    ini.WriteInteger(Section, QStringLiteral("TabIndex"), 0);
-    ini.WriteString(Section, QStringLiteral("Url"),
-                    ini.ReadString(Section, QStringLiteral("Url"), QStringLiteral("about:blank")));
-    ini.WriteBool(Section, QStringLiteral("Fullscreen"), false);
+    ini.WriteInteger(Section, QStringLiteral("TabIndex"), m_tabs->currentIndex());
+    ini.WriteString(Section, QStringLiteral("Url"), m_browser->AddressText());
+    ini.WriteBool(Section, QStringLiteral("Fullscreen"), fullscreen);
 }
 
 // ------------------------------------------------------------ start and close
 
 void TMediaLibrary::Startup() {
+    LoadOnlineServices();
     LoadSavedPlaylists();
     m_library->LoadStartupLibrary();
     ScanDrives();
     ScanRecorders();
     m_counterTimer.start();
     UpdateCounter();
+    m_tabs->setCurrentIndex(m_startTab);
+    if (m_startFullscreen && m_startTab == 1)
+        SetBrowserFullscreen(true);
 }
 
 bool TMediaLibrary::FormCloseQuery() {
@@ -322,6 +349,7 @@ bool TMediaLibrary::FormCloseQuery() {
     delete m_nameDialog;
     delete m_addUrl;
     m_library->Shutdown();
+    SaveOnlineServices();
     WriteSettings();
     return true;
 }
@@ -358,6 +386,8 @@ void TMediaLibrary::showEvent(QShowEvent* e) {
     }
     LayoutBottomBar();
     m_view->ScheduleTagPass();
+    if (m_tabs->currentWidget() == m_browser)
+        m_browser->TabShown();
 }
 
 void TMediaLibrary::UpdateCounter() {
@@ -519,4 +549,87 @@ void TMediaLibrary::GoToFolder() {
     int row = current.isValid() ? current.row() : m_library->FirstSelected();
     if (const TPlaylistEntry* e = m_library->EntryAt(row))
         ShowInFolder(e->FileName.get());
+}
+
+// ------------------------------------------------------------ online services and browser
+
+void TMediaLibrary::OpenWebPage(const QString& address) {
+    // Navigating first: the tab, once shown, finds a page and opens no other.
+    m_browser->OpenWebPage(address);
+    m_tabs->setCurrentWidget(m_browser);
+}
+
+void TMediaLibrary::AddOnlineService(const QString& address) {
+    TOnlineServicesBtn* b = m_bands->AddOnlineServiceButton(address);
+    connect(b, &TOnlineServicesBtn::clicked, this, &TMediaLibrary::OpenWebPage);
+    connect(b, &TOnlineServicesBtn::deleteRequested, this, &TMediaLibrary::DeleteOnlineService);
+}
+
+void TMediaLibrary::DeleteOnlineService(TOnlineServicesBtn* button) {
+    m_bands->RemoveOnlineServiceButton(button);
+}
+
+void TMediaLibrary::LoadOnlineServices() {
+    m_servicesAsRead = favorites::ReadSection(favorites::FileName(),
+                                              QString::fromLatin1(favorites::OnlineServicesSection));
+    const QStringList shown = m_servicesAsRead.isEmpty() ? favorites::DefaultOnlineServices() : m_servicesAsRead;
+    for (const QString& address : shown)
+        AddOnlineService(address);
+}
+
+void TMediaLibrary::SaveOnlineServices() {
+    QStringList list;
+    for (TOnlineServicesBtn* b : m_bands->OnlineServiceButtons())
+        list << b->Address();
+    // An unchanged list read from the file leaves the file alone (a damaged
+    // file too); the built-in buttons are written at the first close.
+    if (list == m_servicesAsRead && !m_servicesAsRead.isEmpty())
+        return;
+    if (favorites::WriteSection(favorites::FileName(),
+                                QString::fromLatin1(favorites::OnlineServicesSection), list, false))
+        m_servicesAsRead = list;
+}
+
+void TMediaLibrary::TabChanged(int index) {
+    const bool browser = m_tabs->widget(index) == m_browser;
+    m_maximize->setVisible(browser);
+    if (browser) {
+        // The web view is made when the tab is first seen, not at start-up.
+        if (isVisible())
+            m_browser->TabShown();
+        m_counterTimer.stop();
+        return;
+    }
+    if (m_fullscreen)
+        SetBrowserFullscreen(false);
+    if (!m_closed)
+        m_counterTimer.start();
+}
+
+void TMediaLibrary::SetBrowserFullscreen(bool on) {
+    if (on == m_fullscreen)
+        return;
+    if (on) {
+        if (OnSnapping)
+            OnSnapping(false);
+        m_normalBounds = geometry();
+        QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        m_fullscreen = true;
+        if (screen)
+            setGeometry(screen->availableGeometry());
+    } else {
+        m_fullscreen = false;
+        setGeometry(m_normalBounds);
+        if (OnSnapping)
+            OnSnapping(true);
+    }
+}
+
+bool TMediaLibrary::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_title && e->type() == QEvent::MouseButtonDblClick &&
+        m_tabs->currentWidget() == m_browser) {
+        SetBrowserFullscreen(!m_fullscreen);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }

@@ -16,7 +16,10 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QRect>
+#include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +38,8 @@ class TLibraryBandPanel;
 class QThread;
 class QAction;
 class TBurnBox;
+class TBrowserTab;
+class TOnlineServicesBtn;
 class TCdBurner;
 class TLibraryListView;
 class TPlaylist;
@@ -99,6 +104,21 @@ public:
     bool ReadingAudioCD() const { return m_cdReader != nullptr; }
     void WaitForCdReader();
 
+    // Online services and the Browser tab.
+    void OpenWebPage(const QString& address); // and the Browser tab becomes active
+    void AddOnlineService(const QString& address);
+    void LoadOnlineServices();
+    void SaveOnlineServices(); // only when the band differs from the file
+    void SetBrowserFullscreen(bool on);
+    bool BrowserFullscreen() const { return m_fullscreen; }
+    TBrowserTab* Browser() const { return m_browser; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    QPushButton* MaximizeButton() const { return m_maximize; }
+    // Window snapping off while maximised for the browser, and on again after.
+    std::function<void(bool on)> OnSnapping;
+    // A link to an audio stream or playlist clicked in a page: add and play it.
+    std::function<void(const QUrl& url)> OnMediaLink;
+
     // Burning the library's files to a data disc.
     void SetRecorders(const QStringList& addresses); // enables "Burn Library to Disk"
     const QStringList& Recorders() const { return m_recorders; }
@@ -119,6 +139,7 @@ public:
     QList<QPushButton*> MenuButtons() const { return m_menuButtons; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -135,6 +156,8 @@ private:
     void SetUpBurning(QWidget* libraryTab);
     void ScanRecorders();
     void BurnEnded(bool ok, const QString& message);
+    void TabChanged(int index);
+    void DeleteOnlineService(TOnlineServicesBtn* button);
 
     QString m_settingsFile;
     TLibrary* m_library;
@@ -164,6 +187,13 @@ private:
     QAction* m_burnAction = nullptr;
     QStringList m_recorders;
     QMap<QString, QPointer<QObject>> m_openQuestions; // per device root
+    TBrowserTab* m_browser = nullptr;
+    QPushButton* m_maximize = nullptr;
+    QStringList m_servicesAsRead;
+    bool m_fullscreen = false;
+    QRect m_normalBounds;
+    bool m_startFullscreen = false;
+    int m_startTab = 0;
     int m_splitterWidth = 160;
     bool m_closed = false;
     bool m_placed = false;
