@@ -4,6 +4,8 @@
 #include "audio/container_probe.h"
 #include "audio/kaudio.h"
 #include "audio/open_order.h"
+#include "audio/tag_format.h"
+#include "playlist/mp3_header_tags.h"
 
 #include <QFile>
 
@@ -16,6 +18,20 @@ constexpr uint32_t ModuleProbeFlags = ka::MUSIC_DECODE | ka::MUSIC_PRESCAN | ka:
 } // namespace
 
 TAudioProbe::TAudioProbe(const QString& name) {
+    if (const auto header = ReadMp3HeaderTags(name)) {
+        m_fromHeaders = true;
+        m_headerSeconds = header->seconds;
+        auto field = [this](const char* key, const QString& value) {
+            m_headerFields.push_back(key + ('=' + value.toStdString()));
+        };
+        field("artist", header->artist);
+        field("title", header->title);
+        field("album", header->album);
+        field("genre", header->genre);
+        field("date", header->year);
+        field("track", header->track);
+        return;
+    }
     const std::string path = QFile::encodeName(name).toStdString();
     // The engine's order of openers; the probe reads a CD track only from its
     // ".cda" file, never by drive and track number.
@@ -56,11 +72,15 @@ TAudioProbe::~TAudioProbe() {
 }
 
 double TAudioProbe::Seconds() const {
+    if (m_fromHeaders)
+        return m_headerSeconds;
     return m_handle ? ka::ChannelBytes2Seconds(m_handle, ka::ChannelGetLength(m_handle))
                     : m_containerSeconds;
 }
 
 QString TAudioProbe::Tag(const char* format) const {
+    if (m_fromHeaders)
+        return QString::fromStdString(ka::FormatTags(format, m_headerFields));
     if (!m_handle)
         return qstrcmp(format, "%TITL") == 0 ? m_containerTitle : QString();
     return QString::fromStdString(ka::TagsRead(m_handle, format));

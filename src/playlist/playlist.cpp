@@ -11,10 +11,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
+
+#include <sys/stat.h>
 
 TPlaylist::TPlaylist(QString applicationPath, QObject* parent)
     : QObject(parent), m_appPath(std::move(applicationPath)),
@@ -108,11 +111,12 @@ void TPlaylist::AddEntry(const QString& artist, const QString& title, const QStr
 void TPlaylist::AddEntry(std::unique_ptr<TPlaylistEntry> e) {
     if (!e)
         return;
-    if (e->Size == 0 || e->Date == 0) {
-        const QFileInfo info(e->fileName());
-        if (!e->InArchive && info.isFile()) {
-            e->Size = int32_t(std::min<qint64>(info.size(), INT32_MAX));
-            e->Date = DosDateTimeOf(info.lastModified());
+    if ((e->Size == 0 || e->Date == 0) && !e->InArchive) {
+        // One stat, no date objects: lists of thousands of names pass here.
+        struct stat st {};
+        if (::stat(QFile::encodeName(e->fileName()).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            e->Size = int32_t(std::min<int64_t>(st.st_size, INT32_MAX));
+            e->Date = DosDateTimeFromUnix(st.st_mtime);
         }
     }
     AddTotal(e->Length);

@@ -42,15 +42,19 @@ void TPlaylistEntry::setName(const QString& name) {
 }
 
 QByteArray TPlaylistEntry::toBytes() const {
-    static_assert(std::is_trivially_copyable_v<TPlaylistRecord>);
-    QByteArray out(RecordSize, '\0');
-    std::memcpy(out.data(), static_cast<const TPlaylistRecord*>(this), RecordSize);
-    if (!IsLittleEndianHost()) {
-        qToLittleEndian(Length, out.data() + offsetof(TPlaylistRecord, Length));
-        qToLittleEndian(Size, out.data() + offsetof(TPlaylistRecord, Size));
-        qToLittleEndian(Date, out.data() + offsetof(TPlaylistRecord, Date));
-    }
+    QByteArray out(RecordSize, Qt::Uninitialized);
+    writeRecord(out.data());
     return out;
+}
+
+void TPlaylistEntry::writeRecord(char* out) const {
+    static_assert(std::is_trivially_copyable_v<TPlaylistRecord>);
+    std::memcpy(out, static_cast<const TPlaylistRecord*>(this), RecordSize);
+    if (!IsLittleEndianHost()) {
+        qToLittleEndian(Length, out + offsetof(TPlaylistRecord, Length));
+        qToLittleEndian(Size, out + offsetof(TPlaylistRecord, Size));
+        qToLittleEndian(Date, out + offsetof(TPlaylistRecord, Date));
+    }
 }
 
 bool TPlaylistEntry::fromBytes(const char* data, qsizetype size) {

@@ -64,6 +64,8 @@ struct TPlaylistEntry : TPlaylistRecord {
     void setFlag(uint8_t TPlaylistEntry::*flag, bool on) { this->*flag = on ? 1 : 0; }
 
     QByteArray toBytes() const;
+    // The 580 record bytes into `out` (little-endian numbers).
+    void writeRecord(char* out) const;
     // Reads one record; flags other than 0 are stored as 1. false when too short.
     bool fromBytes(const char* data, qsizetype size);
 

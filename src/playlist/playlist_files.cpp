@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 
 const QByteArray KvlHeader = QByteArray("\x04kvl1", 5);
 const QByteArray KvlLongNamesHeader = QByteArray("kvl long names 1\n");
@@ -33,6 +34,41 @@ TPlaylistFormat PlaylistFormatOf(const QString& path) {
     return TPlaylistFormat::None;
 }
 
+namespace {
+// A record's name needs resolving against the list's folder only when it is
+// relative; most are absolute, and those are taken without decoding them.
+bool NeedsResolving(const TPlaylistEntry& e) {
+    if (!e.LongName.isEmpty())
+        return true;
+    const int n = std::min<int>(e.FileName.len, e.FileName.Capacity);
+    return n > 0 && e.FileName.bytes[0] != '/' && e.FileName.bytes[0] != ':';
+}
+
+// Appends the records of `data` (whole records only), numbered from `first`.
+void AddKvlRecords(TPlaylistParse& result, const char* data, qsizetype count, qsizetype first,
+                   const QString& folder, const QHash<qsizetype, QString>& whole) {
+    const char* p = data;
+    for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
+        auto e = std::make_unique<TPlaylistEntry>();
+        e->fromBytes(p, TPlaylistEntry::RecordSize);
+        // A long name belongs to this record only when the record holds its
+        // cut start (the names file may be older than the kvl file).
+        if (!whole.isEmpty()) {
+            const auto found = whole.constFind(first + i);
+            if (found != whole.cend() && found->toUtf8().startsWith(e->FileName.raw()))
+                e->setName(*found);
+        }
+        if (NeedsResolving(*e)) {
+            const QString stored = e->fileName();
+            const QString resolved = ResolveRelativePath(folder, stored);
+            if (resolved != stored)
+                e->setName(resolved);
+        }
+        result.items.push_back({std::move(e), {}});
+    }
+}
+} // namespace
+
 TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder,
                         const QByteArray& longNames) {
     TPlaylistParse result;
@@ -44,23 +80,9 @@ TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder,
     // A trailing partial record (a truncated file) is dropped.
     const qsizetype count = (data.size() - KvlHeader.size()) / TPlaylistEntry::RecordSize;
     result.damaged = (data.size() - KvlHeader.size()) % TPlaylistEntry::RecordSize != 0;
-    const QHash<qsizetype, QString> whole = ParseKvlLongNames(longNames);
     result.items.reserve(size_t(count));
-    const char* p = data.constData() + KvlHeader.size();
-    for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
-        auto e = std::make_unique<TPlaylistEntry>();
-        e->fromBytes(p, TPlaylistEntry::RecordSize);
-        // A long name belongs to this record only when the record holds its
-        // cut start (the names file may be older than the kvl file).
-        const auto found = whole.constFind(i);
-        if (found != whole.cend() && found->toUtf8().startsWith(e->FileName.raw()))
-            e->setName(*found);
-        const QString stored = e->fileName();
-        const QString resolved = ResolveRelativePath(folder, stored);
-        if (resolved != stored)
-            e->setName(resolved);
-        result.items.push_back({std::move(e), {}});
-    }
+    AddKvlRecords(result, data.constData() + KvlHeader.size(), count, 0, folder,
+                  ParseKvlLongNames(longNames));
     return result;
 }
 
@@ -112,11 +134,36 @@ TPlaylistParse LoadKvlFile(const QString& path, const QString& folder) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray data = file.readAll();
     QFile names(KvlLongNamesPath(path));
     const QByteArray longNames =
         names.open(QIODevice::ReadOnly) ? names.read(qint64(64) * 1024 * 1024) : QByteArray();
-    return ParseKvl(data, folder, longNames);
+    // Read in slices of whole records, each copied straight into its entry:
+    // the file is never held in memory beside the entries made from it.
+    const QByteArray header = file.read(KvlHeader.size());
+    if (header != KvlHeader)
+        return ParseKvl(header, folder, longNames); // the wrong-format answer
+    TPlaylistParse result;
+    const QHash<qsizetype, QString> whole = ParseKvlLongNames(longNames);
+    const qint64 body = std::max<qint64>(0, file.size() - KvlHeader.size());
+    result.items.reserve(size_t(body / TPlaylistEntry::RecordSize));
+    constexpr qsizetype SliceRecords = 1024;
+    QByteArray slice(SliceRecords * TPlaylistEntry::RecordSize, Qt::Uninitialized);
+    qsizetype first = 0, held = 0;
+    for (;;) {
+        const qint64 got = file.read(slice.data() + held, slice.size() - held);
+        if (got <= 0)
+            break;
+        held += got;
+        const qsizetype records = held / TPlaylistEntry::RecordSize;
+        AddKvlRecords(result, slice.constData(), records, first, folder, whole);
+        first += records;
+        const qsizetype used = records * TPlaylistEntry::RecordSize;
+        std::memmove(slice.data(), slice.constData() + used, size_t(held - used));
+        held -= used;
+    }
+    // A trailing partial record (a truncated file) is dropped.
+    result.damaged = held != 0;
+    return result;
 }
 
 namespace {
@@ -270,12 +317,15 @@ TPlaylistParse ParsePlaylistData(TPlaylistFormat format, const QByteArray& data,
 }
 
 QByteArray BuildKvl(TEntries entries, const std::function<void(int)>& progress) {
-    QByteArray out;
-    out.reserve(KvlHeader.size() + qsizetype(entries.size()) * TPlaylistEntry::RecordSize);
-    out += KvlHeader;
+    // One buffer, each record copied into its place.
+    QByteArray out(KvlHeader.size() + qsizetype(entries.size()) * TPlaylistEntry::RecordSize,
+                   Qt::Uninitialized);
+    std::memcpy(out.data(), KvlHeader.constData(), size_t(KvlHeader.size()));
+    char* at = out.data() + KvlHeader.size();
     int i = 0;
     for (const auto& e : entries) {
-        out += e->toBytes();
+        e->writeRecord(at);
+        at += TPlaylistEntry::RecordSize;
         if (progress)
             progress(i);
         ++i;

@@ -104,6 +104,52 @@ TEST_F(PlaylistFiles, KvlRoundTripKeepsEveryField) {
     EXPECT_EQ(other.TotalSeconds(), 61); // stored lengths count, negative ones do not
 }
 
+// The file is read in slices of records: entries across slice edges, a
+// long name and a relative name past the first slice, and a cut last record
+// come out as from the whole file at once, and save back byte for byte.
+TEST_F(PlaylistFiles, KvlReadInSlicesRoundTripsByteForByte) {
+    tree.write(QStringLiteral("lists/rel/song.mp3"));
+    TPlaylist::Entries entries;
+    for (int i = 0; i < 2500; ++i) {
+        auto e = Entry(QStringLiteral("/nowhere/%1 ü.mp3").arg(i), QStringLiteral("Ä %1").arg(i),
+                       QStringLiteral("T%1").arg(i), i);
+        e->Size = i * 7;
+        e->Date = 0x5A214C61 + i;
+        e->TagsRead = i % 2;
+        e->Played = i % 3 == 0;
+        entries.push_back(std::move(e));
+    }
+    entries[1500]->setFileName(QStringLiteral("rel/song.mp3"));
+    entries[1100]->setFileName(QStringLiteral("/long/") + QString(300, u'n') +
+                               QStringLiteral(".mp3"));
+    const QString path = tree.path(QStringLiteral("lists/big.kvl"));
+    ASSERT_TRUE(SaveKvlFile(path, entries));
+    const QByteArray saved = tree.read(QStringLiteral("lists/big.kvl"));
+    ASSERT_EQ(saved, BuildKvl(entries));
+
+    QFile cut(path);
+    ASSERT_TRUE(cut.open(QIODevice::Append));
+    cut.write(QByteArray(100, 'z'));
+    cut.close();
+    const QString folder = tree.path(QStringLiteral("lists/"));
+    TPlaylistParse sliced = LoadKvlFile(path, folder);
+    const TPlaylistParse whole = ParseKvl(saved + QByteArray(100, 'z'), folder,
+                                          tree.read(QStringLiteral("lists/big.kvl.longnames")));
+    EXPECT_TRUE(sliced.damaged);
+    EXPECT_FALSE(sliced.wrongFormat);
+    ASSERT_EQ(sliced.items.size(), 2500u);
+    ASSERT_EQ(whole.items.size(), 2500u);
+    TPlaylist::Entries again;
+    for (size_t i = 0; i < sliced.items.size(); ++i) {
+        EXPECT_EQ(*sliced.items[i].entry, *whole.items[i].entry) << i;
+        again.push_back(std::move(sliced.items[i].entry));
+    }
+    EXPECT_EQ(again[1100]->fileName(), entries[1100]->fileName());
+    EXPECT_EQ(again[1500]->fileName(), tree.path(QStringLiteral("lists/rel/song.mp3")));
+    again[1500]->setFileName(QStringLiteral("rel/song.mp3")); // as stored
+    EXPECT_EQ(BuildKvl(again), saved);
+}
+
 TEST_F(PlaylistFiles, RelativeNamesResolveAgainstThePlaylistFolder) {
     tree.write(QStringLiteral("moved/sub/a.mp3"));
     TPlaylist::Entries entries;

@@ -68,6 +68,55 @@ TEST(EntryMatcher, TextAndNumberMatches) {
             << c.text << " at " << c.index;
 }
 
+// Non-ASCII search texts skip entries that cannot match without decoding
+// them; what matches is still exactly what the lower-cased comparison finds.
+TEST(EntryMatcher, NonAsciiTextsMatchLikeTheLowerCasedComparison) {
+    EnsureTestApplication();
+    const char* const texts[] = {
+        "Jürgen",
+        "JÜRGEN",
+        "Straße",
+        "STRAẞE",
+        "İstanbul",
+        "istanbul",
+        "Ωmega",
+        "ωmega",
+        "\xE2\x84\xAA"
+        "elvin", // Kelvin sign
+        "Émile",
+        "plain ascii",
+        "日本語",
+        "Ǆemal",
+        "ǅemal",
+        "broken \xC3",
+        "Beyoncé ✓",
+        "𐐀 deseret",
+    };
+    const char* const needles[] = {"ü",    "Ü", "ß", "ẞ", "i̇", "İstan", "ω",  "Ω",           "é",
+                                   "日本", "ǆ", "ǅ", "✓", "𐐨", "ürg",   "ße", "\xEF\xBF\xBD"};
+    for (const char* text : texts) {
+        for (int field = 0; field < 3; ++field) {
+            EntryFields f{"a", "t", "/m/x.mp3"};
+            const QByteArray where = QByteArray("/m/") + text + ".mp3";
+            if (field == 0)
+                f.artist = text;
+            else if (field == 1)
+                f.title = text;
+            else
+                f.fileName = where.constData();
+            const auto e = MakeEntry(f);
+            for (const char* needle : needles) {
+                const QString n = QString::fromUtf8(needle);
+                const bool expected = e->Artist.get().toLower().contains(n.toLower()) ||
+                                      e->Title.get().toLower().contains(n.toLower()) ||
+                                      e->fileName().toLower().contains(n.toLower());
+                EXPECT_EQ(TEntryMatcher(n).Matches(*e, 100), expected)
+                    << text << " / " << needle << " in field " << field;
+            }
+        }
+    }
+}
+
 TEST(PlaylistSearch, RebuildSetsTheCursorNearTheFocusedRow) {
     EnsureTestApplication();
     auto list = NumberedList(15);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 inline unsigned char FoldAZ(unsigned char c) {
@@ -20,6 +21,8 @@ TEntryMatcher::TEntryMatcher(const QString& text)
     // Lower-case ASCII text cannot match inside a non-ASCII letter, so folding
     // A-Z of the stored bytes is enough and no text has to be decoded.
     m_ascii = IsAscii(m_needle);
+    if (!m_ascii)
+        PrepareNonAsciiFilter();
     if (!text.contains(u'$')) {
         bool ok = false;
         const int n = text.toInt(&ok);
@@ -47,6 +50,43 @@ bool TEntryMatcher::Contains(const char* bytes, int length) const {
     return false;
 }
 
+void TEntryMatcher::PrepareNonAsciiFilter() {
+    // The first character of the lower-cased text outside ASCII. Lower-casing
+    // maps ASCII to ASCII, so a text whose lower case holds this character
+    // holds one of the characters that lower-case to it (found by a walk
+    // over the basic plane, whose case pairs never leave it).
+    char16_t target = 0;
+    for (const QChar c : m_lower)
+        if (c.unicode() >= 0x80) {
+            target = c.unicode();
+            break;
+        }
+    // Surrogates, and the replacement character that stands for broken bytes,
+    // are left to the full comparison.
+    if (target == 0 || QChar::isSurrogate(target) || target == 0xFFFD)
+        return;
+    for (char32_t u = 0x80; u < 0x10000; ++u) {
+        if (QChar::isSurrogate(u) || QChar::toLower(u) != target)
+            continue;
+        m_sources.push_back(QString(QChar(char16_t(u))).toUtf8());
+    }
+    // The one full lower case of more than one character: İ gives i and a
+    // combining dot above.
+    if (target == 0x0307)
+        m_sources.push_back(QString(QChar(char16_t(0x0130))).toUtf8());
+}
+
+bool TEntryMatcher::MayContain(const char* bytes, int length) const {
+    if (m_sources.empty())
+        return true;
+    const std::string_view text(bytes, size_t(length));
+    for (const QByteArray& source : m_sources)
+        if (text.find(std::string_view(source.constData(), size_t(source.size()))) !=
+            std::string_view::npos)
+            return true;
+    return false;
+}
+
 bool TEntryMatcher::ContainsUnicode(const QString& text) const {
     return text.toLower().contains(m_lower);
 }
@@ -61,8 +101,17 @@ bool TEntryMatcher::Matches(const TPlaylistEntry& e, int index) const {
                Contains(e.Title.bytes.data(), std::min<int>(e.Title.len, 80)) ||
                Contains(e.FileName.bytes.data(), std::min<int>(e.FileName.len, 255));
     }
-    return ContainsUnicode(e.Artist.get()) || ContainsUnicode(e.Title.get()) ||
-           ContainsUnicode(e.fileName());
+    // Only texts that hold a character lower-casing to the text's first
+    // non-ASCII one are decoded and lower-cased.
+    auto field = [this](const auto& t) {
+        const int n = std::min<int>(t.len, t.Capacity);
+        return MayContain(t.bytes.data(), n) && ContainsUnicode(t.get());
+    };
+    if (field(e.Artist) || field(e.Title))
+        return true;
+    if (!e.LongName.isEmpty())
+        return ContainsUnicode(e.LongName);
+    return field(e.FileName);
 }
 
 void TPlaylistSearch::Rebuild(const TPlaylist& list, const QString& text) {

@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 class TEntryMatcher {
 public:
     explicit TEntryMatcher(const QString& text);
@@ -21,11 +23,18 @@ public:
 private:
     bool Contains(const char* bytes, int length) const;
     bool ContainsUnicode(const QString& text) const;
+    // Non-ASCII text: false when the stored bytes cannot hold a match.
+    bool MayContain(const char* bytes, int length) const;
+    void PrepareNonAsciiFilter();
 
     bool m_empty;
     bool m_ascii;
     QByteArray m_needle; // lower-case UTF-8
     QString m_lower;
+    // The UTF-8 forms of every character whose lower case is the text's
+    // first non-ASCII character: a text holding none of them cannot match.
+    // Empty when no such filter applies (every entry is then compared).
+    std::vector<QByteArray> m_sources;
     int m_number = -1; // the entry number the text reads as, or -1
 };
 
