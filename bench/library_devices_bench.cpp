@@ -127,7 +127,7 @@ static void BM_XorrisoCdrecordSameFiles(benchmark::State& state) {
     QString line = QStringLiteral("set -o pipefail; xorriso -as mkisofs -quiet -R -J -o - ");
     for (const QString& f : files)
         line += QLatin1Char('\'') + f + QStringLiteral("' ");
-    line += QStringLiteral("| xorriso -as cdrecord -quiet dev=stdio:'%1' -").arg(image);
+    line += QStringLiteral("| xorriso -as cdrecord -v dev=stdio:'%1' -").arg(image);
     for (auto _ : state) {
         QFile::remove(image);
         QProcess p;
