@@ -25,7 +25,8 @@ QString TimeDisplayText(int elapsedSeconds, int trackLength, bool showRemaining,
 }
 
 QString DesignTimeText() {
-    return QStringLiteral("<p align=\"center\">00:00:00 of 00:00:00</p>");
+    return QStringLiteral("<p align=\"center\">00:00:00 ") + Msg("SOf") +
+           QStringLiteral(" 00:00:00</p>");
 }
 
 QString IdleMarqueeText() {

@@ -1,6 +1,7 @@
 #include "library/library_texts.h"
 
 #include "app/common_proc.h"
+#include "app/language.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "playlist/dos_time.h"
@@ -8,12 +9,15 @@
 
 #include <QLocale>
 
-QString LibraryColumnCaption(int column) {
+const char* LibraryColumnEnglishCaption(int column) {
     static const char* const captions[LibraryColumnCount] = {
         "Index",     "Artist",   "Title",  "Album",     "Genre",     "Year",     "Track",
         "File Name", "File Ext", "Length", "File Size", "File Date", "File Path"};
-    return column >= 0 && column < LibraryColumnCount ? QString::fromLatin1(captions[column])
-                                                      : QString();
+    return column >= 0 && column < LibraryColumnCount ? captions[column] : "";
+}
+
+QString LibraryColumnCaption(int column) {
+    return SectionText("MediaLib", LibraryColumnEnglishCaption(column));
 }
 
 bool LibraryColumnRightAligned(int column) {

@@ -24,7 +24,8 @@ enum TLibraryColumn {
 };
 
 // Caption (also the hint) of a column; empty outside 0..12.
-QString LibraryColumnCaption(int column);
+QString LibraryColumnCaption(int column); // in the current language
+const char* LibraryColumnEnglishCaption(int column);
 bool LibraryColumnRightAligned(int column);
 // The text of column `column` for the entry at list position `index`.
 QString LibraryColumnText(const TPlaylistEntry& e, int column, int index);

@@ -3,6 +3,7 @@
 // switched while the windows are open, and every caption is read again.
 #include "app/app_path.h"
 #include "app_fixture.h"
+#include "library/ui/media_library_window.h"
 #include "options/ui/options_window.h"
 
 #include <QAbstractButton>
@@ -61,7 +62,8 @@ bool SameInGerman(const QString& text) {
         "ID3TagV2",  "OGGVorbis",       "Dsp",     "Name :",    "Version :", "Format :",
         "Link :",    "Genre :",         "Album :", "Track # :", "Tempo",     "Mono",
         "Stereo",    "Start",           "Balance", "Pause",     "Auto",      "Proxy :",
-        "VBR :",     "Samples :",       "CPU",     "Kestrune:",  "Konami"};
+        "VBR :",     "Samples :",       "CPU",     "Kestrune:", "Konami",    "Album",
+        "Genre",     "Browser"};
     static const QRegularExpression letters("[A-Za-z]{2,}");
     static const QRegularExpression frequency("^\\d+ ?k?Hz$");
     return same.contains(text.trimmed()) || !letters.match(text).hasMatch() ||
@@ -76,6 +78,7 @@ protected:
         QFile::copy(KESTRUNE_SOURCE_DIR "/resources/Lang/Deutsch.lng",
                     home.filePath("Lang/Deutsch.lng"));
         Application::SetUp();
+        app->CreateMediaLibrary();
     }
 };
 } // namespace
@@ -96,10 +99,11 @@ TEST_F(GermanApplication, NoEnglishCaptionIsLeftInAnyWindow) {
     playlist->list()->SetFocusedIndex(0);
     PlaylistAction("File IDTags")->trigger();
     debug.show();
+    app->MediaLibrary()->show();
     const struct {
         const char* name;
-    } windows[] = {{"TKestrune"}, {"Playlist"}, {"TEq"},    {"Visualizer"},
-                   {"TOptions"},  {"EditTags"}, {"AddUrl"}, {"TDebug"}};
+    } windows[] = {{"TKestrune"}, {"Playlist"}, {"MediaLibrary"}, {"TEq"},   {"Visualizer"},
+                   {"TOptions"},  {"EditTags"}, {"AddUrl"},       {"TDebug"}};
     std::map<QString, TCaptions> english;
     for (const auto& w : windows) {
         QWidget* window = TopLevel(w.name);

@@ -18,6 +18,11 @@ enum class TLangRole { Text, ToolTip, Title };
 template <class T>
 T* Lang(T* target, const char* section, const char* key, const char* english,
         TLangRole role = TLangRole::Text);
+// The same, keyed by the English text's letters and digits (CaptionKey), as
+// SectionText reads it.
+template <class T>
+T* LangEnglish(T* target, const char* section, const char* english,
+               TLangRole role = TLangRole::Text);
 void SetLangCaption(QObject* target, const QString& section, const QString& key,
                     const QString& english, TLangRole role = TLangRole::Text);
 // Sets again every remembered caption of root and its children.
@@ -29,6 +34,13 @@ void RelabelAllWindows();
 // made of its English text's letters and digits ("Add Url" -> "AddUrl").
 // Labels are left out (their texts are often built); give them Lang().
 void AdoptCaptions(QObject* root, const char* section);
+
+template <class T>
+T* LangEnglish(T* target, const char* section, const char* english, TLangRole role) {
+    const QString text = QString::fromUtf8(english);
+    SetLangCaption(target, QString::fromLatin1(section), CaptionKey(text), text, role);
+    return target;
+}
 
 template <class T>
 T* Lang(T* target, const char* section, const char* key, const char* english, TLangRole role) {

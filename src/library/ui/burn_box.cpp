@@ -1,5 +1,6 @@
 #include "library/ui/burn_box.h"
 #include "app/language.h"
+#include "app/ui/lang_labels.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -19,7 +20,7 @@ TBurnBox::TBurnBox(QWidget* parent) : QFrame(parent) {
     m_file->setObjectName(QStringLiteral("BurnFile"));
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
-    m_stop = new QPushButton(SectionText("MediaLib", "&Stop"), this);
+    m_stop = LangEnglish(new QPushButton(this), "MediaLib", "&Stop");
     layout->addWidget(m_caption);
     layout->addWidget(m_file);
     layout->addWidget(m_bar);

@@ -4,6 +4,7 @@
 #include "app/common_proc.h"
 #include "app/media_catalogue.h"
 #include "app/messages.h"
+#include "app/ui/lang_labels.h"
 #include "library/ui/device_drive_frame.h"
 #include "library/online/ui/online_services_btn.h"
 #include "library/ui/playlist_btn.h"
@@ -84,24 +85,31 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(1);
 
-    m_local = new TLibraryBand(QStringLiteral("LocalMediaPanelBand"), SectionText("MediaLib", "Local media"), inner);
+    m_local = new TLibraryBand(QStringLiteral("LocalMediaPanelBand"),
+                               SectionText("MediaLib", "Local media"), inner);
     m_local->SetExpandedHeight(200);
     connect(m_local, &TLibraryBand::expandedChanged, this, [this](bool on) {
         if (on && !m_shellTree)
             CreateShellTree();
     });
-    m_online =
-        new TLibraryBand(QStringLiteral("OnlineServicesPanelband"), SectionText("MediaLib", "Online services"), inner);
+    m_online = new TLibraryBand(QStringLiteral("OnlineServicesPanelband"),
+                                SectionText("MediaLib", "Online services"), inner);
     m_online->SetExpandedHeight(ListBandHeight(0));
     m_online->ContentLayout()->addStretch(1);
-    m_playlists = new TLibraryBand(QStringLiteral("PlaylistPanelBand"), SectionText("MediaLib", "Playlists"), inner);
+    m_playlists = new TLibraryBand(QStringLiteral("PlaylistPanelBand"),
+                                   SectionText("MediaLib", "Playlists"), inner);
     m_playlists->SetExpandedHeight(ListBandHeight(0));
     m_playlists->ContentLayout()->addStretch(1);
-    m_devices = new TLibraryBand(QStringLiteral("DevicesPanelBand"), SectionText("MediaLib", "Devices"), inner);
+    m_devices = new TLibraryBand(QStringLiteral("DevicesPanelBand"),
+                                 SectionText("MediaLib", "Devices"), inner);
     m_devices->SetExpandedHeight(ListBandHeight(0));
     m_devices->ContentLayout()->addStretch(1);
-    for (TLibraryBand* b : {m_local, m_online, m_playlists, m_devices})
+    const char* captions[] = {"Local media", "Online services", "Playlists", "Devices"};
+    int band = 0;
+    for (TLibraryBand* b : {m_local, m_online, m_playlists, m_devices}) {
+        LangEnglish(b->HeaderButton(), "MediaLib", captions[band++]);
         m_layout->addWidget(b);
+    }
     m_layout->addStretch(1);
     setWidget(inner);
     for (int i = 0; !CDDeviceOf(i).isEmpty(); ++i)
@@ -114,7 +122,8 @@ TLibraryBand* TLibraryBandPanel::AddCDDriveBand(const QString& root) {
     cd->SetDriveRoot(root);
     cd->SetExpandedHeight(HeaderHeight);
     cd->SetCollapsible(false);
-    cd->setToolTip(SectionText("MediaLib", "Click to read the audio CD in this drive and choose it for burning."));
+    cd->setToolTip(SectionText(
+        "MediaLib", "Click to read the audio CD in this drive and choose it for burning."));
     m_layout->insertWidget(m_layout->count() - 1, cd); // before the closing stretch
     m_cdBands.append(cd);
     connect(cd, &TLibraryBand::headerClicked, this, [this, cd] {

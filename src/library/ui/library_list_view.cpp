@@ -1,5 +1,7 @@
 #include "library/ui/library_list_view.h"
 #include "app/language.h"
+#include "app/ui/lang_labels.h"
+#include "library/library_texts.h"
 
 #include "library/library.h"
 #include "library/ui/library_row_delegate.h"
@@ -135,15 +137,19 @@ void TLibraryListView::BuildColumnMenu() {
     m_columnMenu = new QMenu(this);
     m_columnMenu->setObjectName(QStringLiteral("ColumnMenu"));
     QAction* fit =
-        m_columnMenu->addAction(SectionText("MediaLib", "Fit column size"), this, [this] { FitColumn(m_menuColumn); });
+        LangEnglish(m_columnMenu->addAction(QString(), this, [this] { FitColumn(m_menuColumn); }),
+                    "MediaLib", "Fit column size");
     fit->setVisible(false);
-    m_columnMenu->addAction(SectionText("MediaLib", "Fit all columns size"), this, [this] {
-        for (int c = 0; c < LibraryColumnCount; ++c)
-            FitColumn(c);
-    });
+    LangEnglish(m_columnMenu->addAction(QString(), this,
+                                        [this] {
+                                            for (int c = 0; c < LibraryColumnCount; ++c)
+                                                FitColumn(c);
+                                        }),
+                "MediaLib", "Fit all columns size");
     m_columnMenu->addSeparator();
     for (int column : kMenuOrder) {
-        QAction* a = m_columnMenu->addAction(LibraryColumnCaption(column));
+        QAction* a = LangEnglish(m_columnMenu->addAction(QString()), "MediaLib",
+                                 LibraryColumnEnglishCaption(column));
         a->setCheckable(true);
         a->setObjectName(QStringLiteral("Column%1").arg(column));
         connect(a, &QAction::toggled, this, [this, column](bool on) {

@@ -4,6 +4,7 @@
 #include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "app/ui/lang_labels.h"
 #include "app/ui/title_bar.h"
 #include "app/window_placement.h"
 #include "library/library.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -47,13 +49,20 @@ constexpr int MinWidth = 400;
 constexpr int MinHeight = 170;
 constexpr int ButtonWidth = 100;
 const QString Section = QStringLiteral("MediaLib");
+
+// A caption that follows the language: [MediaLib] keyed by its English text.
+template <class T> T* Caption(T* target, const char* english, TLangRole role = TLangRole::Text) {
+    const QString text = QString::fromUtf8(english);
+    SetLangCaption(target, Section, CaptionKey(text), text, role);
+    return target;
+}
 } // namespace
 
 TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& settingsFile,
                              QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_settingsFile(settingsFile) {
     setObjectName(QStringLiteral("MediaLibrary"));
-    setWindowTitle(SectionText("MediaLib", "Media Library"));
+    Caption(this, "Media Library", TLangRole::Title);
     setMinimumSize(MinWidth, MinHeight);
     m_library = new TLibrary(applicationPath, this);
     m_library->ProcessEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
@@ -70,6 +79,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     m_title = new TTitleBar(this, SectionText("MediaLib", "Media Library"), false);
+    Caption(m_title->findChild<QLabel*>(QStringLiteral("TitleText")), "Media Library");
     disconnect(m_title->closeButton(), nullptr, this, nullptr);
     connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
     m_maximize = m_title->AddButton(QStringLiteral("btnMaximize"), QStringLiteral("\u25A1"),
@@ -94,6 +104,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     // Over the list but not inside it: the list stops painting during a bulk change.
     m_progressBox = new TAddingBox(libraryTab);
     m_progressBox->setObjectName(QStringLiteral("ProgressBox"));
+    Caption(m_progressBox->findChild<QPushButton*>(QStringLiteral("btnStopAdding")), "&Stop");
     SetUpBurning(libraryTab);
     m_bottom = new QWidget(libraryTab);
     m_bottom->setObjectName(QStringLiteral("Panel"));
@@ -155,8 +166,12 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
             ShowMessage(text);
     });
     connect(&m_counterTimer, &QTimer::timeout, this, &TMediaLibrary::UpdateCounter);
-    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
-            &TMediaLibrary::UpdateCounter);
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this, [this] {
+        m_tabs->setTabText(0, SectionText("MediaLib", "Library"));
+        m_tabs->setTabText(1, SectionText("MediaLib", "Browser"));
+        m_view->header()->viewport()->update(); // the column captions
+        UpdateCounter();
+    });
     m_counterTimer.setInterval(200);
 
     ReadSettings();
@@ -175,11 +190,12 @@ TMediaLibrary::~TMediaLibrary() {
 
 // ------------------------------------------------------------ menus
 
-QPushButton* TMediaLibrary::AddMenuButton(const QString& name, const QString& hint, QMenu* menu) {
-    auto* b = new QPushButton(hint, m_bottom);
+QPushButton* TMediaLibrary::AddMenuButton(const QString& name, const char* hint, QMenu* menu) {
+    auto* b = new QPushButton(m_bottom);
     m_menuButtons << b;
     b->setObjectName(name);
-    b->setToolTip(hint);
+    Caption(b, hint);
+    Caption(b, hint, TLangRole::ToolTip);
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedWidth(ButtonWidth);
     b->setStyleSheet(QStringLiteral("padding: 3px 2px;"));
@@ -191,62 +207,76 @@ QPushButton* TMediaLibrary::AddMenuButton(const QString& name, const QString& hi
 void TMediaLibrary::BuildMenus() {
     TLibrary* l = m_library;
     auto* add = new QMenu(this);
-    add->addAction(SectionText("MediaLib", "Add Url"), this, &TMediaLibrary::AddUrlDialog);
-    add->addAction(SectionText("MediaLib", "Add File"), this, &TMediaLibrary::AddFileDialog);
-    add->addAction(SectionText("MediaLib", "Add Dir"), this, &TMediaLibrary::AddDirDialog);
+    Caption(add->addAction(QString(), this, &TMediaLibrary::AddUrlDialog), "Add Url");
+    Caption(add->addAction(QString(), this, &TMediaLibrary::AddFileDialog), "Add File");
+    Caption(add->addAction(QString(), this, &TMediaLibrary::AddDirDialog), "Add Dir");
     add->addSeparator();
-    add->addAction(SectionText("MediaLib", "Add Selected To Playlist"), this, [this] { SendToPlaylist(false); });
-    add->addAction(SectionText("MediaLib", "Add All To Playlist"), this, [this] { SendToPlaylist(true); });
-    AddMenuButton(QStringLiteral("btnAdd"), SectionText("MediaLib", "Add"), add);
+    Caption(add->addAction(QString(), this, [this] { SendToPlaylist(false); }),
+            "Add Selected To Playlist");
+    Caption(add->addAction(QString(), this, [this] { SendToPlaylist(true); }),
+            "Add All To Playlist");
+    AddMenuButton(QStringLiteral("btnAdd"), "Add", add);
 
     auto* remove = new QMenu(this);
-    remove->addAction(SectionText("MediaLib", "Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
-    remove->addAction(SectionText("MediaLib", "Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
-    AddMenuButton(QStringLiteral("btnRemove"), SectionText("MediaLib", "Remove"), remove);
+    Caption(remove->addAction(QString(), this, [l] { l->RemoveLibraryEntries(false); }),
+            "Remove Selected");
+    Caption(remove->addAction(QString(), this, [l] { l->RemoveLibraryEntries(true); }),
+            "Remove All");
+    AddMenuButton(QStringLiteral("btnRemove"), "Remove", remove);
 
     auto* select = new QMenu(this);
-    select->addAction(SectionText("MediaLib", "Select All"), l, &TLibrary::SelectAll);
-    select->addAction(SectionText("MediaLib", "Select None"), l, &TLibrary::SelectNone);
-    select->addAction(SectionText("MediaLib", "Inverse"), l, &TLibrary::InvertSelection);
-    AddMenuButton(QStringLiteral("btnSelection"), SectionText("MediaLib", "Selection"), select);
+    Caption(select->addAction(QString(), l, &TLibrary::SelectAll), "Select All");
+    Caption(select->addAction(QString(), l, &TLibrary::SelectNone), "Select None");
+    Caption(select->addAction(QString(), l, &TLibrary::InvertSelection), "Inverse");
+    AddMenuButton(QStringLiteral("btnSelection"), "Selection", select);
 
     auto* misc = new QMenu(this);
-    m_burnAction = misc->addAction(SectionText("MediaLib", "Burn Library to Disk"), this, &TMediaLibrary::BurnLibrary);
+    m_burnAction = Caption(misc->addAction(QString(), this, &TMediaLibrary::BurnLibrary),
+                           "Burn Library to Disk");
     m_burnAction->setEnabled(false);
     m_burnAction->setToolTip(SectionText("MediaLib", "No CD recorder was found."));
     misc->setToolTipsVisible(true);
-    misc->addAction(SectionText("MediaLib", "Search Library"), this, &TMediaLibrary::ShowSearch);
-    AddMenuButton(QStringLiteral("btnMisc"), SectionText("MediaLib", "Miscellaneous"), misc);
+    Caption(misc->addAction(QString(), this, &TMediaLibrary::ShowSearch), "Search Library");
+    AddMenuButton(QStringLiteral("btnMisc"), "Miscellaneous", misc);
 
     auto* list = new QMenu(this);
-    list->addAction(SectionText("MediaLib", "New Library"), this, [l] { l->RemoveLibraryEntries(true); });
-    list->addAction(SectionText("MediaLib", "Open Library"), this, &TMediaLibrary::OpenLibraryDialog);
-    list->addAction(SectionText("MediaLib", "Save to Internal Playlist"), this, &TMediaLibrary::SaveToInternalPlaylist);
-    AddMenuButton(QStringLiteral("btnList"), SectionText("MediaLib", "List"), list);
+    Caption(list->addAction(QString(), this, [l] { l->RemoveLibraryEntries(true); }),
+            "New Library");
+    Caption(list->addAction(QString(), this, &TMediaLibrary::OpenLibraryDialog), "Open Library");
+    Caption(list->addAction(QString(), this, &TMediaLibrary::SaveToInternalPlaylist),
+            "Save to Internal Playlist");
+    AddMenuButton(QStringLiteral("btnList"), "List", list);
 
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("LibraryContextMenu"));
-    m_contextMenu->addAction(SectionText("MediaLib", "Add Selected To Playlist"), this,
-                             [this] { SendToPlaylist(false); });
-    m_contextMenu->addAction(SectionText("MediaLib", "Add All To Playlist"), this, [this] { SendToPlaylist(true); });
-    m_contextMenu->addAction(SectionText("MediaLib", "Remove Selected"), this, [l] { l->RemoveLibraryEntries(false); });
-    m_contextMenu->addAction(SectionText("MediaLib", "Remove All"), this, [l] { l->RemoveLibraryEntries(true); });
+    Caption(m_contextMenu->addAction(QString(), this, [this] { SendToPlaylist(false); }),
+            "Add Selected To Playlist");
+    Caption(m_contextMenu->addAction(QString(), this, [this] { SendToPlaylist(true); }),
+            "Add All To Playlist");
+    Caption(m_contextMenu->addAction(QString(), this, [l] { l->RemoveLibraryEntries(false); }),
+            "Remove Selected");
+    Caption(m_contextMenu->addAction(QString(), this, [l] { l->RemoveLibraryEntries(true); }),
+            "Remove All");
     m_contextMenu->addSeparator();
-    m_contextMenu->addAction(SectionText("MediaLib", "Copy File"), this, &TMediaLibrary::CopyFiles);
-    m_contextMenu->addAction(SectionText("MediaLib", "Paste"), this, &TMediaLibrary::PasteFiles);
-    m_contextMenu->addAction(SectionText("MediaLib", "Go to Folder"), this, &TMediaLibrary::GoToFolder);
+    Caption(m_contextMenu->addAction(QString(), this, &TMediaLibrary::CopyFiles), "Copy File");
+    Caption(m_contextMenu->addAction(QString(), this, &TMediaLibrary::PasteFiles), "Paste");
+    Caption(m_contextMenu->addAction(QString(), this, &TMediaLibrary::GoToFolder), "Go to Folder");
     m_contextMenu->addSeparator();
-    QAction* scan =
-        m_contextMenu->addAction(SectionText("MediaLib", "Scan ReplayGain"), this, [this] {
-            // Only existing files of the selection; nothing else is ever written.
-            QStringList files;
-            for (int i : m_library->SelectedIndices())
-                if (const TPlaylistEntry* e = m_library->EntryAt(i);
-                    e && !e->InArchive && QFileInfo(e->fileName()).isFile())
-                    files << e->fileName();
-            if (OnScanReplayGain && !files.isEmpty())
-                OnScanReplayGain(files);
-        });
+    QAction* scan = Caption(m_contextMenu->addAction(QString(), this,
+                                                     [this] {
+                                                         // Only existing files of the selection;
+                                                         // nothing else is ever written.
+                                                         QStringList files;
+                                                         for (int i : m_library->SelectedIndices())
+                                                             if (const TPlaylistEntry* e =
+                                                                     m_library->EntryAt(i);
+                                                                 e && !e->InArchive &&
+                                                                 QFileInfo(e->fileName()).isFile())
+                                                                 files << e->fileName();
+                                                         if (OnScanReplayGain && !files.isEmpty())
+                                                             OnScanReplayGain(files);
+                                                     }),
+                            "Scan ReplayGain");
     scan->setObjectName(QStringLiteral("miScanReplayGain"));
     connect(m_contextMenu, &QMenu::aboutToShow, this, [this, scan] {
         scan->setEnabled(OnScanReplayGain && !m_library->SelectedIndices().empty());
@@ -397,8 +427,8 @@ void TMediaLibrary::UpdateCounter() {
 // ------------------------------------------------------------ commands
 
 void TMediaLibrary::AddFileDialog() {
-    const QStringList names = QFileDialog::getOpenFileNames(this, SectionText("MediaLib", "Open audio files"), QString(),
-                                                            ToQtFilter(PlayableFilter()));
+    const QStringList names = QFileDialog::getOpenFileNames(
+        this, SectionText("MediaLib", "Open audio files"), QString(), ToQtFilter(PlayableFilter()));
     if (!names.isEmpty())
         m_library->AddFilesCommand(names);
 }
@@ -421,8 +451,9 @@ void TMediaLibrary::AddUrlDialog() {
 }
 
 void TMediaLibrary::OpenLibraryDialog() {
-    const QString name = QFileDialog::getOpenFileName(
-        this, SectionText("MediaLib", "Open a library"), QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
+    const QString name =
+        QFileDialog::getOpenFileName(this, SectionText("MediaLib", "Open a library"),
+                                     QStringLiteral("MyPlaylist"), ToQtFilter(PlaylistFilter()));
     if (!name.isEmpty())
         m_library->OpenLibraryCommand(name);
 }

@@ -146,7 +146,7 @@ protected:
 
 private:
     void BuildMenus();
-    QPushButton* AddMenuButton(const QString& name, const QString& hint, QMenu* menu);
+    QPushButton* AddMenuButton(const QString& name, const char* hint, QMenu* menu);
     void ReadSettings();
     void WriteSettings();
     void LoadSavedPlaylists();
