@@ -6,8 +6,8 @@ scripts/install-deps.sh
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON >/dev/null
 cmake --build build/asan
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk
-# Leak checking stays off until the windows added lately are leak-clean (lsan.supp lists the system libraries).
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Leak checking on: lsan.supp lists only what system libraries keep to the end of the process.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build/asan

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # ThreadSanitizer build of the audio library, the engine and their tests only
-# (the threads live there), then those tests. Not yet part of .ci/run: its
-# first run still reports races to resolve (results handed from the player's
-# worker through Qt's event queue, which TSan cannot see into, and the
-# mixer's first read of a newly added channel).
+# (the threads live there), then those tests. Not yet part of .ci/run: it
+# still reports races to resolve: the mixer reading a channel's state against
+# that channel's construction, a sync's captured mailbox (weak_ptr) read on
+# the dispatcher while its std::function is replaced, the chain read while an
+# effect is inserted, a WAV encoder finished on the dispatcher while the
+# channel's thread last wrote it, and a mutex unlocked by another thread inside
+# libinstpatch (FluidSynth's SoundFont loader).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"

@@ -140,15 +140,17 @@ uint32_t Recording::level() const {
 }
 
 void Recording::shutdown() {
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_); // no callback runs after this
-        device_ = 0;
-    }
+    // The pump ends first: it may pause the device itself (a refusing
+    // procedure), so the device is closed only once nothing else uses it.
     state_.store(ACTIVE_STOPPED);
     quit_.store(true);
     wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_); // no callback runs after this
+        device_ = 0;
+    }
     std::map<uint32_t, std::shared_ptr<Encoder>> sinks;
     {
         std::lock_guard lock(sinkMutex_);

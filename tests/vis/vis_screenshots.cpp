@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <dlfcn.h>
 
 namespace {
 
@@ -33,6 +34,9 @@ bool Save(const QImage& image, const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Mesa's driver stays loaded to the end, so what it keeps is reported
+    // under its own name (and suppressed) instead of an unloaded module's.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     QSurfaceFormat::setDefaultFormat(TProjectMView::RequiredFormat());
     QApplication app(argc, argv);
     if (argc < 2) {
