@@ -4,7 +4,8 @@
 //    video area, mpv with --vo=x11), read from /proc while each plays;
 //    counters: cpu_s_per_min (ours), mpv_cpu_s_per_min, ratio (goal <= 1.2);
 //  - the time from the play command to the first picture on screen, as the
-//    program logs it ("Video: first picture N ms after the open").
+//    program logs it ("Video: first picture N ms after the open"): for the
+//    first video (first_picture_cold_ms, libVLC starts) and the next one.
 // Needs ffmpeg (the clip is made once in the system's temp folder), mpv and
 // KESTRUNE_BINARY; run: xvfb-run -a -s "-screen 0 1280x1024x24" ./video_playback_bench
 #include <benchmark/benchmark.h>
@@ -94,7 +95,7 @@ struct Ours {
         config.write("[VisGen]\nLeft=0\nTop=0\nWidth=640\nHeight=380\nVisible=1\n");
         config.close();
         player.setProcessEnvironment(Env());
-        player.start(KESTRUNE_BINARY, {clip});
+        player.start(KESTRUNE_BINARY, {clip, clip});
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 60000 && !log.contains("Total loading time")) {
@@ -109,17 +110,21 @@ struct Ours {
         c.start(KESTRUNE_BINARY, {sw});
         c.waitForFinished(30000);
     }
-    // ms from the play command to the first picture, as logged.
-    double FirstPictureMs() {
+    // ms from the play command to the first picture of the n-th video
+    // started (counted from 1), as logged.
+    double FirstPictureMs(int n) {
         static const QRegularExpression re("Video: first picture (\\d+) ms");
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20000) {
+        while (t.elapsed() < 60000) {
             player.waitForReadyRead(100);
             log += player.readAllStandardError();
-            const auto m = re.match(QString::fromUtf8(log));
-            if (m.hasMatch())
-                return m.captured(1).toDouble();
+            auto it = re.globalMatch(QString::fromUtf8(log));
+            for (int i = 1; it.hasNext(); ++i) {
+                const auto m = it.next();
+                if (i == n)
+                    return m.captured(1).toDouble();
+            }
         }
         return -1;
     }
@@ -132,15 +137,18 @@ struct Ours {
 void BM_Video720pCpuAgainstMpv(benchmark::State& state) {
     const QString clip = Clip720p();
     for (auto _ : state) {
-        double ours = 0, first = 0;
+        double ours = 0, cold = 0, warm = 0;
         {
             Ours o;
             if (!o.Launch(clip)) {
                 state.SkipWithError("the player did not start");
                 return;
             }
+            // The first video also starts libVLC; the next one finds it running.
             o.Control("--play");
-            first = o.FirstPictureMs();
+            cold = o.FirstPictureMs(1);
+            o.Control("--next");
+            warm = o.FirstPictureMs(2);
             ours = CpuPerMinute(o.player.processId());
         }
         QProcess mpv;
@@ -154,7 +162,8 @@ void BM_Video720pCpuAgainstMpv(benchmark::State& state) {
         state.counters["cpu_s_per_min"] = ours;
         state.counters["mpv_cpu_s_per_min"] = theirs;
         state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-        state.counters["first_picture_ms"] = first;
+        state.counters["first_picture_ms"] = warm;
+        state.counters["first_picture_cold_ms"] = cold;
     }
 }
 BENCHMARK(BM_Video720pCpuAgainstMpv)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -66,9 +66,15 @@ bool FirstFrameDecodes(AVFormatContext* fmt, int index) {
 
 ContainerInfo ProbeContainer(const std::string& path) {
     ContainerInfo info;
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
         return info;
+    // Headers are enough: the player reads the rest itself, so the probe
+    // looks at little before the video starts.
+    raw->probesize = 1 << 20;
+    raw->max_analyze_duration = AV_TIME_BASE / 2;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return info; // the context is freed on failure
     std::unique_ptr<AVFormatContext, InputCloser> fmt(raw);
     if (avformat_find_stream_info(fmt.get(), nullptr) < 0)
         return info;

@@ -422,8 +422,13 @@ void TKestruneApp::WireMainVisual() {
     TPlayer* player = &m_main->Player();
     auto visual = std::make_shared<TMainVisual>(1, 1);
     m_mainVisual = visual;
-    auto source =
-        std::make_shared<TChannelBlockSource>([player] { return player->CurrentChannel(); });
+    // While a video plays, its sound stream feeds the visual.
+    TVlcVideoGraph* graph = m_videoGraph.get();
+    auto source = std::make_shared<TChannelBlockSource>([player, graph] {
+        if (player->VideoActive())
+            return graph->SoundStream();
+        return player->CurrentChannel();
+    });
     auto lastSize = std::make_shared<QSize>();
     m_main->Visual().Renderer = [visual, source, lastSize](QPainter& p, const QRect& r, int style,
                                                            bool) {

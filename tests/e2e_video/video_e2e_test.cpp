@@ -380,6 +380,10 @@ TEST_F(VideoSession, DvdMenuButtonAndTitleMenuFromTheContextMenu) {
     // DVD controls > Go to > Title menu.
     Menu({"Down", "Down", "Down", "Down", "Right", "Right", "Down", "Return"});
     EXPECT_TRUE(WaitUntil([] { return MenuShown(Grab(kArea)); }, 8000));
+    // The orderly close stops the DVD and ends normally.
+    Stop();
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0) << log.toStdString();
 }
 
 } // namespace

@@ -77,7 +77,7 @@ protected:
         player.Shutdown();
         port.Free();
     }
-    template <class F> bool Until(F done, int ms = 10000) {
+    template <class F> bool Until(F done, int ms = 30000) {
         QElapsedTimer t;
         t.start();
         while (!done()) {

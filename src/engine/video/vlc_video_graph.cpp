@@ -86,7 +86,11 @@ libvlc_instance_t* TVlcVideoGraph::Instance() {
                                     "--no-snapshot-preview",
                                     "--no-stats",
                                     "--no-media-library",
-                                    "--ignore-config"};
+                                    "--ignore-config",
+                                    // Local files and discs need little read-ahead before
+                                    // the first picture.
+                                    "--file-caching=50",
+                                    "--disc-caching=100"};
         g_instance = libvlc_new(int(std::size(args)), args);
         g_started.store(true);
     });

@@ -30,6 +30,9 @@ public:
     ~TVlcVideoGraph() override;
 
     std::shared_ptr<TVideoFrames> Frames() const { return m_frames; }
+    // The push stream the video's sound plays through (0 when none), for the
+    // main window's visual.
+    ka::Handle SoundStream() const { return m_sound.Stream(); }
     // libVLC was started (a video was opened since the program started).
     static bool Started();
 
