@@ -230,9 +230,6 @@ void TMediaLibrary::BuildMenus() {
                 OnScanReplayGain(files);
         });
     scan->setObjectName(QStringLiteral("miScanReplayGain"));
-    connect(m_contextMenu, &QMenu::aboutToShow, this, [this, scan] {
-        scan->setEnabled(OnScanReplayGain && !m_library->SelectedIndices().empty());
-    });
 }
 
 void TMediaLibrary::LayoutBottomBar() {
