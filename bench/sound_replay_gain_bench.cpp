@@ -44,7 +44,7 @@ void BM_ScanOurs(benchmark::State& state) {
     state.counters["files/s"] = benchmark::Counter(double(FileCount) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScanOurs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ScanOurs)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_ScanFfmpegEbur128(benchmark::State& state) {
     const QStringList& files = Corpus().files;
@@ -60,7 +60,7 @@ void BM_ScanFfmpegEbur128(benchmark::State& state) {
     state.counters["files/s"] = benchmark::Counter(double(FileCount) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScanFfmpegEbur128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ScanFfmpegEbur128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

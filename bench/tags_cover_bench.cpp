@@ -1,5 +1,6 @@
 // What the start of a track costs the GUI thread because of covers and
-// ReplayGain, for a FLAC file with a 20 MB embedded picture and for the same
+// ReplayGain, for an MP3 file with a 20 MB embedded picture (FLAC's picture
+// blocks end at 16 MB) and for the same
 // file without one: asking the cover loader (the picture is read, decoded and
 // scaled on its worker) and reading the track's gain (ReplayGain on). The
 // worker's own time to the finished cover is measured apart. Goal: the GUI
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -28,10 +30,10 @@ struct TFiles {
     QTemporaryDir dir;
     QString plain, withPicture;
     TFiles() {
-        plain = dir.filePath("plain.flac");
+        plain = dir.filePath("plain.mp3");
         QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=d=5", "-ac",
-                                     "2", "-c:a", "flac", plain});
-        withPicture = dir.filePath("picture.flac");
+                                     "2", "-c:a", "libmp3lame", "-id3v2_version", "0", plain});
+        withPicture = dir.filePath("picture.mp3");
         QFile::copy(plain, withPicture);
         // A noisy 2600 x 2600 PNG comes out at about 20 MB.
         QImage image(2600, 2600, QImage::Format_RGB32);
@@ -45,12 +47,15 @@ struct TFiles {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        WriteEmbeddedPicture(withPicture, png, "image/png");
+        const bool stored = WriteEmbeddedPicture(withPicture, png, "image/png");
+        fprintf(stderr, "picture: %lld bytes, stored: %d, file %lld\n", qlonglong(png.size()),
+                int(stored), qlonglong(QFileInfo(withPicture).size()));
         TReplayGainValues v;
         v.trackGain = -3;
         v.trackPeak = 0.9;
         WriteReplayGain(plain, v);
         WriteReplayGain(withPicture, v);
+        fprintf(stderr, "file after gain: %lld bytes\n", qlonglong(QFileInfo(withPicture).size()));
     }
 };
 

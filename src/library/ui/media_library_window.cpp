@@ -278,9 +278,6 @@ void TMediaLibrary::BuildMenus() {
                                                      }),
                             "Scan ReplayGain");
     scan->setObjectName(QStringLiteral("miScanReplayGain"));
-    connect(m_contextMenu, &QMenu::aboutToShow, this, [this, scan] {
-        scan->setEnabled(OnScanReplayGain && !m_library->SelectedIndices().empty());
-    });
 }
 
 void TMediaLibrary::LayoutBottomBar() {

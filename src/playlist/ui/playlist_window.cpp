@@ -237,8 +237,9 @@ void TPlaylistWindow::BuildMenus() {
             OnShowTagEditor();
     });
     QAction* scan = m_contextMenu->addAction(QStringLiteral("Scan ReplayGain"), this, [this] {
-        if (OnScanReplayGain)
-            OnScanReplayGain(SelectedFiles());
+        // Nothing selected that has a file of its own: nothing to scan.
+        if (const QStringList files = SelectedFiles(); OnScanReplayGain && !files.isEmpty())
+            OnScanReplayGain(files);
     });
     scan->setObjectName(QStringLiteral("miScanReplayGain"));
     m_contextMenu->addAction(QStringLiteral("Copy File"), this,
@@ -286,7 +287,6 @@ void TPlaylistWindow::RefreshChecks() {
     m_contextHooked[1]->setVisible(bool(OnTransferToMediaLibrary));
     m_contextHooked[2]->setVisible(bool(OnTransferToMediaLibrary));
     m_contextHooked[3]->setVisible(bool(OnScanReplayGain));
-    m_contextHooked[3]->setEnabled(m_list->SelectedCount() > 0);
     m_sortMenu->menuAction()->setVisible(!m_sortMenu->isEmpty());
 }
 
