@@ -11,9 +11,9 @@
 #include "online_app.h"
 
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -168,11 +168,12 @@ TEST_F(Browser, MaximisedForTheBrowserUntilTheLibraryTabComesBack) {
     EXPECT_EQ(grip->geometry().right(), grip->parentWidget()->width() - 1);
     const QSize before = library->size();
     const QPoint at = grip->rect().center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, grip->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, grip->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grip, &press);
     const QPoint to = at + QPoint(60, 40);
-    QMouseEvent move(QEvent::MouseMove, to, grip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, grip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(grip, &move);
     EXPECT_EQ(library->size(), before + QSize(60, 40));
     library->Tabs()->setCurrentIndex(0);
