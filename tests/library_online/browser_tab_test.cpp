@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -159,6 +160,24 @@ TEST_F(Browser, MaximisedForTheBrowserUntilTheLibraryTabComesBack) {
     EXPECT_FALSE(library->BrowserFullscreen());
     EXPECT_EQ(library->geometry(), normal);
     EXPECT_FALSE(library->MaximizeButton()->isVisible());
+
+    // The status bar's rightmost 20 pixels resize the window.
+    library->Tabs()->setCurrentWidget(Tab());
+    QWidget* grip = Tab()->grip();
+    EXPECT_EQ(grip->width(), TBrowserTab::GripWidth);
+    EXPECT_EQ(grip->geometry().right(), grip->parentWidget()->width() - 1);
+    const QSize before = library->size();
+    const QPoint at = grip->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grip->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &press);
+    const QPoint to = at + QPoint(60, 40);
+    QMouseEvent move(QEvent::MouseMove, to, grip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grip, &move);
+    EXPECT_EQ(library->size(), before + QSize(60, 40));
+    library->Tabs()->setCurrentIndex(0);
+    library->resize(before);
 
     // Closing while maximised keeps the normal bounds and the state.
     library->Tabs()->setCurrentWidget(Tab());

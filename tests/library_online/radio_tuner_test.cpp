@@ -8,6 +8,8 @@
 #include "online_app.h"
 #include "options/ui/audio_pages.h"
 #include "options/ui/options_window.h"
+#include "playlist/playlist.h"
+#include "playlist/ui/playlist_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +92,23 @@ TEST_F(Tuner, ShowsTheStationPlaysItAndASecondConnectLeavesOneStation) {
     EXPECT_LT(ToneLevel(left, left.size() - Rate / 2, Rate / 2, StationAHz), 0.05);
     EXPECT_EQ(web.Requests("/a"), 1);
     EXPECT_EQ(web.Requests("/b"), 1);
+
+    // Another play (here the playlist's) stops the tuner's station first.
+    web.Station("/c", {"Station C", Mp3Tone(home.filePath("c.mp3"), 440, 30)});
+    TPlaylist* list = app->PlaylistWindow()->list();
+    list->AddCommandLineItem(web.Url("/c"));
+    ASSERT_EQ(list->Count(), 1);
+    list->PlayIndex(0);
+    EXPECT_EQ(State(), "Not playing");
+    EXPECT_FALSE(tuner->RadioPlaying());
+    ASSERT_TRUE(
+        WaitFor([&] { return player->IsPlaying() && player->CurrentEntry() == list->EntryAt(0); }));
+    const qint64 cFrom = OutputBytes();
+    ASSERT_TRUE(WaitFor([&] { return OutputBytes() > cFrom + Rate * 4 * 2; }));
+    left = LeftChannel(Output(), cFrom);
+    EXPECT_GT(ToneLevel(left, left.size() - Rate / 2, Rate / 2, 440), 0.2);
+    EXPECT_LT(ToneLevel(left, left.size() - Rate / 2, Rate / 2, StationBHz), 0.05);
+    EXPECT_EQ(State(), "Not playing"); // the playlist's station is not the tuner's
 
     // Stop resets the tuner's display; the old station's titles stay away.
     player->StopMedia();
