@@ -92,7 +92,7 @@ void BM_ReadFileTags(benchmark::State& state) {
     for (auto _ : state) {
         for (const QString& f : files) {
             ReadFileTags(f, entry);
-            benchmark::DoNotOptimize(entry);
+            benchmark::DoNotOptimize(entry.Title);
         }
     }
     Report(state, state.iterations() * files.size());

@@ -1,6 +1,7 @@
 #include "app/safe_file.h"
 
 #include "app/debug_log.h"
+#include "app/safe_file_stream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,36 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     const bool fault = FaultFor(path);
     const qsizetype want = fault ? bytes.size() / 2 : bytes.size();
     if (file.write(bytes.constData(), want) != bytes.size() || fault) {
+        DebugLog(
+            QStringLiteral("Cannot write %1: %2")
+                .arg(path, fault ? QStringLiteral("No space left on device") : file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        DebugLog(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const QString& path,
+                         const std::function<bool(const TByteSink&)>& produce) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        DebugLog(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const bool fault = FaultFor(path);
+    bool failed = false;
+    const TByteSink sink = [&](const char* data, qint64 size) {
+        if (failed)
+            return false;
+        const qint64 want = fault ? size / 2 : size;
+        failed = file.write(data, want) != size || fault;
+        return !failed;
+    };
+    if (!produce(sink) || failed) {
         DebugLog(
             QStringLiteral("Cannot write %1: %2")
                 .arg(path, fault ? QStringLiteral("No space left on device") : file.errorString()));

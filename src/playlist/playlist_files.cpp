@@ -3,6 +3,7 @@
 #include "app/debug_log.h"
 #include "app/ini_document.h"
 #include "app/media_catalogue.h"
+#include "app/safe_file_stream.h"
 #include "playlist/playlist_messages.h"
 
 #include <QFile>
@@ -115,6 +116,10 @@ QHash<qsizetype, QString> ParseKvlLongNames(const QByteArray& data) {
     return names;
 }
 
+namespace {
+bool WriteKvl(TEntries entries, const std::function<void(int)>& progress, const TByteSink& write);
+} // namespace
+
 bool SaveKvlFile(const QString& path, TEntries entries,
                  const std::function<void(int index)>& progress) {
     // The names file first: a crash between the two leaves names that the
@@ -123,7 +128,9 @@ bool SaveKvlFile(const QString& path, TEntries entries,
     const QString namesPath = KvlLongNamesPath(path);
     if (!longNames.isEmpty() && !WriteFileAtomically(namesPath, longNames))
         return false;
-    if (!WriteFileAtomically(path, BuildKvl(entries, progress)))
+    const bool written = WriteFileAtomically(
+        path, [&](const TByteSink& write) { return WriteKvl(entries, progress, write); });
+    if (!written)
         return false;
     if (longNames.isEmpty() && QFile::exists(namesPath))
         QFile::remove(namesPath);
@@ -316,20 +323,40 @@ TPlaylistParse ParsePlaylistData(TPlaylistFormat format, const QByteArray& data,
     return {};
 }
 
-QByteArray BuildKvl(TEntries entries, const std::function<void(int)>& progress) {
-    // One buffer, each record copied into its place.
-    QByteArray out(KvlHeader.size() + qsizetype(entries.size()) * TPlaylistEntry::RecordSize,
-                   Qt::Uninitialized);
-    std::memcpy(out.data(), KvlHeader.constData(), size_t(KvlHeader.size()));
-    char* at = out.data() + KvlHeader.size();
+namespace {
+// The header and the records through a buffer of a few hundred records:
+// no copy of the whole file is ever held, and the records go out in large
+// writes.
+bool WriteKvl(TEntries entries, const std::function<void(int)>& progress, const TByteSink& write) {
+    constexpr qsizetype BufferRecords = 1024;
+    QByteArray buffer(KvlHeader.size() + BufferRecords * TPlaylistEntry::RecordSize,
+                      Qt::Uninitialized);
+    std::memcpy(buffer.data(), KvlHeader.constData(), size_t(KvlHeader.size()));
+    qsizetype used = KvlHeader.size();
     int i = 0;
     for (const auto& e : entries) {
-        e->writeRecord(at);
-        at += TPlaylistEntry::RecordSize;
+        if (used + TPlaylistEntry::RecordSize > buffer.size()) {
+            if (!write(buffer.constData(), used))
+                return false;
+            used = 0;
+        }
+        e->writeRecord(buffer.data() + used);
+        used += TPlaylistEntry::RecordSize;
         if (progress)
             progress(i);
         ++i;
     }
+    return write(buffer.constData(), used);
+}
+} // namespace
+
+QByteArray BuildKvl(TEntries entries, const std::function<void(int)>& progress) {
+    QByteArray out;
+    out.reserve(KvlHeader.size() + qsizetype(entries.size()) * TPlaylistEntry::RecordSize);
+    WriteKvl(entries, progress, [&out](const char* data, qint64 size) {
+        out.append(data, qsizetype(size));
+        return true;
+    });
     return out;
 }
 
