@@ -171,8 +171,6 @@ void TKestruneApp::CreateMain() {
     WireMini();
     AttachMagnet(m_main.get(), TMagnetSettings::MainWindow());
     AttachMagnet(m_mini.get(), TMagnetSettings::MiniWindow());
-    // The hooks are set now: the buttons that wait for them (mini mode, record) come on.
-    m_main->RefreshHookButtons();
 }
 
 void TKestruneApp::AttachMagnet(QWidget* window, const TMagnetSettings& settings) {
@@ -814,8 +812,6 @@ void TKestruneApp::ToggleWindow(int which) {
 }
 
 void TKestruneApp::ShowNormalMode() {
-    if (m_main)
-        m_main->RefreshHookButtons();
     SetMiniMode(false, true);
 }
 
@@ -837,6 +833,10 @@ void TKestruneApp::ShowSecondary(int which, bool show) {
 void TKestruneApp::SetMiniMode(bool on, bool startup) {
     if (!m_main)
         return;
+    // At start-up every window exists now: the buttons that wait for theirs
+    // (mini mode, record, library) come on or say why not.
+    if (startup)
+        m_main->RefreshHookButtons();
     constexpr int kSecondary[] = {kEqualizer, kPlaylist, kVisualizer, kMediaLibrary};
     TIniFile ini(ConfigFileName());
     if (!startup && on)
