@@ -118,6 +118,32 @@ QHash<qsizetype, QString> ParseKvlLongNames(const QByteArray& data) {
 
 namespace {
 bool WriteKvl(TEntries entries, const std::function<void(int)>& progress, const TByteSink& write);
+
+// True when the file already holds exactly the bytes WriteKvl would write
+// (closing with an unchanged long list then writes nothing).
+bool KvlFileHolds(const QString& path, TEntries entries) {
+    QFile file(path);
+    const qint64 size =
+        KvlHeader.size() + qint64(entries.size()) * qint64(TPlaylistEntry::RecordSize);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != size)
+        return false;
+    QByteArray disk;
+    bool same = WriteKvl(entries, {}, [&](const char* data, qint64 n) {
+        if (disk.size() < n)
+            disk.resize(n);
+        return file.read(disk.data(), n) == n &&
+               std::memcmp(disk.constData(), data, size_t(n)) == 0;
+    });
+    return same;
+}
+
+bool NamesFileHolds(const QString& namesPath, const QByteArray& longNames) {
+    QFile names(namesPath);
+    if (longNames.isEmpty())
+        return !names.exists();
+    return names.open(QIODevice::ReadOnly) && names.size() == longNames.size() &&
+           names.readAll() == longNames;
+}
 } // namespace
 
 bool SaveKvlFile(const QString& path, TEntries entries,
@@ -126,6 +152,11 @@ bool SaveKvlFile(const QString& path, TEntries entries,
     // reader checks against the records (and drops when they do not match).
     const QByteArray longNames = BuildKvlLongNames(entries);
     const QString namesPath = KvlLongNamesPath(path);
+    if (NamesFileHolds(namesPath, longNames) && KvlFileHolds(path, entries)) {
+        for (int i = 0; progress && i < int(entries.size()); ++i)
+            progress(i);
+        return true;
+    }
     if (!longNames.isEmpty() && !WriteFileAtomically(namesPath, longNames))
         return false;
     const bool written = WriteFileAtomically(

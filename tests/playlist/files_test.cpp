@@ -4,6 +4,7 @@
 #include "playlist_test_env.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 namespace {
 
@@ -148,6 +149,26 @@ TEST_F(PlaylistFiles, KvlReadInSlicesRoundTripsByteForByte) {
     EXPECT_EQ(again[1500]->fileName(), tree.path(QStringLiteral("lists/rel/song.mp3")));
     again[1500]->setFileName(QStringLiteral("rel/song.mp3")); // as stored
     EXPECT_EQ(BuildKvl(again), saved);
+}
+
+// A list saved unchanged over a file that already holds its bytes leaves
+// that file alone; any difference writes it.
+TEST_F(PlaylistFiles, UnchangedKvlIsNotRewritten) {
+    list.AddEntry(Entry(QStringLiteral("/a.mp3"), QStringLiteral("A"), QStringLiteral("T"), 1));
+    const QString path = tree.path(QStringLiteral("same.kvl"));
+    ASSERT_TRUE(list.SavePlaylistFile(path));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(list.SavePlaylistFile(path));
+    EXPECT_EQ(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    list.EntryAt(0)->Played = 1;
+    ASSERT_TRUE(list.SavePlaylistFile(path));
+    EXPECT_NE(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    EXPECT_EQ(tree.read(QStringLiteral("same.kvl")), BuildKvl(list.AllEntries()));
 }
 
 TEST_F(PlaylistFiles, RelativeNamesResolveAgainstThePlaylistFolder) {
