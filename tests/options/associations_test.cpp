@@ -136,7 +136,11 @@ TEST_F(Associations, TheDesktopSeesUsAsTheDefault) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", data());
+        // The machine's own players (their .desktop files and mimeinfo.cache)
+        // must not answer for the user's choice.
+        env.insert("XDG_DATA_DIRS", data() + "/system");
         env.insert("XDG_CONFIG_HOME", config());
+        env.insert("XDG_CONFIG_DIRS", config() + "/system");
         env.insert("XDG_CURRENT_DESKTOP", "X-Generic");
         p.setProcessEnvironment(env);
         p.start(xdgMime, {"query", "default", "audio/mpeg"});
