@@ -90,7 +90,8 @@ TEST(LibraryInTheApplication, ButtonTransferPlayAndRemoval) {
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                            view->visualRect(view->model()->index(3, 1)).center());
         EXPECT_EQ(player->CurrentEntry(), library->EntryAt(3));
-        EXPECT_TRUE(library->EntryAt(3)->TagsRead);
+        // The reader's thread answers; the GUI thread does not wait for it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return library->EntryAt(3)->TagsRead; }, 10000));
         EXPECT_EQ(library->EntryAt(3)->Length, 3);
         EXPECT_EQ(playlist->TotalSeconds(), playlistTotal);
 

@@ -84,6 +84,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
     connect(m_title->closeButton(), &QPushButton::clicked, this, &QWidget::hide);
     m_maximize = m_title->AddButton(QStringLiteral("btnMaximize"), QStringLiteral("\u25A1"),
                                     SectionText("MediaLib", "Maximize"));
+    LangEnglish(m_maximize, "MediaLib", "Maximize", TLangRole::ToolTip);
     m_maximize->hide(); // only on the Browser tab
     connect(m_maximize, &QPushButton::clicked, this, [this] { SetBrowserFullscreen(!m_fullscreen); });
     m_title->installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "library/ui/playlist_btn.h"
 #include "app/language.h"
+#include "app/ui/lang_labels.h"
 
 #include "playlist/ui/file_commands.h"
 
@@ -27,7 +28,7 @@ TPlaylistBtn::TPlaylistBtn(const QString& name, const QString& path, QWidget* pa
     m_rename->setToolTip(SectionText("MediaLib", "Rename"));
     m_delete = new QPushButton(QStringLiteral("\u2715"), this);
     m_delete->setObjectName(QStringLiteral("btnDelete"));
-    m_delete->setToolTip(SectionText("MediaLib", "Delete"));
+    LangEnglish(m_delete, "MediaLib", "Delete", TLangRole::ToolTip);
     for (QPushButton* b : {m_rename, m_delete}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::ArrowCursor);

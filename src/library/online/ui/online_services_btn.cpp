@@ -1,6 +1,7 @@
 #include "library/online/ui/online_services_btn.h"
 
 #include "app/language.h"
+#include "app/ui/lang_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +36,7 @@ TOnlineServicesBtn::TOnlineServicesBtn(const QString& address, QWidget* parent)
 }
 
 void TOnlineServicesBtn::Retranslate() {
-    m_delete->setToolTip(SectionText("MediaLib", "Delete"));
+    LangEnglish(m_delete, "MediaLib", "Delete", TLangRole::ToolTip);
 }
 
 void TOnlineServicesBtn::mouseReleaseEvent(QMouseEvent* e) {
