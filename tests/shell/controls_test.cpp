@@ -11,9 +11,9 @@
 #include "vis/ui/visualizer.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 
 #include <QDialog>
 #include <QMenu>

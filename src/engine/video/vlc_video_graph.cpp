@@ -79,18 +79,13 @@ libvlc_instance_t* TVlcVideoGraph::Instance() {
         // files beside a video are ours to draw.
         // KESTRUNE_VLC_VERBOSE=1 shows libVLC's own messages (why a file fails).
         const bool verbose = qEnvironmentVariableIntValue("KESTRUNE_VLC_VERBOSE") > 0;
-        const char* const args[] = {"--no-xlib",
-                                    verbose ? "-vv" : "--quiet",
-                                    "--no-video-title-show",
-                                    "--no-sub-autodetect-file",
-                                    "--no-snapshot-preview",
-                                    "--no-stats",
-                                    "--no-media-library",
+        const char* const args[] = {"--no-xlib", verbose ? "-vv" : "--quiet",
+                                    "--no-video-title-show", "--no-sub-autodetect-file",
+                                    "--no-snapshot-preview", "--no-stats", "--no-media-library",
                                     "--ignore-config",
                                     // Local files and discs need little read-ahead before
                                     // the first picture.
-                                    "--file-caching=50",
-                                    "--disc-caching=100"};
+                                    "--file-caching=50", "--disc-caching=100"};
         g_instance = libvlc_new(int(std::size(args)), args);
         g_started.store(true);
     });

@@ -5,8 +5,8 @@
 #include "app/media_catalogue.h"
 #include "app/messages.h"
 #include "app/ui/lang_labels.h"
-#include "library/ui/device_drive_frame.h"
 #include "library/online/ui/online_services_btn.h"
+#include "library/ui/device_drive_frame.h"
 #include "library/ui/playlist_btn.h"
 
 #include <QDir>

@@ -12,10 +12,10 @@
 #include "library/library_search.h"
 #include "library/library_texts.h"
 #include "library/library_transfer.h"
-#include "library/saved_playlists.h"
 #include "library/online/favorite_urls.h"
 #include "library/online/ui/browser_tab.h"
 #include "library/online/ui/online_services_btn.h"
+#include "library/saved_playlists.h"
 #include "library/ui/library_bands.h"
 #include "library/ui/library_list_view.h"
 #include "library/ui/name_dialog.h"
@@ -86,7 +86,8 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
                                     SectionText("MediaLib", "Maximize"));
     LangEnglish(m_maximize, "MediaLib", "Maximize", TLangRole::ToolTip);
     m_maximize->hide(); // only on the Browser tab
-    connect(m_maximize, &QPushButton::clicked, this, [this] { SetBrowserFullscreen(!m_fullscreen); });
+    connect(m_maximize, &QPushButton::clicked, this,
+            [this] { SetBrowserFullscreen(!m_fullscreen); });
     m_title->installEventFilter(this);
     layout->addWidget(m_title);
 
@@ -263,20 +264,19 @@ void TMediaLibrary::BuildMenus() {
     Caption(m_contextMenu->addAction(QString(), this, &TMediaLibrary::PasteFiles), "Paste");
     Caption(m_contextMenu->addAction(QString(), this, &TMediaLibrary::GoToFolder), "Go to Folder");
     m_contextMenu->addSeparator();
-    QAction* scan = Caption(m_contextMenu->addAction(QString(), this,
-                                                     [this] {
-                                                         // Only existing files of the selection;
-                                                         // nothing else is ever written.
-                                                         QStringList files;
-                                                         for (int i : m_library->SelectedIndices())
-                                                             if (const TPlaylistEntry* e =
-                                                                     m_library->EntryAt(i);
-                                                                 e && !e->InArchive &&
-                                                                 QFileInfo(e->fileName()).isFile())
-                                                                 files << e->fileName();
-                                                         if (OnScanReplayGain && !files.isEmpty())
-                                                             OnScanReplayGain(files);
-                                                     }),
+    QAction* scan = Caption(m_contextMenu->addAction(
+                                QString(), this,
+                                [this] {
+                                    // Only existing files of the selection;
+                                    // nothing else is ever written.
+                                    QStringList files;
+                                    for (int i : m_library->SelectedIndices())
+                                        if (const TPlaylistEntry* e = m_library->EntryAt(i);
+                                            e && !e->InArchive && QFileInfo(e->fileName()).isFile())
+                                            files << e->fileName();
+                                    if (OnScanReplayGain && !files.isEmpty())
+                                        OnScanReplayGain(files);
+                                }),
                             "Scan ReplayGain");
     scan->setObjectName(QStringLiteral("miScanReplayGain"));
 }
@@ -316,7 +316,8 @@ void TMediaLibrary::ReadSettings() {
     m_bands->OnlineServices()->SetExpanded(ini.ReadBool(Section, QStringLiteral("OsPanel"), false));
     m_bands->Playlists()->SetExpanded(ini.ReadBool(Section, QStringLiteral("PlPanel"), false));
     m_bands->Devices()->SetExpanded(ini.ReadBool(Section, QStringLiteral("DvPanel"), false));
-    m_browser->SetAddressText(ini.ReadString(Section, QStringLiteral("Url"), QStringLiteral("about:blank")));
+    m_browser->SetAddressText(
+        ini.ReadString(Section, QStringLiteral("Url"), QStringLiteral("about:blank")));
     m_startFullscreen = ini.ReadBool(Section, QStringLiteral("Fullscreen"), false);
     m_startTab = qBound(0, ini.ReadInteger(Section, QStringLiteral("TabIndex"), 0), 1);
     const QString order =
@@ -599,9 +600,10 @@ void TMediaLibrary::DeleteOnlineService(TOnlineServicesBtn* button) {
 }
 
 void TMediaLibrary::LoadOnlineServices() {
-    m_servicesAsRead = favorites::ReadSection(favorites::FileName(),
-                                              QString::fromLatin1(favorites::OnlineServicesSection));
-    const QStringList shown = m_servicesAsRead.isEmpty() ? favorites::DefaultOnlineServices() : m_servicesAsRead;
+    m_servicesAsRead = favorites::ReadSection(
+        favorites::FileName(), QString::fromLatin1(favorites::OnlineServicesSection));
+    const QStringList shown =
+        m_servicesAsRead.isEmpty() ? favorites::DefaultOnlineServices() : m_servicesAsRead;
     for (const QString& address : shown)
         AddOnlineService(address);
 }
