@@ -15,7 +15,6 @@
 namespace ka {
 
 namespace {
-constexpr int kMaxChannels = 32;
 constexpr uint32_t kDataFloat = 0x40000000; // data wanted as floats (-1..1)
 
 // Stereo fold-down before volume and pan: front pair as is, centre and the

@@ -15,12 +15,12 @@ struct TextField {
     int capacity;
 };
 constexpr TextField kTextFields[] = {
-    {offsetof(TPlaylistEntry, Artist), 80},    {offsetof(TPlaylistEntry, Title), 80},
-    {offsetof(TPlaylistEntry, Album), 80},     {offsetof(TPlaylistEntry, Genre), 40},
-    {offsetof(TPlaylistEntry, Year), 8},       {offsetof(TPlaylistEntry, Track), 8},
-    {offsetof(TPlaylistEntry, FileName), 255}, {offsetof(TPlaylistEntry, Ext), 4}};
-constexpr size_t kFlags[] = {offsetof(TPlaylistEntry, InArchive),
-                             offsetof(TPlaylistEntry, TagsRead), offsetof(TPlaylistEntry, Played)};
+    {offsetof(TPlaylistRecord, Artist), 80},    {offsetof(TPlaylistRecord, Title), 80},
+    {offsetof(TPlaylistRecord, Album), 80},     {offsetof(TPlaylistRecord, Genre), 40},
+    {offsetof(TPlaylistRecord, Year), 8},       {offsetof(TPlaylistRecord, Track), 8},
+    {offsetof(TPlaylistRecord, FileName), 255}, {offsetof(TPlaylistRecord, Ext), 4}};
+constexpr size_t kFlags[] = {offsetof(TPlaylistRecord, InArchive),
+                             offsetof(TPlaylistRecord, TagsRead), offsetof(TPlaylistRecord, Played)};
 
 // Absolute paths and addresses resolve to themselves; only other names need
 // the file system (which costs a lookup per entry on a large library).

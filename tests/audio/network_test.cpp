@@ -259,8 +259,9 @@ TEST_F(NetworkTest, HostileIcyMetadataNeverCrashesOrHangs) {
         std::vector<std::string> tags;
         if (ka::ChannelGetTags(h, ka::TAG_META, &tags) && !tags.empty()) {
             EXPECT_LE(tags.front().size(), 255u * 16);
-            if (!c.titleStart.empty())
+            if (!c.titleStart.empty()) {
                 EXPECT_EQ(tags.front().rfind(c.titleStart, 0), 0u) << tags.front().substr(0, 40);
+            }
         } else {
             EXPECT_TRUE(c.titleStart.empty()) << "no title read";
         }

@@ -82,11 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"empty file", [] { return QByteArray(); }, 0},
         DamageCase{
             "artist length beyond its field",
-            [] { return WithByte(Records(3), 1, offsetof(TPlaylistEntry, Artist), char(200)); }, 2},
+            [] { return WithByte(Records(3), 1, offsetof(TPlaylistRecord, Artist), char(200)); }, 2},
         DamageCase{"extension length beyond its field",
-                   [] { return WithByte(Records(3), 2, offsetof(TPlaylistEntry, Ext), 9); }, 2},
+                   [] { return WithByte(Records(3), 2, offsetof(TPlaylistRecord, Ext), 9); }, 2},
         DamageCase{"flag byte that is neither 0 nor 1",
-                   [] { return WithByte(Records(2), 0, offsetof(TPlaylistEntry, TagsRead), 7); },
+                   [] { return WithByte(Records(2), 0, offsetof(TPlaylistRecord, TagsRead), 7); },
                    1}),
     [](const ::testing::TestParamInfo<DamageCase>& info) {
         QString name = QString::fromUtf8(info.param.what);

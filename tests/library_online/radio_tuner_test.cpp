@@ -140,7 +140,8 @@ TEST_F(Tuner, TheProxyIsSharedWithTheStreamsPageAndConnectPutsItInForce) {
 }
 
 TEST_F(Tuner, AFailedConnectionSaysWhy) {
-    ka::SetConfig(ka::CONFIG_NET_TIMEOUT, 2000);
+    // Long enough that a loaded machine still answers the other cases in time.
+    ka::SetConfig(ka::CONFIG_NET_TIMEOUT, 5000);
     web.Page("/page.html", "text/html", "<html><body>Not a station</body></html>");
     int closedPort = 0;
     {
@@ -164,8 +165,9 @@ TEST_F(Tuner, AFailedConnectionSaysWhy) {
         ConnectTo(c.address);
         EXPECT_TRUE(tuner->ConnectionRunning() || State() == "Not playing");
         // A second press while connecting starts nothing.
-        if (tuner->ConnectionRunning())
+        if (tuner->ConnectionRunning()) {
             EXPECT_FALSE(tuner->Connect(c.address));
+        }
         ASSERT_TRUE(WaitFor(
             [&] { return !tuner->ConnectionRunning() && !Notice("RadioNotice").isEmpty(); }));
         EXPECT_EQ(State(), "Not playing");

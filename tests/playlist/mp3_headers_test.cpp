@@ -44,7 +44,7 @@ TChannelView FromChannel(const QString& name) {
 struct TCase {
     const char* name;
     QStringList encode; // ffmpeg arguments between the input and the output name
-    QByteArray append;  // bytes added at the end of the file
+    QByteArray append = {}; // bytes added at the end of the file
 };
 
 // An ID3v1.1 tag: texts padded with NUL, the track in the comment's last byte.
