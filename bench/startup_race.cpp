@@ -397,16 +397,16 @@ Options Parse(int argc, char** argv) {
             o.verbose = true;
         else if (a == "--player") {
             // name=program|arg|arg@title
-            const std::string spec = next();
-            const size_t eq = spec.find('='), at = spec.rfind('@');
+            const std::string playerArg = next();
+            const size_t eq = playerArg.find('='), at = playerArg.rfind('@');
             if (eq == std::string::npos || at == std::string::npos || at < eq) {
-                std::fprintf(stderr, "bad --player %s\n", spec.c_str());
+                std::fprintf(stderr, "bad --player %s\n", playerArg.c_str());
                 std::exit(2);
             }
             Player p;
-            p.name = spec.substr(0, eq);
-            p.title = spec.substr(at + 1);
-            std::stringstream cmd(spec.substr(eq + 1, at - eq - 1));
+            p.name = playerArg.substr(0, eq);
+            p.title = playerArg.substr(at + 1);
+            std::stringstream cmd(playerArg.substr(eq + 1, at - eq - 1));
             for (std::string part; std::getline(cmd, part, '|');)
                 p.argv.push_back(part);
             o.players.push_back(p);

@@ -1,5 +1,6 @@
 #include "library/ui/search_window.h"
 #include "app/language.h"
+#include "app/ui/lang_labels.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,11 +16,11 @@
 TFormSearchML::TFormSearchML(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FormSearchML"));
-    setWindowTitle(SectionText("MediaLib", "Find"));
+    LangEnglish(this, "MediaLib", "Find", TLangRole::Title);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(SectionText("MediaLib", "Find"), this), 1);
-    auto* hide = new QPushButton(SectionText("MediaLib", "Hide"), this);
+    top->addWidget(LangEnglish(new QLabel(this), "MediaLib", "Find"), 1);
+    auto* hide = LangEnglish(new QPushButton(this), "MediaLib", "Hide");
     hide->setObjectName(QStringLiteral("btnHide"));
     top->addWidget(hide);
     layout->addLayout(top);
@@ -27,24 +28,24 @@ TFormSearchML::TFormSearchML(QWidget* parent)
     m_text->setObjectName(QStringLiteral("SearchText"));
     m_text->setMaxLength(128);
     layout->addWidget(m_text);
-    auto* group = new QGroupBox(SectionText("MediaLib", "Search for"), this);
+    auto* group = LangEnglish(new QGroupBox(this), "MediaLib", "Search for");
     auto* grid = new QGridLayout(group);
     // The captions are the window's own ("Lenght" as it always read).
     const char* const captions[12] = {"Album",    "Artist",    "Title",     "Lenght",
                                       "Track",    "Genre",     "Filename",  "File Path",
                                       "File Ext", "File Size", "File Date", "Year"};
     for (int i = 0; i < 12; ++i) {
-        m_fields[i] = new QRadioButton(tr(captions[i]), group);
+        m_fields[i] = LangEnglish(new QRadioButton(group), "MediaLib", captions[i]);
         m_fields[i]->setObjectName(QStringLiteral("Field%1").arg(i + 1));
         grid->addWidget(m_fields[i], i / 4, i % 4);
     }
     m_fields[0]->setChecked(true);
     layout->addWidget(group);
     auto* buttons = new QHBoxLayout;
-    m_search = new QPushButton(SectionText("MediaLib", "Search"), this);
+    m_search = LangEnglish(new QPushButton(this), "MediaLib", "Search");
     m_search->setObjectName(QStringLiteral("btnSearch"));
     m_search->setDefault(true);
-    auto* cancel = new QPushButton(SectionText("MediaLib", "Cancel"), this);
+    auto* cancel = LangEnglish(new QPushButton(this), "MediaLib", "Cancel");
     cancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addStretch(1);
     buttons->addWidget(m_search);
