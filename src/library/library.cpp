@@ -6,6 +6,7 @@
 #include "library/medialib_file.h"
 #include "playlist/display_tag.h"
 #include "playlist/dos_time.h"
+#include "playlist/entry_list_tags.h"
 #include "playlist/file_finder.h"
 
 #include <QDir>
@@ -20,21 +21,10 @@ TLibrary::TLibrary(QString applicationPath, QObject* parent)
         m_appPath += u'/';
     QDir().mkpath(m_appPath + QStringLiteral("Temp/"));
     m_tagReader = new TDisplayTag(m_appPath, this);
-    m_tagReader->FindEntry = [this](const TTagJob& job) -> TPlaylistEntry* {
-        if (m_closing)
-            return nullptr;
-        TPlaylistEntry* hint = EntryAt(job.index);
-        if (hint && hint->Serial == job.serial)
-            return hint;
-        for (const auto& e : m_entries)
-            if (e->Serial == job.serial)
-                return e.get();
-        return nullptr;
-    };
-    m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t) {
-        const int index = IndexOf(entry);
-        if (index >= 0)
-            Q_EMIT entryChanged(index);
+    ConnectTagReader(*m_tagReader, *this);
+    // Nothing is looked up once the close has begun.
+    m_tagReader->FindEntry = [this, find = m_tagReader->FindEntry](const TTagJob& job) {
+        return m_closing ? nullptr : find(job);
     };
 }
 
@@ -56,6 +46,13 @@ TPlaylistEntry* TLibrary::EntryAt(int index) const {
 int TLibrary::IndexOf(const TPlaylistEntry* entry) const {
     for (int i = 0; i < Count(); ++i)
         if (m_entries[size_t(i)].get() == entry)
+            return i;
+    return -1;
+}
+
+int TLibrary::IndexOfSerial(uint64_t serial) const {
+    for (int i = 0; i < Count(); ++i)
+        if (m_entries[size_t(i)]->Serial == serial)
             return i;
     return -1;
 }
@@ -369,14 +366,5 @@ bool TLibrary::Shutdown() {
 void TLibrary::RequestTagRead(int first, int last, int topRow) {
     if (LibraryBusy())
         return;
-    first = std::max(first, 0);
-    last = std::min(last, Count() - 1);
-    std::vector<TTagJob> jobs;
-    for (int i = first; i <= last; ++i) {
-        TPlaylistEntry* e = m_entries[size_t(i)].get();
-        if (!e->TagsRead)
-            jobs.push_back({e->Serial, i, m_generation, TagRequestFor(*e)});
-    }
-    m_tagReader->Resume();
-    m_tagReader->ReadRows(std::move(jobs), topRow);
+    AskUnreadTags(*m_tagReader, *this, first, last, topRow);
 }

@@ -42,6 +42,7 @@ public:
     TPlaylistEntry* EntryAt(int index) const; // nullptr when out of range
     const Entries& AllEntries() const { return m_entries; }
     int IndexOf(const TPlaylistEntry* entry) const; // -1 when absent
+    int IndexOfSerial(uint64_t serial) const;       // -1 when absent
 
     // Appends a record of these fields (texts cut to their fields). Size and
     // Date come from the file system when one of them is 0 and the file exists.

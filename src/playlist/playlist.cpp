@@ -5,6 +5,7 @@
 
 #include "playlist/display_tag.h"
 #include "playlist/dos_time.h"
+#include "playlist/entry_list_tags.h"
 #include "playlist/file_finder.h"
 #include "playlist/playlist_texts.h"
 #include "playlist/zip_archive.h"
@@ -28,20 +29,11 @@ TPlaylist::TPlaylist(QString applicationPath, QObject* parent)
     QDir().mkpath(TempFolder());
     ClearTempFiles();
     m_tagReader = new TDisplayTag(m_appPath, this);
-    m_tagReader->FindEntry = [this](const TTagJob& job) -> TPlaylistEntry* {
-        TPlaylistEntry* hint = EntryAt(job.index);
-        if (hint && hint->Serial == job.serial)
-            return hint;
-        return EntryAt(IndexOfSerial(job.serial));
-    };
-    m_tagReader->OnEntryRead = [this](TPlaylistEntry* entry, int32_t oldLength) {
+    ConnectTagReader(*m_tagReader, *this, [this](TPlaylistEntry* entry, int32_t oldLength) {
         // The total stays the sum of the known (positive) lengths.
         m_totalSeconds =
             std::max(0, m_totalSeconds + std::max(0, entry->Length) - std::max(0, oldLength));
-        const int index = IndexOf(entry);
-        if (index >= 0)
-            Q_EMIT entryChanged(index);
-    };
+    });
 }
 
 TPlaylist::~TPlaylist() {
@@ -286,16 +278,7 @@ void TPlaylist::ReadNow(TPlaylistEntry* entry) {
 void TPlaylist::RequestTagRead(int first, int last, int topRow) {
     if (m_busy || !m_tagReader)
         return;
-    first = std::max(first, 0);
-    last = std::min(last, Count() - 1);
-    std::vector<TTagJob> jobs;
-    for (int i = first; i <= last; ++i) {
-        TPlaylistEntry* e = m_entries[size_t(i)].get();
-        if (!e->TagsRead)
-            jobs.push_back({e->Serial, i, m_generation, TagRequestFor(*e)});
-    }
-    m_tagReader->Resume();
-    m_tagReader->ReadRows(std::move(jobs), topRow);
+    AskUnreadTags(*m_tagReader, *this, first, last, topRow);
 }
 
 // ------------------------------------------------------------ batches

@@ -2,33 +2,17 @@
 #include "playlist/playlist.h"
 
 #include "app/media_catalogue.h"
+#include "playlist/entry_adding.h"
 #include "playlist/file_finder.h"
-#include "playlist/playlist_messages.h"
-#include "playlist/shortcut.h"
 #include "playlist/zip_archive.h"
-
-#include <QFileInfo>
-
-#include <algorithm>
-
-namespace {
-bool IsPlayableName(const QString& name) {
-    return IsAudioFile(name) || IsVideoFile(name) || IsArchiveFile(name);
-}
-} // namespace
 
 void TPlaylist::AddFile(const QString& name, int32_t size, int32_t date, bool inArchive) {
     if (IsArchiveFile(name)) {
         AddArchive(name);
     } else {
-        QString artist = ArtistFromFileName(name);
-        if (artist.isEmpty())
-            artist = MsgUnknownArtist();
-        QString title = TitleFromFileName(name);
-        if (title.isEmpty())
-            title = FileTitle(name);
-        AddEntry(artist, title, {}, {}, {}, {}, name, TPlaylistEntry::ExtOf(name), 0, size, date,
-                 inArchive, false, false);
+        const TNameTexts texts = NameTextsOf(name);
+        AddEntry(texts.artist, texts.title, {}, {}, {}, {}, name, TPlaylistEntry::ExtOf(name), 0,
+                 size, date, inArchive, false, false);
     }
     if (m_focusedIndex < 0 && Count() > 0) {
         SetCurrentIndex(Count() - 1);
@@ -36,54 +20,40 @@ void TPlaylist::AddFile(const QString& name, int32_t size, int32_t date, bool in
     }
 }
 
-void TPlaylist::AddFileToPlaylist(const QString& nameIn) {
-    QString name = nameIn;
-    const QFileInfo info(name);
-    if (info.isFile()) {
-        const QString givenExt = ExtensionOf(name);
-        if (IsShortcutFile(name))
-            name = ResolveShortcut(name);
-        if (name.isEmpty() || givenExt.isEmpty())
-            return;
-        if (IsPlayableName(name) && QFileInfo(name).isFile())
-            AddFile(name, 0, 0, false);
-        else if (IsPlaylistFile(name) && QFileInfo(name).isFile())
-            LoadPlaylistFile(name);
-    } else if (info.isDir()) {
-        AddFolder(name);
-    } else if (IsStreamUrl(name)) {
-        // An address given on the command line or by a later start becomes an
-        // entry, as the add-address dialog makes it.
-        AddFile(name, 0, 0, false);
+void TPlaylist::AddFileToPlaylist(const QString& name) {
+    const TAddedName added = ClassifyAddedName(name);
+    switch (added.kind) {
+    case TAddedKind::Folder:
+        AddFolder(added.path);
+        break;
+    case TAddedKind::Media:
+    // An address given on the command line or by a later start becomes an
+    // entry, as the add-address dialog makes it.
+    case TAddedKind::Address:
+        AddFile(added.path, 0, 0, false);
+        break;
+    case TAddedKind::PlaylistFile:
+        LoadPlaylistFile(added.path);
+        break;
+    case TAddedKind::Nothing:
+        break;
     }
 }
 
 void TPlaylist::AddFolder(const QString& folderIn) {
-    QString folder = folderIn;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
+    const QString folder = FolderWithSlash(folderIn);
     TFileFinder finder;
-    finder.Root = folder;
-    finder.SubFolders = AddSubFolders;
-    finder.Filename = QStringLiteral("*.*");
-    finder.FuzzySearch = true;
-    finder.IgnoreCase = true;
-    finder.ProcessMessages = true;
-    finder.ProcessEvents = ProcessEvents;
-    finder.OnStatus = [this](const QString& f) { Q_EMIT scanFolder(f); };
-    finder.OnFileFound = [this, &finder](const QString& dir, const TFoundFile& file, bool& stop) {
-        if (finder.Stopped())
-            stop = true;
-        const QString path = dir + file.name;
-        if (IsPlayableName(path))
-            AddFile(path, int32_t(std::min<int64_t>(file.size, INT32_MAX)), file.date, false);
-        else if (IsPlaylistFile(path))
-            LoadPlaylistFile(path);
-    };
     TFileFinder* outer = m_finder;
     m_finder = &finder;
     Q_EMIT scanStarted(folder);
-    finder.Search();
+    ScanMediaFolder(finder, folder,
+                    {.subFolders = AddSubFolders,
+                     .processEvents = ProcessEvents,
+                     .status = [this](const QString& f) { Q_EMIT scanFolder(f); },
+                     .stopAlso = {},
+                     .media = [this](const QString& path, int32_t size,
+                                     int32_t date) { AddFile(path, size, date, false); },
+                     .playlistFile = [this](const QString& path) { LoadPlaylistFile(path); }});
     m_finder = outer;
     Q_EMIT scanEnded();
 }
@@ -94,20 +64,9 @@ void TPlaylist::StopScan() {
 }
 
 void TPlaylist::AddArchive(const QString& archivePath) {
-    std::vector<TArchiveMember> members;
-    if (!ListArchiveMembers(archivePath, &members))
-        return;
-    // Members grouped by extension in catalogue order (the browsable set).
-    const QStringList& all = VextAll();
-    for (qsizetype x = 2; x < all.size(); ++x) {
-        const QString suffix = u'.' + all[x];
-        for (const TArchiveMember& m : members) {
-            if (!m.path.endsWith(suffix, Qt::CaseInsensitive))
-                continue;
-            const int32_t size = int32_t(std::min<int64_t>(m.size, INT32_MAX));
-            AddFile(archivePath + u'/' + m.path, size, m.date, true);
-        }
-    }
+    ForEachArchiveMedia(archivePath, [this](const QString& path, int32_t size, int32_t date) {
+        AddFile(path, size, date, true);
+    });
 }
 
 QString TPlaylist::ExtractArchiveMember(const TPlaylistEntry& entry) const {

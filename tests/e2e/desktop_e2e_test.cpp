@@ -7,80 +7,20 @@
 #include "support/player_process.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cmath>
-#include <csignal>
-#include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A 16-bit stereo 44.1 kHz sine WAV.
-void WriteSineWav(const QString& path, double seconds) {
-    const int rate = 44100;
-    const int frames = int(seconds * rate);
-    std::vector<int16_t> pcm(size_t(frames) * 2);
-    for (int i = 0; i < frames; ++i)
-        pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] =
-            int16_t(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    const uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    QByteArray h;
-    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-    h.append("RIFF");
-    u32(36 + dataBytes);
-    h.append("WAVEfmt ");
-    u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
-    h.append("data");
-    u32(dataBytes);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(h);
-    f.write(reinterpret_cast<const char*>(pcm.data()), dataBytes);
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
-}
-
-QString RunTool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QString Playerctl(const QStringList& args) {
-    return RunTool("playerctl", QStringList{"-p", "kestrune"} + args);
-}
-
-void Xdotool(const QStringList& args) {
-    RunTool("xdotool", args);
-}
-
-class DesktopSession : public TPlayerProcessTest {
+class DesktopSession : public TPlayerSessionTest {
 protected:
-    QProcess player;
-    QByteArray log;
     QStringList files;
 
     void SetUp() override {
@@ -95,41 +35,8 @@ protected:
             files << music + "/" + name;
         }
     }
-    void TearDown() override { Stop(); }
-
-    void WriteConfig(const QByteArray& text) {
-        QFile f(home.path() + "/config.ini");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray Config() const {
-        QFile f(home.path() + "/config.ini");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void Launch(const QStringList& args) {
-        log.clear();
-        Start(player, args);
-        ASSERT_TRUE(WaitForStartUp(player, log)) << log.toStdString();
-    }
-    // The orderly close (SIGTERM), which writes the settings.
-    void Stop() {
-        if (player.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(player.processId()), SIGTERM);
-        player.waitForFinished(30000);
-        log += player.readAllStandardError();
-    }
-    int OutputPeak() const {
-        QFile f(audioOutput);
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray bytes = f.readAll();
-        const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
-        int peak = 0;
-        for (qsizetype i = 0; i < bytes.size() / 2; ++i)
-            peak = std::max(peak, std::abs(int(s[i])));
-        return peak;
-    }
+    void WriteConfig(const QByteArray& text) { WriteFileBytes(home.path() + "/config.ini", text); }
+    QByteArray Config() const { return ReadFileBytes(home.path() + "/config.ini"); }
     // The program's mapped windows, in device pixels.
     std::vector<QRect> Windows() {
         std::vector<QRect> result;
@@ -320,8 +227,7 @@ TEST_F(DesktopSession, GlobalHotkeysActWhileAnotherClientHasTheFocus) {
     QByteArray secondLog;
     ASSERT_TRUE(WaitForStartUp(second, secondLog)) << secondLog.toStdString();
     EXPECT_TRUE(secondLog.contains("Hotkeys: 0 key grabs")) << secondLog.toStdString();
-    ::kill(pid_t(second.processId()), SIGTERM);
-    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_TRUE(CloseOrderly(second));
     EXPECT_EQ(second.exitCode(), 0);
 }
 

@@ -41,17 +41,6 @@ QByteArray Kvl(int count) {
     return out;
 }
 
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 class Durability : public TPlayerProcessTest {};
 
 } // namespace
@@ -61,33 +50,32 @@ TEST_F(Durability, SigkillDuringTheCloseLeavesOldOrNewFiles) {
     const QString iniPath = home.path() + "/config.ini";
     const QString eqPath = home.path() + "/eqpreset.ini";
     const QString added = home.path() + "/added.mp3";
-    Write(added, "not really audio");
+    WriteFileBytes(added, "not really audio");
     const QByteArray oldKvl = Kvl(kEntries);
     const QByteArray oldIni = "[Playlist]\nWidth=400\nFormat=1\n";
 
     // One orderly close first, to learn how long a close takes here.
     qint64 closeMs = 0;
     {
-        Write(kvlPath, oldKvl);
+        WriteFileBytes(kvlPath, oldKvl);
         QProcess player;
         Start(player, {added});
         QByteArray err;
         ASSERT_TRUE(WaitForStartUp(player, err)) << err.toStdString();
         QElapsedTimer closing;
         closing.start();
-        ::kill(pid_t(player.processId()), SIGTERM);
-        ASSERT_TRUE(player.waitForFinished(60000));
+        ASSERT_TRUE(CloseOrderly(player, 60000));
         closeMs = closing.elapsed();
-        ASSERT_EQ(Read(kvlPath).size(), 5 + (kEntries + 1) * kRecord);
+        ASSERT_EQ(ReadFileBytes(kvlPath).size(), 5 + (kEntries + 1) * kRecord);
     }
 
     // Then kills spread over that time (and a little past it).
     std::mt19937 random(2024);
     int oldPlaylists = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        Write(kvlPath, oldKvl);
-        Write(iniPath, oldIni);
-        const QByteArray oldEq = Read(eqPath); // made by the first run
+        WriteFileBytes(kvlPath, oldKvl);
+        WriteFileBytes(iniPath, oldIni);
+        const QByteArray oldEq = ReadFileBytes(eqPath); // made by the first run
         QProcess player;
         Start(player, {added}); // one more entry: the new Playlist.kvl differs
         QByteArray err;
@@ -98,19 +86,19 @@ TEST_F(Durability, SigkillDuringTheCloseLeavesOldOrNewFiles) {
         ::kill(pid_t(player.processId()), SIGKILL);
         player.waitForFinished(30000);
 
-        const QByteArray kvl = Read(kvlPath);
+        const QByteArray kvl = ReadFileBytes(kvlPath);
         const bool oldFile = kvl == oldKvl;
         EXPECT_TRUE(oldFile || kvl.size() == 5 + (kEntries + 1) * kRecord)
             << "attempt " << attempt << ": a Playlist.kvl of " << kvl.size() << " bytes";
         EXPECT_TRUE(kvl.startsWith(oldKvl.left(5 + kEntries * kRecord))) << attempt;
         oldPlaylists += oldFile ? 1 : 0;
 
-        const QByteArray ini = Read(iniPath);
+        const QByteArray ini = ReadFileBytes(iniPath);
         EXPECT_TRUE(ini == oldIni || (ini.startsWith("[Playlist]\n") && ini.endsWith('\n') &&
                                       ini.contains("Width=")))
             << attempt << ":\n"
             << ini.toStdString();
-        const QByteArray eq = Read(eqPath);
+        const QByteArray eq = ReadFileBytes(eqPath);
         if (!oldEq.isEmpty()) {
             EXPECT_TRUE(eq == oldEq || eq.endsWith('\n')) << attempt;
         }

@@ -13,17 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <csignal>
-#include <functional>
-
 namespace {
-QString RunTool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 class OptionsOnX : public TPlayerProcessTest {
 protected:
     void SetUp() override {
@@ -49,11 +39,6 @@ protected:
     void ClickAt(const QString& window, int x, int y) const {
         Xdo({"mousemove", "--window", window, QString::number(x), QString::number(y)});
         Xdo({"click", "1"});
-    }
-    bool WaitUntil(const std::function<bool()>& done) const {
-        for (int i = 0; i < 100 && !done(); ++i)
-            QThread::msleep(100);
-        return done();
     }
     QString xdotool;
 };
@@ -84,8 +69,7 @@ TEST_F(OptionsOnX, TheOptionsButtonAndTheMainWindowButtonsWork) {
     ClickAt(main, 19, before.height() - 16);
     QThread::msleep(300);
 
-    ::kill(pid_t(player.processId()), SIGTERM);
-    ASSERT_TRUE(player.waitForFinished(30000));
+    ASSERT_TRUE(CloseOrderly(player));
     const QSettings ini(home.path() + "/config.ini", QSettings::IniFormat);
     EXPECT_EQ(ini.value("Playback/TempoVisible").toInt(), 1);
     EXPECT_EQ(ini.value("Playback/Repeat").toInt(), 1);

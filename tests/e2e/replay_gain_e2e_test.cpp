@@ -11,7 +11,6 @@
 #include <QThread>
 
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -32,12 +31,9 @@ protected:
         Start(player, {file});
         QByteArray err;
         EXPECT_TRUE(WaitForStartUp(player, err)) << err.toStdString();
-        QProcess play;
-        Start(play, {"--play"});
-        play.waitForFinished(30000);
+        Control({"--play"});
         QThread::msleep(2500);
-        ::kill(pid_t(player.processId()), SIGTERM);
-        EXPECT_TRUE(player.waitForFinished(30000));
+        EXPECT_TRUE(CloseOrderly(player));
         QFile out(audioOutput);
         if (!out.open(QIODevice::ReadOnly))
             return NAN;

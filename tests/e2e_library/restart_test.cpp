@@ -10,20 +10,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <csignal>
-
 namespace {
 
 class LibraryRestart : public TPlayerProcessTest {
 protected:
-    QByteArray Read(const QString& name) const {
-        QFile f(home.path() + "/" + name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray Read(const QString& name) const { return ReadFileBytes(home.path() + "/" + name); }
     void Write(const QString& name, const QByteArray& bytes) {
-        QFile f(home.path() + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        WriteFileBytes(home.path() + "/" + name, bytes);
     }
     // The [MediaLib] lines that describe the layout, in file order.
     QStringList LayoutLines() const {
@@ -64,8 +57,7 @@ protected:
                 QThread::msleep(100);
         }
         EXPECT_EQ(size, "820x260");
-        ::kill(pid_t(player.processId()), SIGTERM);
-        ASSERT_TRUE(player.waitForFinished(30000));
+        ASSERT_TRUE(CloseOrderly(player));
         EXPECT_EQ(player.exitCode(), 0);
         EXPECT_EQ(Read("Medialib.kvl"), library);
         EXPECT_EQ(LayoutLines(), layout);

@@ -7,14 +7,12 @@
 #include "support/player_process.h"
 #include "support/video_fixtures.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
 
-#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -99,63 +97,8 @@ bool MenuShown(const QImage& image) {
            std::abs(c.blue() - 128) < 30;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
-
-QString RunTool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-QString Playerctl(const QStringList& args) {
-    return RunTool("playerctl", QStringList{"-p", "kestrune"} + args);
-}
-
-void Xdotool(const QStringList& args) {
-    RunTool("xdotool", args);
-}
-
-void WriteSineWav(const QString& path, double seconds) {
-    const int rate = 44100;
-    const int frames = int(seconds * rate);
-    std::vector<int16_t> pcm(size_t(frames) * 2);
-    for (int i = 0; i < frames; ++i)
-        pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] =
-            int16_t(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    const uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    QByteArray h;
-    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-    h.append("RIFF");
-    u32(36 + dataBytes);
-    h.append("WAVEfmt ");
-    u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
-    h.append("data");
-    u32(dataBytes);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(h);
-    f.write(reinterpret_cast<const char*>(pcm.data()), dataBytes);
-}
-
-class VideoSession : public TPlayerProcessTest {
+class VideoSession : public TPlayerSessionTest {
 protected:
-    QProcess player;
-    QByteArray log;
-
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY") ||
             qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -170,40 +113,8 @@ protected:
                          .arg(kVisualizer.height())
                          .toUtf8());
     }
-    void TearDown() override { Stop(); }
-    void Launch(const QStringList& files) {
-        Start(player, files);
-        ASSERT_TRUE(WaitForStartUp(player, log)) << log.toStdString();
-    }
-    void Stop() {
-        if (player.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(player.processId()), SIGTERM);
-        player.waitForFinished(30000);
-        log += player.readAllStandardError();
-    }
-    int Control(const QStringList& args) {
-        QProcess c;
-        Start(c, args);
-        c.waitForFinished(30000);
-        return c.exitCode();
-    }
-    int PeakSince(qint64 from) const {
-        QFile f(audioOutput);
-        if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
-            return 0;
-        const QByteArray bytes = f.readAll();
-        const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
-        int peak = 0;
-        for (qsizetype i = 0; i < bytes.size() / 2; ++i)
-            peak = std::max(peak, std::abs(int(s[i])));
-        return peak;
-    }
     qint64 OutputSize() const { return QFileInfo(audioOutput).size(); }
-    QString Config() const {
-        QFile f(home.path() + "/config.ini");
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    QString Config() const { return QString::fromUtf8(ReadFileBytes(home.path() + "/config.ini")); }
     QString Music(const char* name, double seconds) {
         const QString path = home.path() + "/" + name;
         WriteSineWav(path, seconds);
@@ -233,8 +144,8 @@ TEST_F(VideoSession, PlaysInTheVideoAreaWithSoundPauseSeekAndAdvance) {
     const QImage first = Grab(kVisualizer);
     QThread::msleep(300);
     EXPECT_NE(first, Grab(kVisualizer)) << "the picture does not move";
-    EXPECT_TRUE(WaitUntil([&] { return PeakSince(silentUntil) > 1500; }, 5000));
-    EXPECT_LT(PeakSince(silentUntil), 2600) << "not at the player's volume 50";
+    EXPECT_TRUE(WaitUntil([&] { return OutputPeak(silentUntil) > 1500; }, 5000));
+    EXPECT_LT(OutputPeak(silentUntil), 2600) << "not at the player's volume 50";
 
     Playerctl({"pause"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Paused"; }, 5000));

@@ -8,6 +8,7 @@
 #include "engine/video/vlc_video_graph.h"
 #include "list_navigator.h"
 #include "playlist/tag_probe.h"
+#include "support/audio_files.h"
 #include "support/video_fixtures.h"
 
 #include <QCoreApplication>
@@ -101,17 +102,7 @@ protected:
         player.RenderMyItem(list.EntryAt(index));
     }
     // Peak of what the output got after byte offset `from`.
-    int PeakSince(qint64 from) const {
-        QFile f(output);
-        if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
-            return 0;
-        const QByteArray bytes = f.readAll();
-        const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
-        int peak = 0;
-        for (qsizetype i = 0; i < bytes.size() / 2; ++i)
-            peak = std::max(peak, std::abs(int(s[i])));
-        return peak;
-    }
+    int PeakSince(qint64 from) const { return std::max(0, OutputPeakOf(output, from)); }
     qint64 OutputSize() const { return QFileInfo(output).size(); }
 
     QTemporaryDir home;

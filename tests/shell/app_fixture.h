@@ -14,6 +14,7 @@
 #include "playlist/playlist.h"
 #include "playlist/ui/playlist_window.h"
 #include "shell/kestrune_app.h"
+#include "support/audio_files.h"
 #include "support/qt_application.h"
 
 #include <QAction>
@@ -29,28 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void WriteSineWav(const QString& path, double seconds) {
-    const int rate = 44100;
-    const int frames = int(seconds * rate);
-    std::vector<int16_t> pcm(size_t(frames) * 2);
-    for (int i = 0; i < frames; ++i)
-        pcm[size_t(i) * 2] = pcm[size_t(i) * 2 + 1] = int16_t(8000 * std::sin(0.06 * i));
-    const uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    QByteArray h;
-    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
-    h.append("RIFF");
-    u32(36 + dataBytes);
-    h.append("WAVEfmt ");
-    u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
-    h.append("data");
-    u32(dataBytes);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(h);
-    f.write(reinterpret_cast<const char*>(pcm.data()), dataBytes);
-}
-
 bool WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 500 && !done(); ++i)
         QTest::qWait(10);

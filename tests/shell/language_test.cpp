@@ -3,7 +3,9 @@
 // switched while the windows are open, and every caption is read again.
 #include "app/app_path.h"
 #include "app_fixture.h"
+#include "library/ui/library_bands.h"
 #include "library/ui/media_library_window.h"
+#include "library/ui/name_dialog.h"
 #include "options/ui/options_window.h"
 
 #include <QAbstractButton>
@@ -11,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -100,10 +103,14 @@ TEST_F(GermanApplication, NoEnglishCaptionIsLeftInAnyWindow) {
     PlaylistAction("File IDTags")->trigger();
     debug.show();
     app->MediaLibrary()->show();
+    // Made on demand: the name dialog, a removable drive's frame, a CD drive's band.
+    app->MediaLibrary()->NameDialog()->ShowFor("Rename Internal Playlist", "mine");
+    app->MediaLibrary()->bands()->AddDeviceFrame(home.path());
+    app->MediaLibrary()->bands()->AddCDDriveBand("/dev/sr9");
     const struct {
         const char* name;
-    } windows[] = {{"TKestrune"}, {"Playlist"}, {"MediaLibrary"}, {"TEq"},   {"Visualizer"},
-                   {"TOptions"},  {"EditTags"}, {"AddUrl"},       {"TDebug"}};
+    } windows[] = {{"TKestrune"}, {"Playlist"}, {"MediaLibrary"}, {"TEq"},    {"Visualizer"},
+                   {"TOptions"},  {"EditTags"}, {"AddUrl"},       {"TDebug"}, {"NameDialog"}};
     std::map<QString, TCaptions> english;
     for (const auto& w : windows) {
         QWidget* window = TopLevel(w.name);
@@ -125,4 +132,28 @@ TEST_F(GermanApplication, NoEnglishCaptionIsLeftInAnyWindow) {
         left.removeDuplicates();
         EXPECT_TRUE(left.isEmpty()) << w.name << ": " << left.join(" | ").toStdString();
     }
+}
+
+TEST_F(GermanApplication, PlaylistButtonsShowTheirWholeGermanCaptionsAtTheNarrowestWidth) {
+    int german = -1;
+    for (int i = 0; i < dataModule->languages().size(); ++i)
+        if (dataModule->languages()[i].name == "Deutsch")
+            german = i;
+    ASSERT_GT(german, 0);
+    playlist->show();
+    playlist->resize(playlist->minimumWidth(), 200);
+    dataModule->SwitchLanguage(german);
+    QTest::qWait(50);
+    ASSERT_EQ(playlist->findChild<QPushButton*>("btnMisc")->text(), "Verschiedenes");
+    const QStringList names = {"btnAdd", "btnRemove", "btnSelect", "btnMisc", "btnList"};
+    for (const QString& name : names) {
+        auto* b = playlist->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        // The caption, its 2-pixel padding each side and the frame fit the button.
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 6, b->width())
+            << b->text().toStdString() << " in " << b->width() << " pixels";
+    }
+    const auto* counter = playlist->findChild<QLabel*>("lblCounter");
+    EXPECT_LE(QFontMetrics(counter->font()).horizontalAdvance(counter->text()), counter->width())
+        << counter->text().toStdString();
 }

@@ -117,13 +117,17 @@ TLibraryBandPanel::TLibraryBandPanel(QWidget* parent) : QScrollArea(parent) {
 }
 
 TLibraryBand* TLibraryBandPanel::AddCDDriveBand(const QString& root) {
-    auto* cd = new TLibraryBand(QStringLiteral("CDBand%1").arg(m_cdBands.size()),
-                                Msg("SCDRecorder") + QStringLiteral(" (") + root + u')', widget());
+    const auto caption = [root] { return Msg("SCDRecorder") + QStringLiteral(" (") + root + u')'; };
+    auto* cd =
+        new TLibraryBand(QStringLiteral("CDBand%1").arg(m_cdBands.size()), caption(), widget());
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, cd,
+            [cd, caption] { cd->HeaderButton()->setText(caption()); });
     cd->SetDriveRoot(root);
     cd->SetExpandedHeight(HeaderHeight);
     cd->SetCollapsible(false);
-    cd->setToolTip(SectionText(
-        "MediaLib", "Click to read the audio CD in this drive and choose it for burning."));
+    LangEnglish(cd, "MediaLib",
+                "Click to read the audio CD in this drive and choose it for burning.",
+                TLangRole::ToolTip);
     m_layout->insertWidget(m_layout->count() - 1, cd); // before the closing stretch
     m_cdBands.append(cd);
     connect(cd, &TLibraryBand::headerClicked, this, [this, cd] {

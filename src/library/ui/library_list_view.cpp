@@ -9,20 +9,13 @@
 #include "playlist/display_tag.h"
 
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QUrl>
 
 namespace {
-// A pass over the same rows is asked again only after this long.
-constexpr int RepeatPassMs = 2000;
 // The order of the column menu's check items.
 constexpr int kMenuOrder[LibraryColumnCount] = {
     ColIndex,  ColArtist,   ColTitle,    ColAlbum,    ColGenre, ColYear,    ColFileExt,
@@ -30,7 +23,7 @@ constexpr int kMenuOrder[LibraryColumnCount] = {
 } // namespace
 
 TLibraryListView::TLibraryListView(TLibrary* library, QWidget* parent)
-    : QTreeView(parent), m_library(library) {
+    : TLibraryListViewBase(library, parent) {
     setObjectName(QStringLiteral("LvPlaylist"));
     m_model = new TLibraryTableModel(library, this);
     m_delegate = new TLibraryRowDelegate(library, ItemHeight, this);
@@ -40,12 +33,7 @@ TLibraryListView::TLibraryListView(TLibrary* library, QWidget* parent)
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::black);
     pal.setColor(QPalette::Text, QColor(220, 220, 220));
@@ -71,21 +59,8 @@ TLibraryListView::TLibraryListView(TLibrary* library, QWidget* parent)
     });
     ApplyLayout(TLibraryColumnLayout::Designed());
 
-    m_tagTimer.setSingleShot(true);
-    m_tagTimer.setInterval(0);
-    connect(&m_tagTimer, &QTimer::timeout, this, &TLibraryListView::RunTagPass);
-    m_delegate->OnUnreadRowPainted = [this](int row) {
-        if (row == TopRow() || row == LastVisibleRow())
-            ScheduleTagPass();
-    };
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (m_library->TagReader())
-            m_library->TagReader()->SetTopRow(TopRow());
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this,
-            &TLibraryListView::SyncSelectionFromLibrary);
-    connect(library, &TLibrary::selectionReset, this, &TLibraryListView::SyncSelectionFromLibrary);
-    m_lastPass.start();
+    m_delegate->OnUnreadRowPainted = [this](int row) { UnreadRowPainted(row); };
+    WatchList();
 }
 
 // ------------------------------------------------------------ columns
@@ -172,83 +147,14 @@ void TLibraryListView::RefreshColumnMenu() {
 
 // ------------------------------------------------------------ rows
 
-int TLibraryListView::TopRow() const {
-    const QModelIndex top = indexAt(QPoint(1, 1));
-    return top.isValid() ? top.row() : (m_model->rowCount() > 0 ? 0 : -1);
-}
-
-int TLibraryListView::LastVisibleRow() const {
-    const int top = TopRow();
-    if (top < 0)
-        return -1;
-    const int partly = (viewport()->height() + ItemHeight - 2) / ItemHeight;
-    return qMin(top + partly - 1, m_model->rowCount() - 1);
-}
-
-void TLibraryListView::ScheduleTagPass() {
-    if (!m_tagTimer.isActive())
-        m_tagTimer.start();
-}
-
-void TLibraryListView::RunTagPass() {
-    const int count = m_model->rowCount();
-    const int top = TopRow();
-    if (top < 0 || count == 0 || m_library->LibraryBusy())
-        return;
-    const int last = qMin(LastVisibleRow() + 2, count - 1);
-    const bool same =
-        top == m_lastTop && last == m_lastLast && m_library->Generation() == m_lastGeneration;
-    if (same && m_lastPass.elapsed() < RepeatPassMs)
-        return;
-    m_lastTop = top;
-    m_lastLast = last;
-    m_lastGeneration = m_library->Generation();
-    m_lastPass.restart();
-    m_library->RequestTagRead(top, last, top);
-}
-
-void TLibraryListView::SyncSelectionFromLibrary() {
-    m_syncing = true;
-    QItemSelection selection;
-    const int n = m_model->rowCount();
-    const int lastColumn = LibraryColumnCount - 1;
-    for (int i = 0; i < n;) {
-        if (!m_library->IsSelected(i)) {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j + 1 < n && m_library->IsSelected(j + 1))
-            ++j;
-        selection.select(m_model->index(i, 0), m_model->index(j, lastColumn));
-        i = j + 1;
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    m_syncing = false;
-    viewport()->update();
-}
-
 void TLibraryListView::SelectAndShow(int row) {
-    m_library->SelectOnly(row);
+    m_list->SelectOnly(row);
     if (row < 0)
         return;
     m_syncing = true;
     selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
     m_syncing = false;
     scrollTo(m_model->index(row, 0));
-}
-
-void TLibraryListView::selectionChanged(const QItemSelection& selected,
-                                        const QItemSelection& deselected) {
-    QTreeView::selectionChanged(selected, deselected);
-    if (m_syncing)
-        return;
-    for (const QItemSelectionRange& r : deselected)
-        for (int i = r.top(); i <= r.bottom(); ++i)
-            m_library->SetSelected(i, false);
-    for (const QItemSelectionRange& r : selected)
-        for (int i = r.top(); i <= r.bottom(); ++i)
-            m_library->SetSelected(i, true);
 }
 
 void TLibraryListView::paintEvent(QPaintEvent* e) {
@@ -278,7 +184,7 @@ void TLibraryListView::keyPressEvent(QKeyEvent* e) {
             OnPlayRow(currentIndex().row());
         return;
     case Qt::Key_Delete:
-        m_library->RemoveLibraryEntries(false);
+        m_list->RemoveLibraryEntries(false);
         return;
     default:
         QTreeView::keyPressEvent(e);
@@ -287,26 +193,4 @@ void TLibraryListView::keyPressEvent(QKeyEvent* e) {
 
 void TLibraryListView::contextMenuEvent(QContextMenuEvent* e) {
     Q_EMIT contextMenuAt(e->globalPos());
-}
-
-void TLibraryListView::dragEnterEvent(QDragEnterEvent* e) {
-    if (e->mimeData()->hasUrls())
-        e->acceptProposedAction();
-}
-
-void TLibraryListView::dragMoveEvent(QDragMoveEvent* e) {
-    if (e->mimeData()->hasUrls())
-        e->acceptProposedAction();
-}
-
-void TLibraryListView::dropEvent(QDropEvent* e) {
-    QStringList names;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            names << url.toLocalFile();
-    if (names.isEmpty())
-        return;
-    e->acceptProposedAction();
-    // Added after the drop returns: a folder scan lets events run.
-    QTimer::singleShot(0, this, [library = m_library, names] { library->AddDroppedNames(names); });
 }

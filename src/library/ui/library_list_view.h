@@ -5,20 +5,21 @@
 // is asked for the unread rows on screen.
 #pragma once
 
+#include "library/library.h"
 #include "library/library_columns.h"
+#include "playlist/ui/entry_list_view.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
 
 class QMenu;
-class TLibrary;
 class TLibraryTableModel;
 class TLibraryRowDelegate;
 
-class TLibraryListView : public QTreeView {
+using TLibraryListViewBase = TEntryListView<QTreeView, TLibrary>;
+
+class TLibraryListView : public TLibraryListViewBase {
     Q_OBJECT
 public:
     static constexpr int ItemHeight = 30;
@@ -30,10 +31,6 @@ public:
     TLibraryColumnLayout CurrentLayout() const;
     void SetColumnVisible(int column, bool visible);
 
-    int TopRow() const;
-    int LastVisibleRow() const;
-    void SyncSelectionFromLibrary();
-    void ScheduleTagPass();
     void SelectAndShow(int row); // the only selected row, scrolled into view
 
     std::function<void(int row)> OnPlayRow;
@@ -47,27 +44,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void dragMoveEvent(QDragMoveEvent* e) override;
-    void dropEvent(QDropEvent* e) override;
-    void selectionChanged(const QItemSelection& selected,
-                          const QItemSelection& deselected) override;
+    int RowHeight() const override { return ItemHeight; }
+    bool ListBusy() const override { return m_list->LibraryBusy(); }
 
 private:
     void BuildColumnMenu();
     void RefreshColumnMenu();
     void FitColumn(int column);
-    void RunTagPass();
 
-    TLibrary* m_library;
     TLibraryTableModel* m_model;
     TLibraryRowDelegate* m_delegate;
     QMenu* m_columnMenu = nullptr;
     QAction* m_columnChecks[LibraryColumnCount] = {};
     int m_menuColumn = -1;
-    QTimer m_tagTimer;
-    bool m_syncing = false;
-    int m_lastTop = -1, m_lastLast = -1;
-    quint64 m_lastGeneration = 0;
-    QElapsedTimer m_lastPass;
 };

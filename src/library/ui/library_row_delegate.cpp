@@ -5,7 +5,7 @@
 #include <QPainter>
 
 TLibraryRowDelegate::TLibraryRowDelegate(TLibrary* library, int itemHeight, QObject* parent)
-    : QStyledItemDelegate(parent), m_library(library), m_itemHeight(itemHeight) {}
+    : TEntryRowDelegate(parent), m_library(library), m_itemHeight(itemHeight) {}
 
 QSize TLibraryRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
@@ -17,16 +17,14 @@ void TLibraryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const TPlaylistEntry* e = m_library->EntryAt(index.row());
     if (!e)
         return;
-    if (index.column() == 0 && !e->TagsRead && !m_library->LibraryBusy() && OnUnreadRowPainted)
-        OnUnreadRowPainted(index.row());
+    if (index.column() == 0)
+        NoteRowPainted(*e, m_library->LibraryBusy(), index.row());
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const bool selected = opt.state & QStyle::State_Selected;
+    const TRowColours colours = PlainRowColours(opt.palette, opt.state & QStyle::State_Selected);
     p->save();
-    p->fillRect(opt.rect, selected ? opt.palette.color(QPalette::Highlight)
-                                   : opt.palette.color(QPalette::Base));
-    p->setPen(selected ? opt.palette.color(QPalette::HighlightedText)
-                       : opt.palette.color(QPalette::Text));
+    p->fillRect(opt.rect, colours.background);
+    p->setPen(colours.text);
     const QRect text = opt.rect.adjusted(4, 0, -4, 0);
     p->drawText(text, opt.displayAlignment.toInt(),
                 opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, text.width()));

@@ -2,13 +2,11 @@
 // black list, with vertical grid lines, and notices unread rows being painted.
 #pragma once
 
-#include <QStyledItemDelegate>
-
-#include <functional>
+#include "playlist/ui/entry_row_delegate.h"
 
 class TLibrary;
 
-class TLibraryRowDelegate : public QStyledItemDelegate {
+class TLibraryRowDelegate : public TEntryRowDelegate {
     Q_OBJECT
 public:
     TLibraryRowDelegate(TLibrary* library, int itemHeight, QObject* parent = nullptr);
@@ -16,8 +14,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    std::function<void(int row)> OnUnreadRowPainted;
 
 private:
     TLibrary* m_library;

@@ -506,7 +506,7 @@ TNameDialog* TMediaLibrary::NameDialog() {
 void TMediaLibrary::SaveToInternalPlaylist() {
     TNameDialog* dialog = NameDialog();
     dialog->Accept = [this](const QString& name) { return SaveInternalPlaylist(name); };
-    dialog->ShowFor(SectionText("MediaLib", "Save Media Library"), QString());
+    dialog->ShowFor("Save Media Library", QString());
 }
 
 QString TMediaLibrary::SaveInternalPlaylist(const QString& name) {
@@ -553,7 +553,7 @@ TPlaylistBtn* TMediaLibrary::AddSavedPlaylistButton(const QString& name, const Q
         dialog->Accept = [this](const QString& newName) {
             return RenameInternalPlaylist(m_renaming, newName);
         };
-        dialog->ShowFor(SectionText("MediaLib", "Rename Internal Playlist"), button->Name());
+        dialog->ShowFor("Rename Internal Playlist", button->Name());
     });
     return b;
 }

@@ -1,5 +1,5 @@
 #include "library/ui/name_dialog.h"
-#include "app/language.h"
+#include "app/ui/lang_labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,18 +11,18 @@ TNameDialog::TNameDialog(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_owner(owner) {
     setObjectName(QStringLiteral("NameDialog"));
-    setWindowTitle(SectionText("MediaLib", "Save Media Library"));
+    LangEnglish(this, "MediaLib", "Save Media Library", TLangRole::Title);
     setMinimumSize(400, 84);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    m_caption = new QLabel(SectionText("MediaLib", "Save Media Library"), this);
-    auto* hide = new QPushButton(SectionText("MediaLib", "Hide"), this);
+    m_caption = LangEnglish(new QLabel(this), "MediaLib", "Save Media Library");
+    auto* hide = LangEnglish(new QPushButton(this), "MediaLib", "Hide");
     hide->setObjectName(QStringLiteral("btnHide"));
     top->addWidget(m_caption, 1);
     top->addWidget(hide);
     layout->addLayout(top);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(SectionText("MediaLib", "Internal playlist name :"), this));
+    row->addWidget(LangEnglish(new QLabel(this), "MediaLib", "Internal playlist name :"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("EditName"));
     row->addWidget(m_edit, 1);
@@ -34,9 +34,9 @@ TNameDialog::TNameDialog(QWidget* owner)
     m_problem->hide();
     layout->addWidget(m_problem);
     auto* buttons = new QHBoxLayout;
-    m_save = new QPushButton(SectionText("MediaLib", "Save"), this);
+    m_save = LangEnglish(new QPushButton(this), "MediaLib", "Save");
     m_save->setObjectName(QStringLiteral("btnSave"));
-    auto* cancel = new QPushButton(SectionText("MediaLib", "Cancel"), this);
+    auto* cancel = LangEnglish(new QPushButton(this), "MediaLib", "Cancel");
     cancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addStretch(1);
     buttons->addWidget(m_save);
@@ -48,9 +48,9 @@ TNameDialog::TNameDialog(QWidget* owner)
     connect(hide, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-void TNameDialog::ShowFor(const QString& title, const QString& initialName) {
-    m_caption->setText(title);
-    setWindowTitle(title);
+void TNameDialog::ShowFor(const char* englishTitle, const QString& initialName) {
+    LangEnglish(m_caption, "MediaLib", englishTitle);
+    LangEnglish(this, "MediaLib", englishTitle, TLangRole::Title);
     m_edit->setText(initialName);
     m_problem->hide();
     adjustSize();

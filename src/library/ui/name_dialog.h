@@ -20,7 +20,8 @@ public:
     // Returns the reason a name was refused, or empty when it was used.
     std::function<QString(const QString& name)> Accept;
 
-    void ShowFor(const QString& title, const QString& initialName);
+    // `englishTitle` is the caption's English default; it follows the language.
+    void ShowFor(const char* englishTitle, const QString& initialName);
     void SaveClick();
     QLineEdit* EditName() const { return m_edit; }
     QLabel* Problem() const { return m_problem; }

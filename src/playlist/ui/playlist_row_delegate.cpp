@@ -15,7 +15,7 @@ constexpr int LengthReserve = 110; // room kept for the length in full-path rows
 } // namespace
 
 TPlaylistRowDelegate::TPlaylistRowDelegate(TPlaylist* list, QObject* parent)
-    : QStyledItemDelegate(parent), m_list(list) {}
+    : TEntryRowDelegate(parent), m_list(list) {}
 
 QSize TPlaylistRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return QSize(100, qMax(BaseItemHeight, option.fontMetrics.height() + 2));
@@ -27,25 +27,20 @@ void TPlaylistRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const TPlaylistEntry* e = m_list->EntryAt(row);
     if (!e)
         return;
-    if (!e->TagsRead && !m_list->Busy() && OnUnreadRowPainted)
-        OnUnreadRowPainted(row);
+    NoteRowPainted(*e, m_list->Busy(), row);
 
     const TSkin& skin = TSkin::Current();
     const QPalette& pal = option.palette;
     const bool selected = option.state & QStyle::State_Selected;
     const bool current = row == m_list->CurrentIndex();
     const bool focused = option.state & QStyle::State_HasFocus;
-    QColor background = pal.color(QPalette::Base);
-    QColor text = pal.color(QPalette::Text);
+    auto [background, text] = PlainRowColours(pal, selected && !current);
     if (current) {
         background = skin.Colour(QStringLiteral("Accent2"), pal.color(QPalette::Highlight));
         if (selected)
             background = background.darker(115);
         text = focused ? pal.color(QPalette::HighlightedText)
                        : skin.Colour(QStringLiteral("HighlightedText"), Qt::white);
-    } else if (selected) {
-        background = pal.color(QPalette::Highlight);
-        text = pal.color(QPalette::HighlightedText);
     }
     p->save();
     p->fillRect(option.rect, background);

@@ -3,13 +3,11 @@
 // the skin's own shade.
 #pragma once
 
-#include <QStyledItemDelegate>
-
-#include <functional>
+#include "playlist/ui/entry_row_delegate.h"
 
 class TPlaylist;
 
-class TPlaylistRowDelegate : public QStyledItemDelegate {
+class TPlaylistRowDelegate : public TEntryRowDelegate {
     Q_OBJECT
 public:
     explicit TPlaylistRowDelegate(TPlaylist* list, QObject* parent = nullptr);
@@ -17,9 +15,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // Called while painting a row whose tags are unread (the view starts a pass).
-    std::function<void(int row)> OnUnreadRowPainted;
 
 private:
     TPlaylist* m_list;

@@ -30,6 +30,8 @@
 #include <QSizeGrip>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 namespace {
 constexpr int MinWidth = 400;
 constexpr int MinHeight = 170;
@@ -60,12 +62,12 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
     layout->addWidget(m_view, 1);
     m_addingBox = new TAddingBox(m_view);
 
-    auto* bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("Panel"));
-    auto* bar = new QHBoxLayout(bottom);
+    m_bottom = new QWidget(this);
+    m_bottom->setObjectName(QStringLiteral("Panel"));
+    auto* bar = m_bar = new QHBoxLayout(m_bottom);
     bar->setContentsMargins(2, 2, 0, 0);
     bar->setSpacing(2);
-    layout->addWidget(bottom);
+    layout->addWidget(m_bottom);
     BuildMenus();
     for (QPushButton* b : m_menuButtons) {
         // The buttons share what the counter leaves; the counter is never cut.
@@ -73,17 +75,17 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
         b->setMinimumWidth(32);
         // Five captions share a 400-pixel window: keep the skin's look, drop its wide padding.
         b->setStyleSheet(QStringLiteral("padding: 3px 2px;"));
-        // Each takes a share of the room in proportion to its caption.
-        bar->addWidget(b, b->fontMetrics().horizontalAdvance(b->text()) + 8);
+        bar->addWidget(b, 1); // shares are set by FitBottomBar
     }
-    m_counter = new QLabel(QStringLiteral("00000 ") + MsgOf() + QStringLiteral(" 00000"), bottom);
-    m_counter->setMinimumWidth(m_counter->sizeHint().width() + 8);
+    m_counter = new QLabel(QStringLiteral("00000 ") + MsgOf() + QStringLiteral(" 00000"), m_bottom);
     m_counter->setAlignment(Qt::AlignCenter);
     m_counter->setObjectName(QStringLiteral("lblCounter"));
     m_counter->setCursor(Qt::PointingHandCursor);
     m_counter->installEventFilter(this);
     bar->addWidget(m_counter);
-    bar->addWidget(new QSizeGrip(bottom), 0, Qt::AlignBottom | Qt::AlignRight);
+    bar->addWidget(new QSizeGrip(m_bottom), 0, Qt::AlignBottom | Qt::AlignRight);
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
+            &TPlaylistWindow::LanguageChanged);
 
     connect(m_view, &TPlaylistListView::contextMenuAt, this, &TPlaylistWindow::ShowContextMenu);
     connect(m_list, &TPlaylist::batchBegun, this, [this] { m_view->setUpdatesEnabled(false); });
@@ -104,6 +106,7 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
 
     ReadSettings();
     RefreshChecks();
+    FitBottomBar();
 }
 
 TPlaylistWindow::~TPlaylistWindow() {
@@ -326,8 +329,46 @@ void TPlaylistWindow::UpdateCounter() {
 }
 
 void TPlaylistWindow::LanguageChanged() {
+    RelabelAll(this); // before the captions are measured
     UpdateCounter();
-    RelabelAll(this);
+    FitBottomBar();
+}
+
+void TPlaylistWindow::FitBottomBar() {
+    // The captions change with the language; the counter keeps room for its
+    // widest text, each button gets a share in proportion to its caption, and
+    // the buttons take a smaller font while their captions would be cut.
+    const QFontMetrics counterMetrics(m_counter->font());
+    m_counter->setMinimumWidth(counterMetrics.horizontalAdvance(QStringLiteral("00000 ") + MsgOf() +
+                                                                QStringLiteral(" 00000")) +
+                               8);
+    // Measured from the window's width: the bar is not laid out before the window is shown.
+    const QMargins outer = layout()->contentsMargins();
+    const QMargins inner = m_bar->contentsMargins();
+    const int room = width() - outer.left() - outer.right() - inner.left() - inner.right() -
+                     m_counter->minimumWidth() -
+                     m_bottom->findChild<QSizeGrip*>()->sizeHint().width() -
+                     m_bar->spacing() * int(m_menuButtons.size() + 1);
+    constexpr int Padding = 10; // the button's frame and its 2-pixel padding each side
+    constexpr qreal SmallestPoint = 6;
+    QFont font = this->font();
+    const auto widthsAt = [this](const QFont& f) {
+        const QFontMetrics metrics(f);
+        QList<int> widths;
+        for (QPushButton* b : m_menuButtons)
+            widths << metrics.horizontalAdvance(b->text()) + Padding;
+        return widths;
+    };
+    QList<int> widths = widthsAt(font);
+    const auto total = [](const QList<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+    while (total(widths) > room && font.pointSizeF() - 0.5 >= SmallestPoint) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        widths = widthsAt(font);
+    }
+    for (qsizetype i = 0; i < m_menuButtons.size(); ++i) {
+        m_menuButtons[i]->setFont(font);
+        m_bar->setStretchFactor(m_menuButtons[i], widths[i]);
+    }
 }
 
 bool TPlaylistWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -346,6 +387,7 @@ void TPlaylistWindow::ShowContextMenu(const QPoint& globalPos) {
 
 void TPlaylistWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    FitBottomBar();
     m_addingBox->CenterOverParent();
     PlaceSearchBar();
 }

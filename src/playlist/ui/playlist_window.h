@@ -18,6 +18,7 @@
 #include <functional>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -82,12 +83,15 @@ private:
     void RefreshChecks();
     QStringList SelectedFiles() const;
     void PlaceSearchBar();
+    void FitBottomBar();
 
     QString m_settingsFile;
     TPlaylist* m_list;
     TTitleBar* m_title;
     TPlaylistListView* m_view;
     TAddingBox* m_addingBox;
+    QWidget* m_bottom;
+    QHBoxLayout* m_bar;
     QLabel* m_counter;
     QTimer m_counterTimer;
     QWidget* m_searchBar = nullptr;
