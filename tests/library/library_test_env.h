@@ -6,6 +6,7 @@
 #include "app/media_catalogue.h"
 #include "playlist/playlist_entry.h"
 #include "playlist/playlist_files.h"
+#include "support/test_folder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -20,30 +21,14 @@
 #include <utility>
 #include <vector>
 
-class LibraryHome {
+// The folder is the program's home (KESTRUNE_HOME) while the test runs.
+class LibraryHome : public TTestFolder {
 public:
     LibraryHome() {
-        qputenv("KESTRUNE_HOME", m_dir.path().toUtf8());
+        qputenv("KESTRUNE_HOME", path().chopped(1).toUtf8());
         ResetApplicationPath();
         BuildCatalogue();
     }
-    QString path(const QString& rel = {}) const { return m_dir.path() + u'/' + rel; }
-    QString write(const QString& rel, const QByteArray& bytes = "x") const {
-        const QString p = path(rel);
-        QDir().mkpath(p.left(p.lastIndexOf(u'/')));
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return p;
-    }
-    QByteArray read(const QString& rel) const {
-        QFile f(path(rel));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 // An entry with every field set to something recognisable, flags included.

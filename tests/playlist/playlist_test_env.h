@@ -4,6 +4,7 @@
 
 #include "app/app_path.h"
 #include "app/media_catalogue.h"
+#include "support/test_folder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -29,24 +30,7 @@ inline void EnsureTestApplication() {
 }
 
 // A temporary folder with helpers to make files in it.
-class TempTree {
+class TempTree : public TTestFolder {
 public:
     TempTree() { EnsureTestApplication(); }
-    QString path(const QString& rel = {}) const { return m_dir.path() + u'/' + rel; }
-    QString write(const QString& rel, const QByteArray& bytes = "x") const {
-        const QString p = path(rel);
-        QDir().mkpath(p.left(p.lastIndexOf(u'/')));
-        QFile f(p);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return p;
-    }
-    QByteArray read(const QString& rel) const {
-        QFile f(path(rel));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-
-private:
-    QTemporaryDir m_dir;
 };
