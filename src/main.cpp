@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 QString VersionText() {
@@ -74,9 +75,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Kestrune: the running instance did not take the names.\n");
         return 1;
     }
-    // The Browser tab's web view (loaded later, on first use) shares the GL
-    // contexts; this must be set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: it makes the application object
+    // create an OpenGL context at once, which loads the GL driver (with a
+    // software renderer, tens of MB and a good part of the start-up). The
+    // Browser tab's web view, loaded on first use, sets up its shared context
+    // itself when it is loaded.
     QApplication app(argc, argv);
     TMySingleInst singleInst(SingleInstanceServerName(appPath));
     if (!singleInst.Listen())
@@ -103,6 +106,10 @@ int main(int argc, char** argv) {
     QObject::connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, &app,
                      [] { BuildCatalogue(); });
     LogTime("Filters & version", step);
+
+    // Every window reads its section as it is created: config.ini is read
+    // once for all of them (and what they write is written once, at step 11).
+    std::optional<TIniBatch> settingsBatch(std::in_place, ConfigFileName());
 
     // 7. Language and skin.
     step.restart();
@@ -160,6 +167,7 @@ int main(int argc, char** argv) {
         setMiniMode(TIniFile(ConfigFileName()).ReadBool("MiniGeneral", "MiniMode", false), true);
 
     // 11.
+    settingsBatch.reset();
     splash.reset();
     LogTime("Total", total);
 

@@ -1,6 +1,7 @@
 #include "playlist/playlist_entry.h"
 
 #include "app/media_catalogue.h"
+#include "playlist/entry_pool.h"
 
 #include <QtEndian>
 
@@ -8,10 +9,46 @@
 #include <cstring>
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PoolRecords = false; // the sanitizer watches each record on the heap
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PoolRecords = false;
+#else
+constexpr bool PoolRecords = true;
+#endif
+#else
+constexpr bool PoolRecords = true;
+#endif
+
+TEntryPool& Pool() {
+    // Never destroyed: records held by static objects may be freed after main.
+    static TEntryPool* pool = new TEntryPool(sizeof(TPlaylistEntry));
+    return *pool;
+}
+
 bool IsLittleEndianHost() {
     return QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 }
 } // namespace
+
+void* TPlaylistEntry::operator new(std::size_t size) {
+    if (!PoolRecords || size != sizeof(TPlaylistEntry))
+        return ::operator new(size);
+    return Pool().Take();
+}
+
+void TPlaylistEntry::operator delete(void* p, std::size_t size) noexcept {
+    if (!PoolRecords || size != sizeof(TPlaylistEntry))
+        ::operator delete(p);
+    else
+        Pool().Give(p);
+}
+
+void TPlaylistEntry::ReserveRecords(std::size_t count) {
+    if (PoolRecords)
+        Pool().Reserve(count);
+}
 
 uint64_t TPlaylistEntry::NextSerial() {
     static std::atomic<uint64_t> next{1};

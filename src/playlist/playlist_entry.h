@@ -75,6 +75,12 @@ struct TPlaylistEntry : TPlaylistRecord {
     }
 
     static uint64_t NextSerial();
+
+    // Records live in a pool of equal slots (see entry_pool.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // Makes room for `count` more records at once (a long list about to be loaded).
+    static void ReserveRecords(std::size_t count);
 };
 
 static_assert(sizeof(TPlaylistRecord) == 580);

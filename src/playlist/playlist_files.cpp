@@ -184,6 +184,10 @@ TPlaylistParse LoadKvlFile(const QString& path, const QString& folder) {
     const QHash<qsizetype, QString> whole = ParseKvlLongNames(longNames);
     const qint64 body = std::max<qint64>(0, file.size() - KvlHeader.size());
     result.items.reserve(size_t(body / TPlaylistEntry::RecordSize));
+    // Room for every record in one block (a damaged size asks for no more than a
+    // million up front; further records still find room one block at a time).
+    TPlaylistEntry::ReserveRecords(
+        std::min<size_t>(size_t(body / TPlaylistEntry::RecordSize), size_t(1) << 20));
     constexpr qsizetype SliceRecords = 1024;
     QByteArray slice(SliceRecords * TPlaylistEntry::RecordSize, Qt::Uninitialized);
     qsizetype first = 0, held = 0;

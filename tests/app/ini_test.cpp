@@ -1,4 +1,5 @@
 #include "app/ini_document.h"
+#include "app/safe_file.h"
 #include "app/settings.h"
 
 #include <QDir>
@@ -217,6 +218,86 @@ TEST_F(IniFileTest, WritesReplaceTheFileWholeAndOnlyWhenSomethingChanged) {
     ASSERT_TRUE(ini.WriteInteger("Playback", "Volume", 41));
     EXPECT_NE(inode(), first) << "a change goes to a new file renamed over the old";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
+}
+
+// The close: every window writes its section inside one batch. The file must
+// end up byte for byte as the single writes would leave it, written once.
+TEST_F(IniFileTest, BatchWritesTheSameBytesOnce) {
+    const auto writeAll = [](TIniFile& ini) {
+        ini.WriteBool("MiniGeneral", "MiniMode", false);
+        ini.WriteBool("EQGen", "Visible", true);
+        ini.WriteInteger("general", "top", 120);
+        ini.WriteString("Playlist", "Format", "1");
+        ini.WriteInteger("Playback", "Volume", 55);
+        ini.DeleteKey("Playback", "Balance");
+        ini.EraseSection("Old");
+        ini.WriteInteger("Playback", "Volume", 56);
+        ini.WriteFloat("VisGen", "Ratio", 1.5);
+    };
+    const QByteArray starts[] = {
+        {}, // no file yet
+        "[General]\r\nTop=5\r\nUnknown=keep\r\n[Old]\r\nx=1\r\n",
+        "\xEF\xBB\xBF[playback]\nBalance=3\nVolume=82\n",
+        "\x1b junk line\n[General]\nTop=120\n", // junk: kept aside before the rewrite
+    };
+    for (const QByteArray& start : starts) {
+        SCOPED_TRACE(start.toStdString());
+        QFile::remove(name);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        if (!start.isEmpty())
+            WriteRaw(start);
+        TIniFile single(name);
+        writeAll(single);
+        const QByteArray expected = ReadRaw();
+        const QStringList expectedFiles = QDir(dir.path()).entryList(QDir::Files);
+
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        if (!start.isEmpty())
+            WriteRaw(start);
+        int writes = 0;
+        SetFileWriteFault([&](const QString& path) {
+            writes += path == name;
+            return false;
+        });
+        {
+            TIniBatch batch(name);
+            TIniFile ini(name);
+            writeAll(ini);
+            EXPECT_EQ(ini.ReadInteger("PLAYBACK", "volume", 0), 56) << "reads see the batch";
+            EXPECT_EQ(ReadRaw(), start) << "nothing reaches the file before the batch ends";
+            EXPECT_EQ(writes, 0);
+        }
+        SetFileWriteFault({});
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(ReadRaw(), expected);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), expectedFiles);
+    }
+}
+
+TEST_F(IniFileTest, BatchLeavesTheOldFileWhenItsWriteFailsOrNothingChanged) {
+    WriteRaw("[Playback]\nVolume=10\n");
+    {
+        TIniBatch outer(name);
+        {
+            TIniBatch inner(name);
+            TIniFile(name).WriteInteger("Playback", "Volume", 20);
+        }
+        EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=10\n") << "an inner batch does not write";
+        SetFileWriteFault([&](const QString& path) { return path == name; }); // disk full
+    }
+    SetFileWriteFault({});
+    EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=10\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
+
+    // Reads alone never create a missing file.
+    const QString other = dir.path() + "/other.ini";
+    {
+        TIniBatch batch(other);
+        EXPECT_EQ(TIniFile(other).ReadInteger("A", "b", 7), 7);
+    }
+    EXPECT_FALSE(QFile::exists(other));
 }
 
 TEST_F(IniFileTest, WriteIntoMissingFolderFailsQuietly) {

@@ -608,6 +608,9 @@ void TMain::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // Every window writes its section as it closes: config.ini is written
+    // once, when the last of them is done.
+    TIniBatch settingsBatch(ConfigFileName());
     m_closing = true;
     m_marqueeTimer->stop();
     m_player->Shutdown();

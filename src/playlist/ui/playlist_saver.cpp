@@ -27,8 +27,7 @@ TPlaylistSaver::TPlaylistSaver(QWidget* parent)
 
 void TPlaylistSaver::SetInfo(const QString& text) {
     m_info->setText(text);
-    if (isVisible())
-        repaint();
+    RepaintNow();
 }
 
 void TPlaylistSaver::SetPercent(int percent) {
@@ -36,8 +35,23 @@ void TPlaylistSaver::SetPercent(int percent) {
     if (percent == m_gauge->value())
         return;
     m_gauge->setValue(percent);
-    if (isVisible())
-        repaint();
+    if (percent == 0 || percent == 100)
+        RepaintNow();
+    else
+        RepaintSoon();
+}
+
+void TPlaylistSaver::RepaintNow() {
+    if (!isVisible())
+        return;
+    repaint();
+    m_lastPaint.start();
+}
+
+void TPlaylistSaver::RepaintSoon() {
+    constexpr qint64 FrameMs = 16;
+    if (!m_lastPaint.isValid() || m_lastPaint.elapsed() >= FrameMs)
+        RepaintNow();
 }
 
 QString TPlaylistSaver::Info() const {

@@ -1,9 +1,11 @@
 // TPlaylistSaver: the small progress form shown while a long list is saved
 // and freed at close ("Saving Playlist...", "Flushing Playlist..."). The
-// close runs on the GUI thread, so the form repaints itself on each change
-// instead of waiting for the event loop.
+// close runs on the GUI thread, so the form repaints itself as it changes
+// instead of waiting for the event loop (at most once a frame: a long list
+// moves the gauge far more often than a screen can show).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -20,6 +22,10 @@ public:
     int Percent() const;
 
 private:
+    void RepaintNow();
+    void RepaintSoon();
+
     QLabel* m_info;
+    QElapsedTimer m_lastPaint;
     QProgressBar* m_gauge;
 };
