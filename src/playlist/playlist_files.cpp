@@ -238,9 +238,15 @@ QList<QByteArrayView> SplitLines(const QByteArray& data) {
 
 namespace {
 
-// The [Playlist] section as key (lower case) → value.
-QHash<QString, QString> ReadPlsSection(const QByteArray& data) {
+// The [Playlist] section as key (lower case) → value (the first of equal
+// keys), and the keys in file order.
+struct TPlsSection {
     QHash<QString, QString> values;
+    QList<QPair<QString, QString>> order;
+};
+
+TPlsSection ReadPlsSection(const QByteArray& data) {
+    TPlsSection section;
     bool inSection = false;
     for (const QByteArrayView raw : SplitLines(TextAsUtf8(data))) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -254,26 +260,35 @@ QHash<QString, QString> ReadPlsSection(const QByteArray& data) {
         if (!inSection || eq <= 0)
             continue;
         const QString key = line.left(eq).trimmed().toLower();
-        if (!values.contains(key))
-            values.insert(key, line.mid(eq + 1));
+        if (!section.values.contains(key)) {
+            section.values.insert(key, line.mid(eq + 1));
+            section.order.append({key, line.mid(eq + 1)});
+        }
     }
-    return values;
+    return section;
 }
 
-// The numbers n that carry a File n key, ascending. NumberOfEntries is
-// outside input and is not trusted: a list without it, or with a smaller
-// count, still loads every entry, and a huge count allocates nothing.
-std::vector<int> PlsFileIndices(const QHash<QString, QString>& values) {
-    std::vector<int> present;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (!it.key().startsWith(QLatin1String("file")))
+// The File n keys, as (n, the key's number text), ascending by n. Keys are
+// outside input and not trusted: NumberOfEntries is ignored (a list without
+// it, or with a smaller count, still loads every entry, and a huge count
+// allocates nothing), and of keys naming one n ("File1", "File01") only the
+// first is taken, with the Title and Lenght keys spelt the same way.
+std::vector<std::pair<int, QString>> PlsFileKeys(const QList<QPair<QString, QString>>& order) {
+    std::vector<std::pair<int, QString>> present;
+    for (const auto& [key, value] : order) {
+        if (!key.startsWith(QLatin1String("file")) || value.trimmed().isEmpty())
             continue;
         bool ok = false;
-        const int n = it.key().mid(4).toInt(&ok);
+        const QString number = key.mid(4);
+        const int n = number.toInt(&ok);
         if (ok && n >= 1)
-            present.push_back(n);
+            present.emplace_back(n, number);
     }
-    std::sort(present.begin(), present.end());
+    std::stable_sort(present.begin(), present.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    present.erase(std::unique(present.begin(), present.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  present.end());
     return present;
 }
 
@@ -291,10 +306,12 @@ std::unique_ptr<TPlaylistEntry> MakeEntry(const QString& artist, const QString& 
 
 TPlaylistParse ParsePls(const QByteArray& data, const QString& folder) {
     TPlaylistParse result;
-    const QHash<QString, QString> values = ReadPlsSection(data);
-    for (int i : PlsFileIndices(values)) {
-        const QString num = QString::number(i);
-        const QString name = ResolveRelativePath(folder, values.value(QLatin1String("file") + num));
+    const TPlsSection section = ReadPlsSection(data);
+    const QHash<QString, QString>& values = section.values;
+    for (const auto& fileKey : PlsFileKeys(section.order)) {
+        const QString& num = fileKey.second;
+        const QString name =
+            ResolveRelativePath(folder, values.value(QLatin1String("file") + num).trimmed());
         auto e = MakeEntry(values.value(QLatin1String("artist") + num),
                            values.value(QLatin1String("title") + num), name,
                            values.value(QLatin1String("lenght") + num).trimmed().toInt());
@@ -329,6 +346,8 @@ TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder) {
             if (i + 1 >= lines.size())
                 break; // no name follows the last #EXTINF line
             const QString next = QString::fromUtf8(lines[++i]);
+            if (TrimControls(next).isEmpty())
+                continue; // a blank line names nothing
             result.items.push_back(
                 {MakeEntry(artist, title, ResolveRelativePath(folder, next), length), {}});
         } else if (!line.isEmpty() &&
