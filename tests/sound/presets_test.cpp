@@ -118,3 +118,21 @@ TEST_F(PresetFileTest, MissingKeysReadAsDefaults) {
     EXPECT_EQ(p->bars[0], 0);
     EXPECT_EQ(p->reverb, 0);
 }
+
+// A preset file with lines that cannot be read is kept aside before the
+// first save replaces it; the presets that could be read stay.
+TEST_F(PresetFileTest, DamagedFileIsKeptAsideBeforeASave) {
+    const QByteArray damaged("[EqPresets]\nCount=1\n[Preset1]\nName=Old\nEQ1=3\n\x01\x02garbage\n");
+    {
+        QFile f(fileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    ASSERT_EQ(file.names(), QStringList{"Old"});
+    ASSERT_GE(file.save(Preset("New", 2, 0)), 0);
+    QFile kept(fileName + ".bad");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    EXPECT_EQ(file.names(), (QStringList{"Old", "New"}));
+    EXPECT_FALSE(bytes().contains("garbage"));
+}
