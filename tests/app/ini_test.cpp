@@ -1,4 +1,5 @@
 #include "app/ini_document.h"
+#include "app/safe_file.h"
 #include "app/settings.h"
 
 #include <QDir>
@@ -216,6 +217,18 @@ TEST_F(IniFileTest, WritesReplaceTheFileWholeAndOnlyWhenSomethingChanged) {
     EXPECT_EQ(inode(), first) << "an unchanged value must not rewrite the file";
     ASSERT_TRUE(ini.WriteInteger("Playback", "Volume", 41));
     EXPECT_NE(inode(), first) << "a change goes to a new file renamed over the old";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
+}
+
+// A full disk: the write fails, the old file stays whole and no temporary
+// file is left beside it.
+TEST_F(IniFileTest, FullDiskKeepsTheOldFile) {
+    WriteRaw("[Playback]\nVolume=10\n");
+    SetFileWriteFault([](const QString& p) { return p.endsWith(QLatin1String("config.ini")); });
+    TIniFile ini(name);
+    EXPECT_FALSE(ini.WriteInteger("Playback", "Volume", 50));
+    SetFileWriteFault({});
+    EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=10\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
 }
 

@@ -1,7 +1,9 @@
 // "eqpreset.ini": built-ins, list, load, save, delete and refused names.
+#include "app/safe_file.h"
 #include "app/settings.h"
 #include "sound/eq_presets.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -135,4 +137,16 @@ TEST_F(PresetFileTest, DamagedFileIsKeptAsideBeforeASave) {
     EXPECT_EQ(kept.readAll(), damaged);
     EXPECT_EQ(file.names(), (QStringList{"Old", "New"}));
     EXPECT_FALSE(bytes().contains("garbage"));
+}
+
+// A full disk: the save is refused and the presets file stays as it was.
+TEST_F(PresetFileTest, FullDiskKeepsTheOldFile) {
+    ASSERT_TRUE(file.writeBuiltInsIfMissing());
+    const QByteArray before = bytes();
+    SetFileWriteFault([](const QString& p) { return p.endsWith(QLatin1String("eqpreset.ini")); });
+    EXPECT_EQ(file.save(Preset("Mine", 1, 1)), -1);
+    EXPECT_FALSE(file.remove(0));
+    SetFileWriteFault({});
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"eqpreset.ini"}));
 }
