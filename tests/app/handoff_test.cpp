@@ -195,6 +195,7 @@ TEST_F(HandOff, DamagedPlaylistsNeverHoldUpTheHandOffOrTheClose) {
     EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
 
     Close(first, err);
+    EXPECT_EQ(err.count("Playlist: Wrong playlist format. Cannot load."), 2) << err.toStdString();
     EXPECT_EQ(SavedPlaylist(), QStringList({one, two, three}));
     for (const QString& path : {atStart, handed}) {
         QFile f(path);
