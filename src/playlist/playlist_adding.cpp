@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool IsPlayableName(const QString& name) {
@@ -80,12 +81,19 @@ void TPlaylist::AddFolder(const QString& folderIn) {
         else if (IsPlaylistFile(path))
             LoadPlaylistFile(path);
     };
-    TFileFinder* outer = m_finder;
-    m_finder = &finder;
+    // However the scan ends (a failure inside it included), the list stops
+    // pointing at this finder and the adding box is told.
+    struct TScanScope {
+        TPlaylist& list;
+        TFileFinder* outer;
+        ~TScanScope() {
+            list.m_finder = outer;
+            Q_EMIT list.scanEnded();
+        }
+    };
     Q_EMIT scanStarted(folder);
+    const TScanScope scope{*this, std::exchange(m_finder, &finder)};
     finder.Search();
-    m_finder = outer;
-    Q_EMIT scanEnded();
 }
 
 void TPlaylist::StopScan() {
