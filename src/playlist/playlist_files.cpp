@@ -53,8 +53,9 @@ void AddKvlRecords(TPlaylistParse& result, const char* data, qsizetype count, qs
         auto e = std::make_unique<TPlaylistEntry>();
         e->fromBytes(p, TPlaylistEntry::RecordSize);
         // A long name belongs to this record only when the record holds its
-        // cut start (the names file may be older than the kvl file).
-        if (!whole.isEmpty()) {
+        // cut start, filling the field (the names file may be older than the
+        // kvl file, or not made by us).
+        if (!whole.isEmpty() && e->FileName.len > e->FileName.Capacity - 4) {
             const auto found = whole.constFind(first + i);
             if (found != whole.cend() && found->toUtf8().startsWith(e->FileName.raw()))
                 e->setName(*found);

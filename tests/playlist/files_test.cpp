@@ -412,6 +412,28 @@ TEST_F(PlaylistFiles, LongNamesSurviveEveryFormat) {
     EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("l.kvl.longnames"))));
 }
 
+// A names file that does not fit its kvl file is ignored where it does not
+// fit: a short record keeps its own name, and garbage lines give nothing.
+TEST_F(PlaylistFiles, HostileLongNamesFilesChangeNoShortName) {
+    TPlaylist::Entries entries;
+    entries.push_back(TPlaylistEntry::FromFileName(QStringLiteral("/m/a.mp3")));
+    const QByteArray kvl = BuildKvl(entries);
+    const QByteArray header = KvlLongNamesHeader;
+    const QByteArray cases[] = {
+        header + "0\t/m/a.mp3.somewhere/else.mp3\n",
+        header + "-1\t/x\n99999999999999999999\t/y\n\t/z\nno tab\n",
+        header + "0\t/m/a.mp3" + QByteArray(1 << 20, 'x') + "\n",
+        QByteArray("kvl long names 9\n0\t/m/a.mp3.other\n"),
+        header + QByteArray("0\t/m/a.mp3%00%0A\n\0\0", 19),
+    };
+    for (const QByteArray& names : cases) {
+        const TPlaylistParse parsed = ParseKvl(kvl, tree.path(), names);
+        ASSERT_EQ(parsed.items.size(), 1u);
+        EXPECT_EQ(parsed.items[0].entry->fileName(), QStringLiteral("/m/a.mp3"))
+            << names.left(60).toStdString();
+    }
+}
+
 // Texts from outside (a station's title, a tag) may carry line breaks: they
 // must not become lines of a saved playlist.
 TEST_F(PlaylistFiles, ControlCharactersNeverBecomeLines) {
