@@ -15,7 +15,6 @@
 #include <cstring>
 
 const QByteArray KvlHeader = QByteArray("\x04kvl1", 5);
-const QByteArray KvlLongNamesHeader = QByteArray("kvl long names 1\n");
 
 namespace {
 // UTF-8, with or without a byte-order mark, or UTF-16 with one.
@@ -52,14 +51,7 @@ void AddKvlRecords(TPlaylistParse& result, const char* data, qsizetype count, qs
     for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
         auto e = std::make_unique<TPlaylistEntry>();
         e->fromBytes(p, TPlaylistEntry::RecordSize);
-        // A long name belongs to this record only when the record holds its
-        // cut start, filling the field (the names file may be older than the
-        // kvl file, or not made by us).
-        if (!whole.isEmpty() && e->FileName.len > e->FileName.Capacity - 4) {
-            const auto found = whole.constFind(first + i);
-            if (found != whole.cend() && found->toUtf8().startsWith(e->FileName.raw()))
-                e->setName(*found);
-        }
+        ApplyKvlLongName(*e, whole, first + i);
         if (NeedsResolving(*e)) {
             const QString stored = e->fileName();
             const QString resolved = ResolveRelativePath(folder, stored);
@@ -88,35 +80,6 @@ TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder,
     return result;
 }
 
-QString KvlLongNamesPath(const QString& kvlPath) {
-    return kvlPath + QStringLiteral(".longnames");
-}
-
-QByteArray BuildKvlLongNames(TEntries entries) {
-    QByteArray out;
-    qsizetype i = 0;
-    for (const auto& e : entries) {
-        if (!e->LongName.isEmpty())
-            out += QByteArray::number(i) + '\t' + QUrl::toPercentEncoding(e->LongName, "/") + '\n';
-        ++i;
-    }
-    return out.isEmpty() ? out : KvlLongNamesHeader + out;
-}
-
-QHash<qsizetype, QString> ParseKvlLongNames(const QByteArray& data) {
-    QHash<qsizetype, QString> names;
-    if (!data.startsWith(KvlLongNamesHeader))
-        return names;
-    for (const QByteArray& line : data.mid(KvlLongNamesHeader.size()).split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        bool ok = false;
-        const qsizetype index = tab > 0 ? line.left(tab).toLongLong(&ok) : -1;
-        if (ok && index >= 0)
-            names.insert(index, QUrl::fromPercentEncoding(line.mid(tab + 1)));
-    }
-    return names;
-}
-
 namespace {
 bool WriteKvl(TEntries entries, const std::function<void(int)>& progress, const TByteSink& write);
 
@@ -137,45 +100,27 @@ bool KvlFileHolds(const QString& path, TEntries entries) {
     });
     return same;
 }
-
-bool NamesFileHolds(const QString& namesPath, const QByteArray& longNames) {
-    QFile names(namesPath);
-    if (longNames.isEmpty())
-        return !names.exists();
-    return names.open(QIODevice::ReadOnly) && names.size() == longNames.size() &&
-           names.readAll() == longNames;
-}
 } // namespace
 
 bool SaveKvlFile(const QString& path, TEntries entries,
                  const std::function<void(int index)>& progress) {
-    // The names file first: a crash between the two leaves names that the
-    // reader checks against the records (and drops when they do not match).
     const QByteArray longNames = BuildKvlLongNames(entries);
-    const QString namesPath = KvlLongNamesPath(path);
-    if (NamesFileHolds(namesPath, longNames) && KvlFileHolds(path, entries)) {
+    if (KvlLongNamesFileHolds(path, longNames) && KvlFileHolds(path, entries)) {
         for (int i = 0; progress && i < int(entries.size()); ++i)
             progress(i);
         return true;
     }
-    if (!longNames.isEmpty() && !WriteFileAtomically(namesPath, longNames))
-        return false;
-    const bool written = WriteFileAtomically(
-        path, [&](const TByteSink& write) { return WriteKvl(entries, progress, write); });
-    if (!written)
-        return false;
-    if (longNames.isEmpty() && QFile::exists(namesPath))
-        QFile::remove(namesPath);
-    return true;
+    return SaveKvlWithLongNames(path, longNames, [&] {
+        return WriteFileAtomically(
+            path, [&](const TByteSink& write) { return WriteKvl(entries, progress, write); });
+    });
 }
 
 TPlaylistParse LoadKvlFile(const QString& path, const QString& folder) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QFile names(KvlLongNamesPath(path));
-    const QByteArray longNames =
-        names.open(QIODevice::ReadOnly) ? names.read(qint64(64) * 1024 * 1024) : QByteArray();
+    const QByteArray longNames = ReadKvlLongNamesFile(path);
     // Read in slices of whole records, each copied straight into its entry:
     // the file is never held in memory beside the entries made from it.
     const QByteArray header = file.read(KvlHeader.size());
