@@ -70,7 +70,7 @@ void TLibrary::AddLibraryEntry(const QString& artist, const QString& title, cons
         e->Genre.set(genre);
         e->Year.set(year);
         e->Track.set(track);
-        e->FileName.set(fileName);
+        e->setName(fileName);
         e->Ext.set(ext);
         e->Length = length;
         e->Size = size;
@@ -89,7 +89,7 @@ void TLibrary::AddLibraryEntry(std::unique_ptr<TPlaylistEntry> e, bool lookUpFil
     if (!e)
         return;
     if (lookUpFileFacts && (e->Size == 0 || e->Date == 0) && !e->InArchive) {
-        const QFileInfo info(e->FileName.get());
+        const QFileInfo info(e->fileName());
         if (info.isFile()) {
             e->Size = int32_t(std::min<qint64>(info.size(), INT32_MAX));
             e->Date = DosDateTimeOf(info.lastModified());
@@ -279,7 +279,7 @@ void TLibrary::LoadLibraryFile(const QString& path) {
     if (!folder.endsWith(u'/'))
         folder += u'/';
     if (format == TPlaylistFormat::Kvl) {
-        TMedialibRead read = ReadMedialib(data, folder);
+        TMedialibRead read = ReadMedialib(data, folder, ReadKvlLongNamesFile(path));
         if (read.wrongHeader) {
             Q_EMIT errorMessage(Msg("SErrorLoadingMediaLib"));
             return;
@@ -321,7 +321,7 @@ void TLibrary::LoadStartupLibrary() {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    TMedialibRead read = ReadMedialibFile(file, m_appPath);
+    TMedialibRead read = ReadMedialibFile(file, m_appPath, ReadKvlLongNamesFile(path));
     file.close();
     m_entries.reserve(m_entries.size() + read.entries.size());
     m_selected.reserve(m_selected.size() + read.entries.size());

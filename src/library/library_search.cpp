@@ -102,9 +102,9 @@ QString SearchFieldText(const TPlaylistEntry& e, int field) {
     case Genre:
         return e.Genre.get();
     case FileTitleField:
-        return FileTitle(e.FileName.get());
+        return FileTitle(e.fileName());
     case FilePath:
-        return e.FileName.get();
+        return e.fileName();
     case Ext:
         return e.Ext.get();
     case Size:

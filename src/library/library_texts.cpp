@@ -58,7 +58,7 @@ QString LibraryColumnText(const TPlaylistEntry& e, int column, int index) {
     case ColTrack:
         return e.Track.get().trimmed();
     case ColFileName:
-        return FileTitle(e.FileName.get());
+        return FileTitle(e.fileName());
     case ColFileExt:
         return e.Ext.get().trimmed();
     case ColLength:
@@ -70,7 +70,7 @@ QString LibraryColumnText(const TPlaylistEntry& e, int column, int index) {
         return date.isEmpty() ? Msg("SUnknown") : date;
     }
     case ColFilePath:
-        return e.FileName.get().trimmed();
+        return e.fileName().trimmed();
     default:
         return {};
     }

@@ -25,6 +25,8 @@ constexpr size_t kFlags[] = {offsetof(TPlaylistRecord, InArchive),
 // Absolute paths and addresses resolve to themselves; only other names need
 // the file system (which costs a lookup per entry on a large library).
 bool NeedsResolving(const TPlaylistEntry& e) {
+    if (!e.LongName.isEmpty())
+        return !e.LongName.startsWith(u'/') && !e.LongName.contains(QStringLiteral("://"));
     const int n = e.FileName.len;
     if (n == 0)
         return false;
@@ -49,8 +51,10 @@ bool MedialibRecordSound(const char* record) {
 namespace {
 constexpr qsizetype BlockRecords = 1024;
 
-// Appends the sound records among `count` whole records at `p`.
-void ReadRecords(const char* p, qsizetype count, const QString& folder, TMedialibRead& out) {
+// Appends the sound records among `count` whole records at `p`; `longNames`
+// is keyed by position in the file, counting the records left out too.
+void ReadRecords(const char* p, qsizetype count, const QString& folder,
+                 const QHash<qsizetype, QString>& longNames, TMedialibRead& out) {
     for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
         if (!MedialibRecordSound(p)) {
             ++out.badRecords;
@@ -58,18 +62,20 @@ void ReadRecords(const char* p, qsizetype count, const QString& folder, TMediali
         }
         auto e = std::make_unique<TPlaylistEntry>();
         e->fromBytes(p, TPlaylistEntry::RecordSize);
+        ApplyKvlLongName(*e, longNames, qsizetype(out.entries.size()) + out.badRecords);
         if (NeedsResolving(*e)) {
-            const QString stored = e->FileName.get();
+            const QString stored = e->fileName();
             const QString resolved = ResolveRelativePath(folder, stored);
             if (resolved != stored)
-                e->FileName.set(resolved);
+                e->setName(resolved);
         }
         out.entries.push_back(std::move(e));
     }
 }
 } // namespace
 
-TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder) {
+TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder,
+                           const QByteArray& longNames) {
     TMedialibRead result;
     if (!data.startsWith(KvlHeader)) {
         result.wrongHeader = true;
@@ -79,16 +85,19 @@ TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder) {
     const qsizetype count = body / TPlaylistEntry::RecordSize;
     result.strayBytes = body % TPlaylistEntry::RecordSize;
     result.entries.reserve(size_t(count));
-    ReadRecords(data.constData() + KvlHeader.size(), count, folder, result);
+    ReadRecords(data.constData() + KvlHeader.size(), count, folder, ParseKvlLongNames(longNames),
+                result);
     return result;
 }
 
-TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder) {
+TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder,
+                               const QByteArray& longNames) {
     TMedialibRead result;
     if (file.read(KvlHeader.size()) != KvlHeader) {
         result.wrongHeader = true;
         return result;
     }
+    const QHash<qsizetype, QString> names = ParseKvlLongNames(longNames);
     if (const qint64 size = file.size(); size > KvlHeader.size())
         result.entries.reserve(size_t((size - KvlHeader.size()) / TPlaylistEntry::RecordSize));
     QByteArray block(BlockRecords * TPlaylistEntry::RecordSize, Qt::Uninitialized);
@@ -99,7 +108,7 @@ TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder) {
             filled += got;
         const qsizetype whole = filled / TPlaylistEntry::RecordSize;
         if (got <= 0 || filled == block.size()) {
-            ReadRecords(block.constData(), whole, folder, result);
+            ReadRecords(block.constData(), whole, folder, names, result);
             const qsizetype rest = filled - whole * TPlaylistEntry::RecordSize;
             if (got <= 0) {
                 result.strayBytes = rest;
@@ -111,8 +120,9 @@ TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder) {
     return result;
 }
 
-bool WriteMedialibFile(const QString& path,
-                       const std::vector<std::unique_ptr<TPlaylistEntry>>& entries) {
+namespace {
+bool WriteRecords(const QString& path,
+                  const std::vector<std::unique_ptr<TPlaylistEntry>>& entries) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -135,4 +145,10 @@ bool WriteMedialibFile(const QString& path,
     }
     return file.commit();
 }
+} // namespace
 
+bool WriteMedialibFile(const QString& path,
+                       const std::vector<std::unique_ptr<TPlaylistEntry>>& entries) {
+    return SaveKvlWithLongNames(path, BuildKvlLongNames(entries),
+                                [&] { return WriteRecords(path, entries); });
+}

@@ -22,15 +22,18 @@ struct TMedialibRead {
     bool Damaged() const { return wrongHeader || badRecords > 0 || strayBytes > 0; }
 };
 
-// `folder` (with trailing "/") resolves relative names, as for any kvl file.
-TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder);
+// `folder` (with trailing "/") resolves relative names, as for any kvl file;
+// `longNames` is the file's names file (kvl_long_names.h), may be empty.
+TMedialibRead ReadMedialib(const QByteArray& data, const QString& folder,
+                           const QByteArray& longNames = {});
 
 // The same, reading the file a block of records at a time (no copy of the
 // whole file in memory).
-TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder);
+TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder,
+                               const QByteArray& longNames = {});
 
 // Writes the header and every record through a temporary sibling renamed
-// over `path`, a block of records at a time.
+// over `path`, a block of records at a time, with its names file.
 bool WriteMedialibFile(const QString& path,
                        const std::vector<std::unique_ptr<TPlaylistEntry>>& entries);
 

@@ -6,6 +6,8 @@
 #include "playlist/file_finder.h"
 #include "playlist/zip_archive.h"
 
+#include <utility>
+
 void TPlaylist::AddFile(const QString& name, int32_t size, int32_t date, bool inArchive) {
     if (IsArchiveFile(name)) {
         AddArchive(name);
@@ -43,9 +45,18 @@ void TPlaylist::AddFileToPlaylist(const QString& name) {
 void TPlaylist::AddFolder(const QString& folderIn) {
     const QString folder = FolderWithSlash(folderIn);
     TFileFinder finder;
-    TFileFinder* outer = m_finder;
-    m_finder = &finder;
+    // However the scan ends (a failure inside it included), the list stops
+    // pointing at this finder and the adding box is told.
+    struct TScanScope {
+        TPlaylist& list;
+        TFileFinder* outer;
+        ~TScanScope() {
+            list.m_finder = outer;
+            Q_EMIT list.scanEnded();
+        }
+    };
     Q_EMIT scanStarted(folder);
+    const TScanScope scope{*this, std::exchange(m_finder, &finder)};
     ScanMediaFolder(finder, folder,
                     {.subFolders = AddSubFolders,
                      .processEvents = ProcessEvents,
@@ -54,8 +65,6 @@ void TPlaylist::AddFolder(const QString& folderIn) {
                      .media = [this](const QString& path, int32_t size,
                                      int32_t date) { AddFile(path, size, date, false); },
                      .playlistFile = [this](const QString& path) { LoadPlaylistFile(path); }});
-    m_finder = outer;
-    Q_EMIT scanEnded();
 }
 
 void TPlaylist::StopScan() {

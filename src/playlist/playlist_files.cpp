@@ -15,7 +15,6 @@
 #include <cstring>
 
 const QByteArray KvlHeader = QByteArray("\x04kvl1", 5);
-const QByteArray KvlLongNamesHeader = QByteArray("kvl long names 1\n");
 
 namespace {
 // UTF-8, with or without a byte-order mark, or UTF-16 with one.
@@ -52,13 +51,7 @@ void AddKvlRecords(TPlaylistParse& result, const char* data, qsizetype count, qs
     for (qsizetype i = 0; i < count; ++i, p += TPlaylistEntry::RecordSize) {
         auto e = std::make_unique<TPlaylistEntry>();
         e->fromBytes(p, TPlaylistEntry::RecordSize);
-        // A long name belongs to this record only when the record holds its
-        // cut start (the names file may be older than the kvl file).
-        if (!whole.isEmpty()) {
-            const auto found = whole.constFind(first + i);
-            if (found != whole.cend() && found->toUtf8().startsWith(e->FileName.raw()))
-                e->setName(*found);
-        }
+        ApplyKvlLongName(*e, whole, first + i);
         if (NeedsResolving(*e)) {
             const QString stored = e->fileName();
             const QString resolved = ResolveRelativePath(folder, stored);
@@ -87,35 +80,6 @@ TPlaylistParse ParseKvl(const QByteArray& data, const QString& folder,
     return result;
 }
 
-QString KvlLongNamesPath(const QString& kvlPath) {
-    return kvlPath + QStringLiteral(".longnames");
-}
-
-QByteArray BuildKvlLongNames(TEntries entries) {
-    QByteArray out;
-    qsizetype i = 0;
-    for (const auto& e : entries) {
-        if (!e->LongName.isEmpty())
-            out += QByteArray::number(i) + '\t' + QUrl::toPercentEncoding(e->LongName, "/") + '\n';
-        ++i;
-    }
-    return out.isEmpty() ? out : KvlLongNamesHeader + out;
-}
-
-QHash<qsizetype, QString> ParseKvlLongNames(const QByteArray& data) {
-    QHash<qsizetype, QString> names;
-    if (!data.startsWith(KvlLongNamesHeader))
-        return names;
-    for (const QByteArray& line : data.mid(KvlLongNamesHeader.size()).split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        bool ok = false;
-        const qsizetype index = tab > 0 ? line.left(tab).toLongLong(&ok) : -1;
-        if (ok && index >= 0)
-            names.insert(index, QUrl::fromPercentEncoding(line.mid(tab + 1)));
-    }
-    return names;
-}
-
 namespace {
 bool WriteKvl(TEntries entries, const std::function<void(int)>& progress, const TByteSink& write);
 
@@ -136,45 +100,27 @@ bool KvlFileHolds(const QString& path, TEntries entries) {
     });
     return same;
 }
-
-bool NamesFileHolds(const QString& namesPath, const QByteArray& longNames) {
-    QFile names(namesPath);
-    if (longNames.isEmpty())
-        return !names.exists();
-    return names.open(QIODevice::ReadOnly) && names.size() == longNames.size() &&
-           names.readAll() == longNames;
-}
 } // namespace
 
 bool SaveKvlFile(const QString& path, TEntries entries,
                  const std::function<void(int index)>& progress) {
-    // The names file first: a crash between the two leaves names that the
-    // reader checks against the records (and drops when they do not match).
     const QByteArray longNames = BuildKvlLongNames(entries);
-    const QString namesPath = KvlLongNamesPath(path);
-    if (NamesFileHolds(namesPath, longNames) && KvlFileHolds(path, entries)) {
+    if (KvlLongNamesFileHolds(path, longNames) && KvlFileHolds(path, entries)) {
         for (int i = 0; progress && i < int(entries.size()); ++i)
             progress(i);
         return true;
     }
-    if (!longNames.isEmpty() && !WriteFileAtomically(namesPath, longNames))
-        return false;
-    const bool written = WriteFileAtomically(
-        path, [&](const TByteSink& write) { return WriteKvl(entries, progress, write); });
-    if (!written)
-        return false;
-    if (longNames.isEmpty() && QFile::exists(namesPath))
-        QFile::remove(namesPath);
-    return true;
+    return SaveKvlWithLongNames(path, longNames, [&] {
+        return WriteFileAtomically(
+            path, [&](const TByteSink& write) { return WriteKvl(entries, progress, write); });
+    });
 }
 
 TPlaylistParse LoadKvlFile(const QString& path, const QString& folder) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QFile names(KvlLongNamesPath(path));
-    const QByteArray longNames =
-        names.open(QIODevice::ReadOnly) ? names.read(qint64(64) * 1024 * 1024) : QByteArray();
+    const QByteArray longNames = ReadKvlLongNamesFile(path);
     // Read in slices of whole records, each copied straight into its entry:
     // the file is never held in memory beside the entries made from it.
     const QByteArray header = file.read(KvlHeader.size());
@@ -242,9 +188,15 @@ QList<QByteArrayView> SplitLines(const QByteArray& data) {
 
 namespace {
 
-// The [Playlist] section as key (lower case) → value.
-QHash<QString, QString> ReadPlsSection(const QByteArray& data) {
+// The [Playlist] section as key (lower case) → value (the first of equal
+// keys), and the keys in file order.
+struct TPlsSection {
     QHash<QString, QString> values;
+    QList<QPair<QString, QString>> order;
+};
+
+TPlsSection ReadPlsSection(const QByteArray& data) {
+    TPlsSection section;
     bool inSection = false;
     for (const QByteArrayView raw : SplitLines(TextAsUtf8(data))) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -258,26 +210,35 @@ QHash<QString, QString> ReadPlsSection(const QByteArray& data) {
         if (!inSection || eq <= 0)
             continue;
         const QString key = line.left(eq).trimmed().toLower();
-        if (!values.contains(key))
-            values.insert(key, line.mid(eq + 1));
+        if (!section.values.contains(key)) {
+            section.values.insert(key, line.mid(eq + 1));
+            section.order.append({key, line.mid(eq + 1)});
+        }
     }
-    return values;
+    return section;
 }
 
-// The numbers n that carry a File n key, ascending. NumberOfEntries is
-// outside input and is not trusted: a list without it, or with a smaller
-// count, still loads every entry, and a huge count allocates nothing.
-std::vector<int> PlsFileIndices(const QHash<QString, QString>& values) {
-    std::vector<int> present;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (!it.key().startsWith(QLatin1String("file")))
+// The File n keys, as (n, the key's number text), ascending by n. Keys are
+// outside input and not trusted: NumberOfEntries is ignored (a list without
+// it, or with a smaller count, still loads every entry, and a huge count
+// allocates nothing), and of keys naming one n ("File1", "File01") only the
+// first is taken, with the Title and Lenght keys spelt the same way.
+std::vector<std::pair<int, QString>> PlsFileKeys(const QList<QPair<QString, QString>>& order) {
+    std::vector<std::pair<int, QString>> present;
+    for (const auto& [key, value] : order) {
+        if (!key.startsWith(QLatin1String("file")) || value.trimmed().isEmpty())
             continue;
         bool ok = false;
-        const int n = it.key().mid(4).toInt(&ok);
+        const QString number = key.mid(4);
+        const int n = number.toInt(&ok);
         if (ok && n >= 1)
-            present.push_back(n);
+            present.emplace_back(n, number);
     }
-    std::sort(present.begin(), present.end());
+    std::stable_sort(present.begin(), present.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    present.erase(std::unique(present.begin(), present.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  present.end());
     return present;
 }
 
@@ -295,10 +256,12 @@ std::unique_ptr<TPlaylistEntry> MakeEntry(const QString& artist, const QString& 
 
 TPlaylistParse ParsePls(const QByteArray& data, const QString& folder) {
     TPlaylistParse result;
-    const QHash<QString, QString> values = ReadPlsSection(data);
-    for (int i : PlsFileIndices(values)) {
-        const QString num = QString::number(i);
-        const QString name = ResolveRelativePath(folder, values.value(QLatin1String("file") + num));
+    const TPlsSection section = ReadPlsSection(data);
+    const QHash<QString, QString>& values = section.values;
+    for (const auto& fileKey : PlsFileKeys(section.order)) {
+        const QString& num = fileKey.second;
+        const QString name =
+            ResolveRelativePath(folder, values.value(QLatin1String("file") + num).trimmed());
         auto e = MakeEntry(values.value(QLatin1String("artist") + num),
                            values.value(QLatin1String("title") + num), name,
                            values.value(QLatin1String("lenght") + num).trimmed().toInt());
@@ -333,6 +296,8 @@ TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder) {
             if (i + 1 >= lines.size())
                 break; // no name follows the last #EXTINF line
             const QString next = QString::fromUtf8(lines[++i]);
+            if (TrimControls(next).isEmpty())
+                continue; // a blank line names nothing
             result.items.push_back(
                 {MakeEntry(artist, title, ResolveRelativePath(folder, next), length), {}});
         } else if (!line.isEmpty() &&

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/safe_file.h"
+#include "playlist/kvl_long_names.h"
 #include "playlist/playlist_entry.h"
 
 #include <QByteArray>
@@ -44,20 +45,12 @@ TPlaylistParse ParseM3u(const QByteArray& data, const QString& folder);
 TPlaylistParse ParsePlaylistData(TPlaylistFormat format, const QByteArray& data,
                                  const QString& folder);
 
-using TEntries = std::span<const std::unique_ptr<TPlaylistEntry>>;
 // `progress` (optional) is told each record's index while the kvl is built.
 QByteArray BuildKvl(TEntries entries, const std::function<void(int index)>& progress = {});
 QByteArray BuildPls(TEntries entries);
 QByteArray BuildM3u(TEntries entries);
 
-// Names longer than a record's 255-byte name field live in a sibling file
-// "<kvl>.longnames" keyed by record position ("index TAB percent-encoded
-// name" lines), so the record layout stays the one every kvl reader knows.
-extern const QByteArray KvlLongNamesHeader;
-QString KvlLongNamesPath(const QString& kvlPath);
-QByteArray BuildKvlLongNames(TEntries entries); // empty when no name is long
-QHash<qsizetype, QString> ParseKvlLongNames(const QByteArray& data);
-// A kvl file with its names file: written (atomically) and read.
+// A kvl file with its names file (kvl_long_names.h): written (atomically) and read.
 bool SaveKvlFile(const QString& path, TEntries entries,
                  const std::function<void(int index)>& progress = {});
 TPlaylistParse LoadKvlFile(const QString& path, const QString& folder);

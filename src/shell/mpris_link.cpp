@@ -38,7 +38,7 @@ TMprisState StateOf(const TPlayer& p, int count,
     s.shuffle = p.ShuffleFlag();
     s.hasTracks = count > 0;
     if (const TPlaylistEntry* e = p.CurrentEntry()) {
-        const QString file = e->FileName.get();
+        const QString file = e->fileName(); // the whole name, also past the record's field
         s.trackKey = file;
         s.title = e->Title.get();
         if (s.title.isEmpty())

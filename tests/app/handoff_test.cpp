@@ -166,6 +166,44 @@ TEST_F(HandOff, TwentySimultaneousStartsLoseNoName) {
     EXPECT_EQ(saved, names);
 }
 
+// A damaged playlist named at start-up, and another handed over later, are
+// reported without a box that waits: names handed over meanwhile arrive, the
+// senders are answered, SIGTERM still closes the player in order, and the
+// damaged files are left as they were.
+TEST_F(HandOff, DamagedPlaylistsNeverHoldUpTheHandOffOrTheClose) {
+    const QByteArray damaged("\x05kvl1 not a playlist", 20);
+    const QString atStart = MakeFile("bad/start.kvl"), handed = MakeFile("bad/handed.kvl");
+    for (const QString& path : {atStart, handed}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    const QString one = MakeFile("one.mp3"), two = MakeFile("two.mp3"),
+                  three = MakeFile("three.mp3");
+    QProcess first;
+    Start(first, {atStart, one});
+    QByteArray err;
+    ASSERT_TRUE(WaitForStartUp(first, err)) << err.toStdString();
+
+    QProcess second;
+    Start(second, {handed, two});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    QProcess third;
+    Start(third, {three});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
+
+    Close(first, err);
+    EXPECT_EQ(err.count("Playlist: Wrong playlist format. Cannot load."), 2) << err.toStdString();
+    EXPECT_EQ(SavedPlaylist(), QStringList({one, two, three}));
+    for (const QString& path : {atStart, handed}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), damaged) << path.toStdString();
+    }
+}
+
 TEST_F(HandOff, AStartAfterACrashRuns) {
     QProcess crashed;
     Start(crashed, {});

@@ -300,6 +300,18 @@ TEST_F(IniFileTest, BatchLeavesTheOldFileWhenItsWriteFailsOrNothingChanged) {
     EXPECT_FALSE(QFile::exists(other));
 }
 
+// A full disk: the write fails, the old file stays whole and no temporary
+// file is left beside it.
+TEST_F(IniFileTest, FullDiskKeepsTheOldFile) {
+    WriteRaw("[Playback]\nVolume=10\n");
+    SetFileWriteFault([](const QString& p) { return p.endsWith(QLatin1String("config.ini")); });
+    TIniFile ini(name);
+    EXPECT_FALSE(ini.WriteInteger("Playback", "Volume", 50));
+    SetFileWriteFault({});
+    EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=10\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
+}
+
 TEST_F(IniFileTest, WriteIntoMissingFolderFailsQuietly) {
     TIniFile ini(dir.path() + "/no/such/folder/config.ini");
     EXPECT_FALSE(ini.WriteInteger("A", "b", 1));

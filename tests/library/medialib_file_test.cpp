@@ -2,12 +2,14 @@
 // the file is kept aside as Medialib.kvl.bad and is not written over until
 // the user changes the library.
 #include "library/library.h"
+#include "library/library_texts.h"
 #include "library/medialib_file.h"
 #include "library_test_env.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <cstddef>
 #include <functional>
@@ -114,6 +116,63 @@ TEST(SoundLibraryFile, EveryByteOfARecordSurvivesReading) {
     ASSERT_FALSE(read.Damaged());
     ASSERT_EQ(read.entries.size(), 3u);
     EXPECT_EQ(KvlOf(read.entries), data);
+}
+
+// A name longer than the record's 255-byte field (CJK folders reach it fast)
+// is kept whole: found on disk, shown, and read back after a restart from the
+// names file beside Medialib.kvl, the records staying 580 bytes.
+TEST(SoundLibraryFile, LongNamesAreKeptWholeAcrossARestart) {
+    App();
+    LibraryHome home;
+    QString folder;
+    for (int i = 0; i < 12; ++i)
+        folder += QStringLiteral("音楽フォルダ名前%1/").arg(i); // 3-byte characters
+    const QString longName = home.write(folder + QStringLiteral("曲 - タイトル.mp3"), "data");
+    ASSERT_GT(longName.toUtf8().size(), 255);
+    const QString shortName = home.write("short.mp3");
+    {
+        TLibrary library(home.path());
+        library.AddFilesCommand({longName, shortName, longName});
+        ASSERT_EQ(library.Count(), 3);
+        const TPlaylistEntry& e = *library.EntryAt(0);
+        EXPECT_EQ(e.fileName(), longName);
+        EXPECT_EQ(e.Size, 4); // the file was found by its whole name
+        EXPECT_EQ(LibraryColumnText(e, ColFilePath, 0), longName);
+        EXPECT_EQ(LibraryColumnText(e, ColFileName, 0), QStringLiteral("曲 - タイトル"));
+        ASSERT_TRUE(library.Shutdown());
+    }
+    EXPECT_EQ(home.read("Medialib.kvl").size(), 5 + 3 * 580);
+    TLibrary again(home.path());
+    again.LoadStartupLibrary();
+    ASSERT_EQ(again.Count(), 3);
+    EXPECT_EQ(again.EntryAt(0)->fileName(), longName);
+    EXPECT_EQ(again.EntryAt(1)->fileName(), shortName);
+    EXPECT_EQ(again.EntryAt(2)->fileName(), longName);
+    EXPECT_FALSE(again.HoldingDamagedFile());
+
+    // Without long names the names file goes away.
+    again.RemoveLibraryEntries(true);
+    EXPECT_FALSE(QFileInfo::exists(home.path("Medialib.kvl.longnames")));
+}
+
+// Long names are keyed by position in the file: a damaged record left out
+// before a long one shifts nothing, and a name that does not continue its
+// record's cut start (an older names file) is not taken.
+TEST(SoundLibraryFile, LongNamesFollowFilePositionsPastDamagedRecords) {
+    const QString longName = QStringLiteral("/") + QString(120, QChar(0x97f3)) + ".mp3";
+    std::vector<std::unique_ptr<TPlaylistEntry>> entries;
+    entries.push_back(FullEntry(0, QStringLiteral("/lib/0.mp3")));
+    entries.push_back(FullEntry(1, longName));
+    entries.push_back(FullEntry(2, longName));
+    const QByteArray data = WithByte(KvlOf(entries), 0, offsetof(TPlaylistRecord, Ext), 9);
+    const QByteArray names =
+        KvlLongNamesHeader + "1\t" + QUrl::toPercentEncoding(longName, "/") + "\n2\t" +
+        QUrl::toPercentEncoding(QStringLiteral("/other") + longName, "/") + "\n";
+    const TMedialibRead read = ReadMedialib(data, "/", names);
+    EXPECT_EQ(read.badRecords, 1);
+    ASSERT_EQ(read.entries.size(), 2u);
+    EXPECT_EQ(read.entries[0]->fileName(), longName);
+    EXPECT_LT(read.entries[1]->fileName().toUtf8().size(), 256);
 }
 
 } // namespace

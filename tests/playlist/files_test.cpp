@@ -232,6 +232,10 @@ TEST_F(PlaylistFiles, PlsIsReadByItsFileKeys) {
         {"[Playlist]\nFile10=/c.mp3\nFile2=/b.mp3\nTitle7=x\nNumberOfEntries=99999999999\n",
          {"/b.mp3", "/c.mp3"}},
         {"[Playlist]\rFile1=/cr.mp3\rNumberOfEntries=1\r", {"/cr.mp3"}},
+        // Two spellings of one number: the first key counts, its own Title with it.
+        {"[Playlist]\nFile1=/a.mp3\nfile01=/dup.mp3\nFile2=/b.mp3\n", {"/a.mp3", "/b.mp3"}},
+        {"[Playlist]\nFile01=/only.mp3\nTitle01=t\n", {"/only.mp3"}},
+        {"[Playlist]\nFile1=\nFile2= \nFile3=/c.mp3\n", {"/c.mp3"}}, // empty names add nothing
         {"[Other]\nFile1=/not.mp3\n", {}},
         {"", {}},
     };
@@ -408,6 +412,28 @@ TEST_F(PlaylistFiles, LongNamesSurviveEveryFormat) {
     EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("l.kvl.longnames"))));
 }
 
+// A names file that does not fit its kvl file is ignored where it does not
+// fit: a short record keeps its own name, and garbage lines give nothing.
+TEST_F(PlaylistFiles, HostileLongNamesFilesChangeNoShortName) {
+    TPlaylist::Entries entries;
+    entries.push_back(TPlaylistEntry::FromFileName(QStringLiteral("/m/a.mp3")));
+    const QByteArray kvl = BuildKvl(entries);
+    const QByteArray header = KvlLongNamesHeader;
+    const QByteArray cases[] = {
+        header + "0\t/m/a.mp3.somewhere/else.mp3\n",
+        header + "-1\t/x\n99999999999999999999\t/y\n\t/z\nno tab\n",
+        header + "0\t/m/a.mp3" + QByteArray(1 << 20, 'x') + "\n",
+        QByteArray("kvl long names 9\n0\t/m/a.mp3.other\n"),
+        header + QByteArray("0\t/m/a.mp3%00%0A\n\0\0", 19),
+    };
+    for (const QByteArray& names : cases) {
+        const TPlaylistParse parsed = ParseKvl(kvl, tree.path(), names);
+        ASSERT_EQ(parsed.items.size(), 1u);
+        EXPECT_EQ(parsed.items[0].entry->fileName(), QStringLiteral("/m/a.mp3"))
+            << names.left(60).toStdString();
+    }
+}
+
 // Texts from outside (a station's title, a tag) may carry line breaks: they
 // must not become lines of a saved playlist.
 TEST_F(PlaylistFiles, ControlCharactersNeverBecomeLines) {
@@ -495,6 +521,7 @@ TEST_F(PlaylistFiles, HostilePlaylistsLoadWithinBounds) {
         {"negative-length.m3u", "#EXTINF:-2147483648,x\n/a.mp3\n", 1},
         {"huge-length.m3u", "#EXTINF:99999999999999,x\n/a.mp3\n", 0}, // not a number: read error
         {"extinf-last.m3u", "#EXTINF:1,x", 0},                        // no name follows
+        {"extinf-blank-name.m3u", "#EXTINF:1,x\n \t\n/b.mp3\n", 1},
         {"bom-only.m3u", "\xEF\xBB\xBF", 0},
         {"utf16-odd.m3u",
          QByteArray("\xFF\xFE/\0a\0.\0m\0p\0"
@@ -520,6 +547,7 @@ TEST_F(PlaylistFiles, HostilePlaylistsLoadWithinBounds) {
             const TPlaylistEntry& e = *list.EntryAt(i);
             EXPECT_LE(e.Title.len, 80) << c.name;
             EXPECT_LE(e.FileName.len, 255) << c.name;
+            EXPECT_FALSE(e.fileName().isEmpty()) << c.name;
         }
     }
 

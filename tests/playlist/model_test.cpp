@@ -1,11 +1,14 @@
 // The list model: navigation, removal, moving, random rounds, texts, adding.
+#include "app/debug_log.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_texts.h"
 #include "playlist_test_env.h"
 
 #include <QSet>
+#include <QThread>
 
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -316,4 +319,41 @@ TEST_F(PlaylistModel, StopDuringAScanKeepsWhatWasAdded) {
     EXPECT_GE(list.Count(), 1);
     EXPECT_LE(list.Count(), 10);
     EXPECT_FALSE(list.Busy());
+}
+
+// A failure inside a command (here the queue pump of a folder scan throws)
+// ends its batch and its scan: the list takes commands again, the adding box
+// is told the scan ended, nothing points at the finished scan, and the
+// failure is in the debug log.
+TEST_F(PlaylistModel, AFailureInsideACommandEndsItsBatchAndScan) {
+    for (int i = 0; i < 5; ++i)
+        tree.write(QStringLiteral("scan/%1.mp3").arg(i));
+    QStringList log;
+    SetDebugLogSink([&](const QString& line) { log << line; });
+    int begun = 0, ended = 0, scans = 0;
+    QObject::connect(&list, &TPlaylist::batchBegun, [&] { ++begun; });
+    QObject::connect(&list, &TPlaylist::batchEnded, [&] { ++ended; });
+    QObject::connect(&list, &TPlaylist::scanEnded, [&] { ++scans; });
+    // The scan pumps the queue at most every 15 ms of its clock: once that
+    // clock has run longer, a new scan pumps at its first file.
+    list.ProcessEvents = [] {};
+    list.AddFolderCommand(tree.path(QStringLiteral("scan")));
+    list.ClearPlaylist();
+    QThread::msleep(20);
+    begun = ended = scans = 0;
+    list.ProcessEvents = [] { throw std::runtime_error("no memory for the queue"); };
+    list.AddFolderCommand(tree.path(QStringLiteral("scan")));
+    SetDebugLogSink(nullptr);
+    list.ProcessEvents = {};
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(scans, 1);
+    EXPECT_FALSE(list.Busy());
+    EXPECT_FALSE(list.Scanning());
+    list.StopScan(); // must not reach the scan that is gone
+    EXPECT_EQ(log.filter(QStringLiteral("no memory for the queue")).size(), 1)
+        << log.join('\n').toStdString();
+    const int before = list.Count();
+    list.AddFiles({tree.path(QStringLiteral("scan/0.mp3"))});
+    EXPECT_EQ(list.Count(), before + 1);
 }

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 bool Ffmpeg(const QStringList& args) {
@@ -43,7 +46,7 @@ TChannelView FromChannel(const QString& name) {
 
 struct TCase {
     const char* name;
-    QStringList encode; // ffmpeg arguments between the input and the output name
+    QStringList encode;     // ffmpeg arguments between the input and the output name
     QByteArray append = {}; // bytes added at the end of the file
 };
 
@@ -157,5 +160,51 @@ TEST(Mp3Headers, UnsureFilesAreLeftToTheDecoder) {
     for (const auto& u : unsure) {
         SCOPED_TRACE(u.name);
         EXPECT_FALSE(ReadMp3HeaderTags(tree.write(QString::fromLatin1(u.name), u.bytes)));
+    }
+}
+
+// Hostile headers: declared sizes and counts beyond the file, all ones or
+// zero, an unknown text encoding, the file cut short anywhere in its head.
+// Each is either left to the decoder or read within the file's bytes.
+TEST(Mp3Headers, HostileHeadersAreReadWithinTheFile) {
+    TempTree tree;
+    const QString good = tree.path(QStringLiteral("good.mp3"));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame", "-metadata",
+                        "title=T", good}));
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    auto patched = [&](qsizetype at, const QByteArray& with) {
+        QByteArray b = bytes;
+        if (at >= 0 && at + with.size() <= b.size())
+            b.replace(at, with.size(), with);
+        return b;
+    };
+    qsizetype info = bytes.indexOf("Info");
+    if (info < 0)
+        info = bytes.indexOf("Xing");
+    ASSERT_GT(info, 0);
+    const QByteArray ones(4, '\xFF'), zeros(4, '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases = {
+        {"tag size all ones", patched(6, QByteArray(4, '\x7F'))},
+        {"first frame size all ones", patched(14, ones)},
+        {"first frame size zero", patched(14, zeros)},
+        {"unknown text encoding", patched(20, QByteArray(1, '\x07'))},
+        {"frame count all ones", patched(info + 8, ones)},
+        {"frame count zero", patched(info + 8, zeros)},
+    };
+    for (qsizetype cut = 0; cut < 4000 && cut < bytes.size(); cut += 157)
+        cases.push_back({"cut", bytes.left(cut)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = ReadMp3HeaderTags(tree.write(QStringLiteral("h.mp3"), c.bytes));
+        if (!read)
+            continue;
+        EXPECT_TRUE(std::isfinite(read->seconds) && read->seconds >= 0) << read->seconds;
+        EXPECT_LT(read->title.size(), 1000);
     }
 }

@@ -126,6 +126,17 @@ TEST_F(TagReader, ArchiveMembersAreReadFromATemporaryCopy) {
     EXPECT_EQ(list.EntryAt(0)->Length, 1);
     EXPECT_EQ(list.EntryAt(0)->Title.get(), QStringLiteral(" Song"));
     EXPECT_TRUE(QDir(list.TempFolder()).entryList(QDir::Files).isEmpty());
+
+    // A member that cannot be copied (its archive went away) says nothing
+    // about the entry: it stays unread, with no length, to be tried again.
+    list.AddFile(zipPath, 0, 0, false);
+    ASSERT_EQ(list.Count(), 2);
+    ASSERT_TRUE(QFile::remove(zipPath));
+    list.RequestTagRead(1, 1, 0);
+    ASSERT_TRUE(list.TagReader()->WaitIdle(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.EntryAt(1)->TagsRead, 0);
+    EXPECT_LE(list.EntryAt(1)->Length, 0);
 }
 
 // A large member stored without compression is read from its first and last

@@ -1,7 +1,9 @@
 // "eqpreset.ini": built-ins, list, load, save, delete and refused names.
+#include "app/safe_file.h"
 #include "app/settings.h"
 #include "sound/eq_presets.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -117,4 +119,34 @@ TEST_F(PresetFileTest, MissingKeysReadAsDefaults) {
     EXPECT_EQ(p->bars[2], -4);
     EXPECT_EQ(p->bars[0], 0);
     EXPECT_EQ(p->reverb, 0);
+}
+
+// A preset file with lines that cannot be read is kept aside before the
+// first save replaces it; the presets that could be read stay.
+TEST_F(PresetFileTest, DamagedFileIsKeptAsideBeforeASave) {
+    const QByteArray damaged("[EqPresets]\nCount=1\n[Preset1]\nName=Old\nEQ1=3\n\x01\x02garbage\n");
+    {
+        QFile f(fileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    ASSERT_EQ(file.names(), QStringList{"Old"});
+    ASSERT_GE(file.save(Preset("New", 2, 0)), 0);
+    QFile kept(fileName + ".bad");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    EXPECT_EQ(file.names(), (QStringList{"Old", "New"}));
+    EXPECT_FALSE(bytes().contains("garbage"));
+}
+
+// A full disk: the save is refused and the presets file stays as it was.
+TEST_F(PresetFileTest, FullDiskKeepsTheOldFile) {
+    ASSERT_TRUE(file.writeBuiltInsIfMissing());
+    const QByteArray before = bytes();
+    SetFileWriteFault([](const QString& p) { return p.endsWith(QLatin1String("eqpreset.ini")); });
+    EXPECT_EQ(file.save(Preset("Mine", 1, 1)), -1);
+    EXPECT_FALSE(file.remove(0));
+    SetFileWriteFault({});
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"eqpreset.ini"}));
 }

@@ -99,8 +99,20 @@ struct BadCase {
 QList<BadCase> Cases() {
     const QByteArray e0(1, '\0');
     const QByteArray tit2 = "TIT2" + BE32(3) + QByteArray(2, '\0') + e0 + "ok";
+    const QByteArray tpe1 = "TPE1" + BE32(3) + QByteArray(2, '\0') + e0 + "ok";
     QByteArray many(255, char(255));
     return {
+        {"id3v2 frame size 0",
+         Id3(3, 40, "TIT2" + BE32(0) + QByteArray(2, '\0') + tpe1) + QByteArray(40, '\0')},
+        {"id3v2 unknown text encoding",
+         Id3(3, 40, "TIT2" + BE32(3) + QByteArray(2, '\0') + "\x07xx" + tpe1) +
+             QByteArray(40, '\0')},
+        {"id3v2 utf-16 lone surrogates", Id3(3, 20,
+                                             "TIT2" + BE32(9) + QByteArray(2, '\0') +
+                                                 QByteArray("\x01\xFF\xFE\x00\xD8"
+                                                            "A\0\x00\xDC",
+                                                            9)) +
+                                             QByteArray(20, '\0')},
         {"id3v2 size beyond the file", Id3(3, 0x0FFFFFFF, tit2)},
         {"id3v2 frame larger than the tag",
          Id3(3, 30, "TIT2" + BE32(5000) + QByteArray(2, '\0') + e0 + "x") + QByteArray(40, 'a')},
@@ -137,10 +149,14 @@ QList<BadCase> Cases() {
         {"asf header larger than the file", Asf({ContentDescription(4, "A\0\0\0")}, 1 << 30)},
         {"asf header size 0", Asf({ContentDescription(4, "A\0\0\0")}, 0)},
         {"asf string beyond its object", Asf({ContentDescription(0xFFFF, "A\0")})},
+        {"asf string of odd length", Asf({ContentDescription(3, "A\0B")})},
         {"asf descriptor count beyond its object",
          Asf({AsfObject(asf::ExtendedContentDescription, LE16(0xFFFF) + LE16(0xFFFF) + "x")})},
         {"wav chunk size 0xFFFFFFFF", Wav(0xFFFFFFFF, 0xFFFFFFFF, 2)},
         {"wav truncated", Wav(16, 36, 2).left(30)},
+        {"wav format chunk size 0", Wav(0, 36, 2)},
+        {"wav no channels", Wav(16, 36, 0)},
+        {"ogg page without segments", OggPage(2, 0, 0, {}, {}) + Ogg(Comments(1, {"TITLE=x"}))},
         {"empty", {}},
     };
 }
@@ -186,6 +202,15 @@ TEST(BadInput, WhatTheReadersMakeOfThem) {
     const QByteArray odd = bytes("id3v2 utf-16 odd, no terminator");
     EXPECT_TRUE(v2.ReadFrom(source(odd)));
     EXPECT_EQ(v2.Title, "AB");
+    // A frame that cannot be read is passed over; the next one still counts.
+    for (const char* skipped : {"id3v2 frame size 0", "id3v2 unknown text encoding"}) {
+        EXPECT_TRUE(v2.ReadFrom(source(bytes(skipped)))) << skipped;
+        EXPECT_EQ(v2.Title, "") << skipped;
+        EXPECT_EQ(v2.Artist, "ok") << skipped;
+    }
+    EXPECT_TRUE(v2.ReadFrom(source(bytes("id3v2 utf-16 lone surrogates"))));
+    EXPECT_TRUE(v2.Title.contains(u'A'));
+    EXPECT_TRUE(v2.Title.toUtf8().isValidUtf8());
 
     TOggVorbis ogg;
     const QByteArray count = bytes("ogg comment count 2^31");

@@ -1,7 +1,10 @@
 #include "library/ui/library_table_model.h"
 
+#include "app/debug_log.h"
 #include "library/library.h"
 #include "library/library_texts.h"
+
+#include <exception>
 
 namespace {
 int AlignmentOf(int column) {
@@ -45,13 +48,15 @@ QVariant TLibraryTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         try {
             return LibraryColumnText(*e, index.column(), index.row());
-        } catch (...) {
+        } catch (const std::exception& error) {
+            // Out of memory or a bad name: this cell stays blank, the list goes on.
+            DebugLog(QStringLiteral("Library: %1").arg(QString::fromLocal8Bit(error.what())));
             return {};
         }
     case Qt::TextAlignmentRole:
         return AlignmentOf(index.column());
     case Qt::ToolTipRole:
-        return e->FileName.get();
+        return e->fileName();
     default:
         return {};
     }

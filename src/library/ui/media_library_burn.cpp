@@ -76,7 +76,7 @@ void TMediaLibrary::BurnLibrary() {
         return;
     QStringList files;
     for (const auto& e : m_library->AllEntries())
-        files << e->FileName.get();
+        files << e->fileName();
     if (files.isEmpty())
         return tell(Msg("SAddItemsToBurn"));
     if (m_burner->ActiveRecorder().isEmpty())

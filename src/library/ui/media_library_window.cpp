@@ -564,7 +564,7 @@ void TMediaLibrary::CopyFiles() {
     QStringList names;
     const std::vector<int> selected = m_library->SelectedIndices();
     for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-        names << m_library->EntryAt(*it)->FileName.get();
+        names << m_library->EntryAt(*it)->fileName();
     CopyFilesToClipboard(names);
 }
 
@@ -578,7 +578,7 @@ void TMediaLibrary::GoToFolder() {
     const QModelIndex current = m_view->currentIndex();
     int row = current.isValid() ? current.row() : m_library->FirstSelected();
     if (const TPlaylistEntry* e = m_library->EntryAt(row))
-        ShowInFolder(e->FileName.get());
+        ShowInFolder(e->fileName());
 }
 
 // ------------------------------------------------------------ online services and browser

@@ -1,5 +1,6 @@
 #include "playlist/ui/playlist_window.h"
 
+#include "app/debug_log.h"
 #include "app/language.h"
 #include "app/media_catalogue.h"
 #include "app/settings.h"
@@ -99,8 +100,12 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
     connect(m_list, &TPlaylist::scanFolder, m_addingBox, &TAddingBox::SetFolder);
     connect(m_list, &TPlaylist::scanEnded, m_addingBox, &QWidget::hide);
     connect(m_addingBox, &TAddingBox::stopClicked, m_list, &TPlaylist::StopScan);
-    connect(m_list, &TPlaylist::errorMessage, this,
-            [this](const QString& text) { ShowNoticeBox(this, windowTitle(), text); });
+    // A notice that waits for nobody (it may come during start-up, a hand-off
+    // or the close), and a line in the debug log that outlives it.
+    connect(m_list, &TPlaylist::errorMessage, this, [this](const QString& text) {
+        DebugLog(QStringLiteral("Playlist: %1").arg(text));
+        ShowNoticeBox(this, windowTitle(), text);
+    });
     connect(&m_counterTimer, &QTimer::timeout, this, &TPlaylistWindow::UpdateCounter);
     m_counterTimer.setInterval(200);
 
