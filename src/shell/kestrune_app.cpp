@@ -611,6 +611,9 @@ void TKestruneApp::CreateVisualizer() {
         TVlcVideoGraph* graph = m_videoGraph.get();
         hooks.videoFrames = graph->Frames();
         hooks.videoPositionMs = [graph] { return graph->PositionMs(); };
+        hooks.dvdPointer = [graph](double fx, double fy, bool activate) {
+            graph->DvdPointer(fx, fy, activate);
+        };
         hooks.mainWindowVisible = [this] { return m_main && m_main->isVisible(); };
         hooks.previous = [player] { player->PreviousMedia(); };
         hooks.play = [player] { player->PlayMedia(); };

@@ -226,9 +226,12 @@ TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
     EXPECT_TRUE(player.VideoIsDvd());
     EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; })) << "no root menu";
 
-    // The second button (right of the first) plays title 2.
+    // The menu's buttons, side by side, at their places in the 720x480 picture.
+    const QPointF first(200.0 / 720, 240.0 / 480), second(520.0 / 720, 240.0 / 480);
+
+    // The pointer moved over the second button selects it; activated, it plays title 2.
     Wait(1500); // the menu's picture has played on to its still frame
-    player.DvdCommand(TDvdCommand::Right);
+    graph.DvdPointer(second.x(), second.y(), false);
     Wait(300);
     player.DvdCommand(TDvdCommand::Activate);
     ASSERT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Yellow; }, 5000));
@@ -241,7 +244,14 @@ TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
     EXPECT_EQ(BoxIn(*graph.Frames()), Box::Yellow);
 
     player.DvdCommand(TDvdCommand::TitleMenu);
-    EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; }, 5000));
+    ASSERT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; }, 5000));
+
+    // A click plays the button under the pointer, not the highlighted one.
+    Wait(1500);
+    player.DvdCommand(TDvdCommand::Right);
+    Wait(300);
+    graph.DvdPointer(first.x(), first.y(), true);
+    EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Blue; }, 5000));
 }
 
 TEST_F(VideoPlayback, MissingDvdVolumeIsReported) {

@@ -2,6 +2,7 @@
 
 #include "audio/container_probe.h"
 #include "engine/video/dvd_volume.h"
+#include "engine/video/vlc_pointer.h"
 
 #include <QFile>
 #include <QUrl>
@@ -309,6 +310,27 @@ void TVlcVideoGraph::Dvd(TDvdCommand command) {
         libvlc_media_player_navigate(p, libvlc_navigate_activate);
         break;
     }
+}
+
+void TVlcVideoGraph::DvdPointer(double fx, double fy, bool activate) {
+    if (!(fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1))
+        return;
+    std::lock_guard lock(m_mutex);
+    if (!m_player || !m_dvd.load())
+        return;
+    // Menu buttons are placed in the stream's pixels, which our pictures
+    // keep unless they were too large to take.
+    unsigned width = 0, height = 0;
+    if (libvlc_video_get_size(m_player, 0, &width, &height) != 0 || width == 0 || height == 0) {
+        const QSize picture = m_frames->PictureSize();
+        width = unsigned(std::max(picture.width(), 0));
+        height = unsigned(std::max(picture.height(), 0));
+    }
+    if (width == 0 || height == 0)
+        return;
+    const int x = std::min(int(fx * width), int(width) - 1);
+    const int y = std::min(int(fy * height), int(height) - 1);
+    SendVlcPointer(m_player, x, y, activate);
 }
 
 // Eight times the normal speed backwards: 2 s back every 250 ms.

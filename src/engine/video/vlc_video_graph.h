@@ -51,6 +51,10 @@ public:
     void SetPositionSeconds(double seconds) override;
     bool IsDvd() const override { return m_dvd.load(); }
     void Dvd(TDvdCommand command) override;
+    // GUI thread: the pointer over a DVD menu at (fx, fy), fractions of the
+    // picture's width and height; a move selects the button there, activate
+    // presses it. Nothing happens outside DVD mode.
+    void DvdPointer(double fx, double fy, bool activate);
     QString Name() const override;
 
 private:

@@ -75,6 +75,17 @@ QRect TVisVideoArea::PictureRect(QSize area, QSize picture, bool keepAspect) {
                  fitted);
 }
 
+bool TVisVideoArea::PicturePoint(QPoint at, QPointF* fraction) const {
+    if (!m_video || !m_video->HasPicture())
+        return false;
+    const QRect picture = PictureRect(size(), m_video->PictureSize(), m_keepAspect);
+    if (picture.isEmpty() || !picture.contains(at))
+        return false;
+    *fraction = QPointF((at.x() - picture.x() + 0.5) / picture.width(),
+                        (at.y() - picture.y() + 0.5) / picture.height());
+    return true;
+}
+
 int TVisVideoArea::SubtitlePointSize(int width) {
     return int(std::lround((double(width) / 400.0 - 1.0) * 15.0)) + 10;
 }
@@ -142,6 +153,11 @@ void TVisVideoArea::mousePressEvent(QMouseEvent* e) {
     QWidget::mousePressEvent(e);
     if (e->button() == Qt::LeftButton)
         Q_EMIT leftPressed(e->position().toPoint());
+}
+
+void TVisVideoArea::mouseMoveEvent(QMouseEvent* e) {
+    QWidget::mouseMoveEvent(e);
+    Q_EMIT pointerMoved(e->position().toPoint());
 }
 
 void TVisVideoArea::keyPressEvent(QKeyEvent* e) {
