@@ -104,8 +104,7 @@ void TVisualizer::BuildUi() {
     m_area->SetVideoFrames(m_hooks.videoFrames);
     // Over a DVD menu the pointer selects the button under it and a click
     // activates it; the arrow keys and Return do the same from the keyboard.
-    connect(m_area, &TVisVideoArea::leftPressed, this,
-            [this](QPoint at) { DvdPointer(at, true); });
+    connect(m_area, &TVisVideoArea::leftPressed, this, [this](QPoint at) { DvdPointer(at, true); });
     connect(m_area, &TVisVideoArea::pointerMoved, this,
             [this](QPoint at) { DvdPointer(at, false); });
     connect(m_area, &TVisVideoArea::navigationKey, this, [this](int key) {
