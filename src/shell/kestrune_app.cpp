@@ -730,11 +730,12 @@ void TKestruneApp::WireEngineHooks() {
     TEngineHooks& h = player.Hooks;
     // Equalizer, DSP plug-in and auto-gain go on together, in that order.
     h.ApplyEqualizer = [this, &player](ka::Handle ch) {
-        // The track's ReplayGain goes on first; its tags are read only when it is on.
+        // The track's ReplayGain goes on first; its tags are read only when it
+        // is on. A video's sound gets the effects without it.
         ks::TReplayGainChoice gain;
         const TPlaylistEntry* entry = player.CurrentEntry();
         if (m_sound->replayGainSettings().mode != ks::TReplayGainMode::Off && entry &&
-            !entry->InArchive)
+            !entry->InArchive && !player.VideoActive())
             gain = ks::ChooseReplayGain(ReadReplayGain(entry->fileName()),
                                         m_sound->replayGainSettings(), player.ShuffleFlag());
         m_sound->setReplayGain(gain);

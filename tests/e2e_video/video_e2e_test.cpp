@@ -169,7 +169,10 @@ protected:
         extraEnv.insert("QT_QPA_PLATFORM", "xcb");
         QFile config(home.path() + "/config.ini");
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QString("[VisGen]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\nVisible=1\n")
+        // The video's sound goes through the equalizer and auto-gain like a
+        // track's; off, the output keeps the clip's level at the player's volume.
+        config.write(QString("[EQGen]\nOnOff=0\nAutoGain=0\n"
+                             "[VisGen]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\nVisible=1\n")
                          .arg(kVisualizer.x())
                          .arg(kVisualizer.y())
                          .arg(kVisualizer.width())

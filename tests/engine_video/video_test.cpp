@@ -8,6 +8,7 @@
 #include "engine/video/vlc_video_graph.h"
 #include "list_navigator.h"
 #include "playlist/tag_probe.h"
+#include "sound/sound_chain.h"
 #include "support/video_fixtures.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,45 @@ TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
     // Its end advances to the next entry.
     ASSERT_TRUE(Until([&] { return list.current == 1; }, 6000));
     EXPECT_TRUE(Until([&] { return player.VideoActive(); }));
+}
+
+// The equalizer shapes the video's sound as a track's, also after a seek
+// (which plays on through a fresh stream).
+TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
+    ks::TSoundChain chain;
+    chain.equalizer().setFlags(true, false);
+    player.Hooks.ApplyEqualizer = [&](ka::Handle channel) { chain.attachChannel(channel); };
+    Add("clip.mp4");
+    // Peaks of the clip's 440 Hz sine with the 360 Hz and 600 Hz bands at a
+    // position (up is minus): after the start and after a seek.
+    const auto peaks = [&](int position) {
+        chain.equalizer().setBandPosition(3, position);
+        chain.equalizer().setBandPosition(4, position);
+        PlayEntry(0);
+        EXPECT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
+        Wait(300);
+        qint64 from = OutputSize();
+        Wait(600);
+        const int started = PeakSince(from);
+        player.BeginSeek();
+        player.EndSeek(player.ProgressMaximum() / 2);
+        Wait(400);
+        from = OutputSize();
+        Wait(600);
+        const int sought = PeakSince(from);
+        player.StopMedia();
+        return std::pair{started, sought};
+    };
+    const auto [flat, flatSought] = peaks(0);
+    EXPECT_GT(flat, 3000);
+    EXPECT_LT(flat, 5500);
+    // Raised (the pre-amp's compressor holds it back) and lowered.
+    const auto [raised, raisedSought] = peaks(ks::kBandMin);
+    EXPECT_GT(raised, flat * 5 / 4);
+    EXPECT_GT(raisedSought, flatSought * 5 / 4);
+    const auto [lowered, loweredSought] = peaks(ks::kBandMax);
+    EXPECT_LT(lowered, flat * 2 / 3);
+    EXPECT_LT(loweredSought, flatSought * 2 / 3);
 }
 
 TEST_F(VideoPlayback, DamagedVideosFailAndTheTransportGoesOn) {

@@ -62,7 +62,12 @@ struct TVlcVideoGraph::EventContext {
     uint64_t serial;
 };
 
-TVlcVideoGraph::TVlcVideoGraph() = default;
+TVlcVideoGraph::TVlcVideoGraph() {
+    m_sound.SetStreamListener([this](ka::Handle stream) {
+        if (m_sink)
+            m_sink(m_serial.load(), TVideoEvent::SoundStream, int64_t(stream));
+    });
+}
 
 TVlcVideoGraph::~TVlcVideoGraph() {
     Clear();

@@ -33,6 +33,7 @@ public:
     // The push stream the video's sound plays through (0 when none), for the
     // main window's visual.
     ka::Handle SoundStream() const { return m_sound.Stream(); }
+    uint32_t SoundChannel() const override { return m_sound.Stream(); }
     // libVLC was started (a video was opened since the program started).
     static bool Started();
 
