@@ -91,7 +91,10 @@ libvlc_instance_t* TVlcVideoGraph::Instance() {
                                     "--ignore-config",
                                     // Local files and discs need little read-ahead before
                                     // the first picture.
-                                    "--file-caching=50", "--disc-caching=100"};
+                                    "--file-caching=50", "--disc-caching=100",
+                                    // The conversion to 32-bit RGB was two fifths of the
+                                    // time a played video took; fast bilinear halves it.
+                                    "--swscale-mode=0"};
         g_instance = libvlc_new(int(std::size(args)), args);
         g_started.store(true);
     });
