@@ -217,15 +217,15 @@ TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
         chain.equalizer().setBandPosition(4, position);
         PlayEntry(0);
         EXPECT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
-        Wait(300);
+        Wait(700); // past the compressor's attack
         qint64 from = OutputSize();
-        Wait(600);
+        Wait(500);
         const int started = PeakSince(from);
         player.BeginSeek();
         player.EndSeek(player.ProgressMaximum() / 2);
-        Wait(400);
-        from = OutputSize();
         Wait(600);
+        from = OutputSize();
+        Wait(500);
         const int sought = PeakSince(from);
         player.StopMedia();
         return std::pair{started, sought};

@@ -70,6 +70,7 @@ TVlcVideoGraph::TVlcVideoGraph() {
 }
 
 TVlcVideoGraph::~TVlcVideoGraph() {
+    StopPointer();
     Clear();
     StopRewind();
 }
@@ -321,24 +322,68 @@ void TVlcVideoGraph::Dvd(TDvdCommand command) {
 }
 
 void TVlcVideoGraph::DvdPointer(double fx, double fy, bool activate) {
-    if (!(fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1))
+    if (!(fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1) || !m_dvd.load())
         return;
-    std::lock_guard lock(m_mutex);
-    if (!m_player || !m_dvd.load())
-        return;
-    // Menu buttons are placed in the stream's pixels, which our pictures
-    // keep unless they were too large to take.
-    unsigned width = 0, height = 0;
-    if (libvlc_video_get_size(m_player, 0, &width, &height) != 0 || width == 0 || height == 0) {
-        const QSize picture = m_frames->PictureSize();
-        width = unsigned(std::max(picture.width(), 0));
-        height = unsigned(std::max(picture.height(), 0));
+    {
+        std::lock_guard lock(m_pointerMutex);
+        if (m_pointerStop)
+            return;
+        if (!m_pointerRequests.empty() && !m_pointerRequests.back().activate && !activate)
+            m_pointerRequests.back() = {fx, fy, false};
+        else if (m_pointerRequests.size() < 16)
+            m_pointerRequests.push_back({fx, fy, activate});
+        if (!m_pointerThread.joinable())
+            m_pointerThread = std::thread([this] { PointerLoop(); });
     }
-    if (width == 0 || height == 0)
-        return;
-    const int x = std::min(int(fx * width), int(width) - 1);
-    const int y = std::min(int(fy * height), int(height) - 1);
-    SendVlcPointer(m_player, x, y, activate);
+    m_pointerWake.notify_one();
+}
+
+void TVlcVideoGraph::PointerLoop() {
+    std::unique_lock lock(m_pointerMutex);
+    for (;;) {
+        m_pointerWake.wait(lock, [this] { return m_pointerStop || !m_pointerRequests.empty(); });
+        if (m_pointerStop)
+            return;
+        const PointerRequest request = m_pointerRequests.front();
+        m_pointerRequests.pop_front();
+        lock.unlock();
+        libvlc_media_player_t* player = nullptr;
+        {
+            std::lock_guard playerLock(m_mutex);
+            if (m_player && m_dvd.load()) {
+                player = m_player;
+                libvlc_media_player_retain(player);
+            }
+        }
+        if (player) {
+            // Menu buttons are placed in the stream's pixels, which our
+            // pictures keep unless they were too large to take.
+            unsigned width = 0, height = 0;
+            if (libvlc_video_get_size(player, 0, &width, &height) != 0 || !width || !height) {
+                const QSize picture = m_frames->PictureSize();
+                width = unsigned(std::max(picture.width(), 0));
+                height = unsigned(std::max(picture.height(), 0));
+            }
+            if (width && height)
+                SendVlcPointer(player, std::min(int(request.fx * width), int(width) - 1),
+                               std::min(int(request.fy * height), int(height) - 1),
+                               request.activate);
+            libvlc_media_player_release(player);
+        }
+        lock.lock();
+    }
+}
+
+void TVlcVideoGraph::StopPointer() {
+    std::thread thread;
+    {
+        std::lock_guard lock(m_pointerMutex);
+        m_pointerStop = true;
+        thread = std::move(m_pointerThread);
+    }
+    m_pointerWake.notify_all();
+    if (thread.joinable())
+        thread.join();
 }
 
 // Eight times the normal speed backwards: 2 s back every 250 ms.

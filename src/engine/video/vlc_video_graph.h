@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,8 @@ private:
     static void DisplayCb(void* opaque, void* picture);
     void StopRewind();
     void RewindLoop();
+    void PointerLoop();
+    void StopPointer();
 
     std::shared_ptr<TVideoFrames> m_frames = std::make_shared<TVideoFrames>();
     TVideoSound m_sound;
@@ -90,4 +93,17 @@ private:
     std::condition_variable m_rewindWake;
     bool m_rewinding = false;
     std::thread m_rewindThread;
+
+    // The pointer over a DVD menu: the GUI leaves requests here (a move
+    // replaces the move before it) and a thread hands them to libVLC, whose
+    // DVD module may wait on a disc read meanwhile.
+    struct PointerRequest {
+        double fx, fy;
+        bool activate;
+    };
+    std::mutex m_pointerMutex;
+    std::condition_variable m_pointerWake;
+    std::deque<PointerRequest> m_pointerRequests;
+    bool m_pointerStop = false;
+    std::thread m_pointerThread;
 };
