@@ -153,6 +153,34 @@ TEST_F(VideoPlayback, EachContainerPlaysInTheVideoArea) {
     }
 }
 
+// Pictures of non-square pixels (a DVD's 720x480 is 4:3 or 16:9, never
+// 3:2) are letter-boxed at width x sample aspect : height; stretched fills.
+TEST_F(VideoPlayback, LetterBoxKeepsTheDisplayAspect) {
+    const struct {
+        const char* file;
+        double aspect;
+    } cases[] = {
+        {"narrow-pixels.mp4", 4.0 / 3}, {"wide-pixels.mkv", 16.0 / 9}, {"clip.mp4", 4.0 / 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Add(c.file);
+        PlayEntry(int(list.entries.size()) - 1);
+        ASSERT_TRUE(Until([&] { return graph.Frames()->HasPicture(); }));
+        const QSize display = graph.Frames()->DisplaySize();
+        for (const QSize area : {QSize(1000, 1000), QSize(1600, 600)}) {
+            const QRect box = FitPicture(area, display, true);
+            EXPECT_NEAR(double(box.width()) / box.height(), c.aspect, 0.01)
+                << box.width() << "x" << box.height() << " in " << area.width() << "x"
+                << area.height();
+            EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(box));
+            EXPECT_TRUE(box.width() == area.width() || box.height() == area.height());
+            EXPECT_EQ(FitPicture(area, display, false), QRect(QPoint(0, 0), area));
+        }
+        player.StopMedia();
+        EXPECT_TRUE(Until([&] { return !player.Busy(); }));
+    }
+}
+
 TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
     Add("clip.mp4");
     list.Add(video_fixtures::Make("clip.webm"), 4);
@@ -265,6 +293,14 @@ TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
     ASSERT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
     EXPECT_TRUE(player.VideoIsDvd());
     EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; })) << "no root menu";
+    // A 4:3 disc, not 720:480 (its pixel shape may come a few pictures late).
+    EXPECT_TRUE(Until(
+        [&] {
+            const QSize display = graph.Frames()->DisplaySize();
+            return std::abs(double(display.width()) / display.height() - 4.0 / 3) < 0.01;
+        },
+        3000))
+        << graph.Frames()->DisplaySize().width() << "x" << graph.Frames()->DisplaySize().height();
 
     // The menu's buttons, side by side, at their places in the 720x480 picture.
     const QPointF first(200.0 / 720, 240.0 / 480), second(520.0 / 720, 240.0 / 480);

@@ -25,14 +25,51 @@ std::atomic<bool> g_started{false};
 
 unsigned TVlcVideoGraph::FormatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
                                   unsigned* pitches, unsigned* lines) {
-    TVideoFrames* frames = static_cast<TVlcVideoGraph*>(*opaque)->m_frames.get();
+    auto* self = static_cast<TVlcVideoGraph*>(*opaque);
+    const double aspect = DisplayAspect(self->m_picturePlayer.load(), *width, *height);
     std::memcpy(chroma, "RV32", 4);
     *width = std::min(*width, 4096u);
     *height = std::min(*height, 4096u);
     pitches[0] = *width * 4;
     lines[0] = *height;
-    frames->Configure(int(*width), int(*height));
+    // A DVD's menus often come without their pixel shape; a disc is 4:3 or
+    // 16:9, and 4:3 until its track says otherwise.
+    const double provisional = self->m_dvd.load() ? 4.0 / 3 : 0;
+    self->m_frames->Configure(int(*width), int(*height), aspect > 0 ? aspect : provisional);
+    self->m_aspectTries.store(aspect > 0 ? kAspectTries : 0);
     return 1;
+}
+
+double TVlcVideoGraph::DisplayAspect(libvlc_media_player_t* player, unsigned width,
+                                     unsigned height) {
+    libvlc_media_t* media = player ? libvlc_media_player_get_media(player) : nullptr;
+    if (!media)
+        return 0;
+    libvlc_media_track_t** tracks = nullptr;
+    const unsigned count = libvlc_media_tracks_get(media, &tracks);
+    // The track of this picture size, else of its width, else any. (The
+    // selected track's id would need the player's input lock, which its stop
+    // holds while it waits for this thread.)
+    double aspect = 0;
+    int best = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const libvlc_video_track_t* v =
+            tracks[i]->i_type == libvlc_track_video ? tracks[i]->video : nullptr;
+        if (!v || !v->i_sar_num || !v->i_sar_den)
+            continue;
+        const int score = v->i_width == width ? (v->i_height == height ? 3 : 2) : 1;
+        // The decoder may hand pictures a few lines taller than the track,
+        // scaled to fill them: the shape comes from the track's own size.
+        const double w = v->i_width ? v->i_width : width, h = v->i_height ? v->i_height : height;
+        if (score > best && h > 0) {
+            best = score;
+            aspect = w * v->i_sar_num / (h * v->i_sar_den);
+        }
+    }
+    if (tracks)
+        libvlc_media_tracks_release(tracks, count);
+    libvlc_media_release(media);
+    return aspect >= 0.1 && aspect <= 10 ? aspect : 0;
 }
 
 void TVlcVideoGraph::CleanupCb(void* opaque) {
@@ -53,6 +90,20 @@ void* TVlcVideoGraph::LockCb(void* opaque, void** planes) {
 void TVlcVideoGraph::DisplayCb(void* opaque, void* picture) {
     auto* self = static_cast<TVlcVideoGraph*>(opaque);
     self->m_frames->Publish(int(reinterpret_cast<intptr_t>(picture)));
+    // A DVD's first pictures may come before its track tells the pixel
+    // shape: asked again every few pictures for a while.
+    const int tries = self->m_aspectTries.load();
+    if (tries < kAspectTries && self->m_frames->PublishedCount() % 8 == 0) {
+        const QSize size = self->m_frames->PictureSize();
+        const double aspect = DisplayAspect(self->m_picturePlayer.load(), unsigned(size.width()),
+                                            unsigned(size.height()));
+        if (aspect > 0) {
+            self->m_frames->SetDisplayAspect(aspect);
+            self->m_aspectTries.store(kAspectTries);
+        } else {
+            self->m_aspectTries.store(tries + 1);
+        }
+    }
     if (self->m_firstPicturePending.exchange(false) && self->m_sink)
         self->m_sink(self->m_serial.load(), TVideoEvent::FirstPicture, 0);
 }
@@ -133,6 +184,7 @@ TVideoOpenResult TVlcVideoGraph::Open(const QString& name, int mode, uint64_t se
     libvlc_media_release(media);
     if (!player)
         return result;
+    m_picturePlayer.store(player);
     libvlc_video_set_callbacks(player, &LockCb, nullptr, &DisplayCb, this);
     libvlc_video_set_format_callbacks(player, &FormatCb, &CleanupCb);
     m_sound.Attach(player);
@@ -215,6 +267,7 @@ void TVlcVideoGraph::Clear() {
     }
     if (player) {
         libvlc_media_player_stop(player); // waits for libVLC's threads: no callback after it
+        m_picturePlayer.store(nullptr);
         libvlc_media_player_release(player);
     }
     m_sound.Close();

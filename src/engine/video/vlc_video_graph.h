@@ -66,6 +66,9 @@ private:
     static unsigned FormatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
                              unsigned* pitches, unsigned* lines);
     static void CleanupCb(void* opaque);
+    // Display width : height of the video track whose pictures are width x
+    // height (its size times its sample aspect ratio); 0 when not known yet.
+    static double DisplayAspect(libvlc_media_player_t* player, unsigned width, unsigned height);
     static void* LockCb(void* opaque, void** planes);
     static void DisplayCb(void* opaque, void* picture);
     void StopRewind();
@@ -79,6 +82,13 @@ private:
 
     mutable std::mutex m_mutex;
     libvlc_media_player_t* m_player = nullptr;
+    // The player whose pictures the callbacks receive; kept until libVLC's
+    // threads have stopped, so the format callback needs no lock.
+    std::atomic<libvlc_media_player_t*> m_picturePlayer{nullptr};
+    // Times the display aspect was asked for again since the picture format
+    // came without it (kAspectTries: known, or given up).
+    static constexpr int kAspectTries = 64;
+    std::atomic<int> m_aspectTries{kAspectTries};
     std::unique_ptr<EventContext> m_context;
     QString m_name;
 

@@ -38,8 +38,8 @@ public:
     const QString& Subtitle() const { return m_subtitle; }
     // Font size of the subtitles at the area's width.
     static int SubtitlePointSize(int width);
-    // Where the picture goes in an area of this size.
-    static QRect PictureRect(QSize area, QSize picture, bool keepAspect);
+    // Where the picture (of this size in square pixels) goes in an area of this size.
+    static QRect PictureRect(QSize area, QSize displaySize, bool keepAspect);
     // Where a point of the area falls in the video's picture, as fractions of
     // its width and height; false outside the picture or with none.
     bool PicturePoint(QPoint at, QPointF* fraction) const;
