@@ -106,6 +106,11 @@ void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
         DebugLog(QStringLiteral("Video: first picture %1 ms after the open")
                      .arg(m_renderClock.elapsed()));
         break;
+    case TVideoEvent::SoundStream:
+        // The equalizer and the DSP plug-in act on the video's sound as on a track's.
+        if (ka::Handle(value) == m_video->SoundChannel())
+            Hooks.ApplyEqualizer(ka::Handle(value));
+        break;
     case TVideoEvent::LengthChanged: {
         const int64_t seconds = std::llround(double(value) * 0.001);
         if (m_trackLength == 0 || m_video->IsDvd())
@@ -557,7 +562,7 @@ void TPlayer::ApplyChannelSettings() {
         ApplyVolume();
     }
     m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_PAN, float(m_balance) / 100.0f);
-    Hooks.ApplyEqualizer(m_channel);
+    Hooks.ApplyEqualizer(m_videoActive ? m_video->SoundChannel() : m_channel);
     if (!m_videoActive) {
         Hooks.StartLevelTimer();
         Hooks.AttachDsp(m_channel);

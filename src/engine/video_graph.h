@@ -25,6 +25,7 @@ enum class TVideoEvent {
     Failed,        // the medium could not be played after all
     LengthChanged, // value: the new length in ms (a DVD title)
     FirstPicture,  // the first picture after a start is ready to be shown
+    SoundStream,   // value: a new audio channel the sound plays through (gets the effects)
 };
 
 enum class TDvdCommand {
@@ -73,4 +74,6 @@ public:
     virtual void Dvd(TDvdCommand command) { (void)command; }
     // The name of the playing video ("" when none), for its subtitles.
     virtual QString Name() const { return {}; }
+    // The audio channel the sound plays through now (0: none).
+    virtual uint32_t SoundChannel() const { return 0; }
 };

@@ -611,6 +611,9 @@ void TKestruneApp::CreateVisualizer() {
         TVlcVideoGraph* graph = m_videoGraph.get();
         hooks.videoFrames = graph->Frames();
         hooks.videoPositionMs = [graph] { return graph->PositionMs(); };
+        hooks.dvdPointer = [graph](double fx, double fy, bool activate) {
+            graph->DvdPointer(fx, fy, activate);
+        };
         hooks.mainWindowVisible = [this] { return m_main && m_main->isVisible(); };
         hooks.previous = [player] { player->PreviousMedia(); };
         hooks.play = [player] { player->PlayMedia(); };
@@ -727,11 +730,12 @@ void TKestruneApp::WireEngineHooks() {
     TEngineHooks& h = player.Hooks;
     // Equalizer, DSP plug-in and auto-gain go on together, in that order.
     h.ApplyEqualizer = [this, &player](ka::Handle ch) {
-        // The track's ReplayGain goes on first; its tags are read only when it is on.
+        // The track's ReplayGain goes on first; its tags are read only when it
+        // is on. A video's sound gets the effects without it.
         ks::TReplayGainChoice gain;
         const TPlaylistEntry* entry = player.CurrentEntry();
         if (m_sound->replayGainSettings().mode != ks::TReplayGainMode::Off && entry &&
-            !entry->InArchive)
+            !entry->InArchive && !player.VideoActive())
             gain = ks::ChooseReplayGain(ReadReplayGain(entry->fileName()),
                                         m_sound->replayGainSettings(), player.ShuffleFlag());
         m_sound->setReplayGain(gain);

@@ -64,8 +64,8 @@ bool Black(QColor c) {
 
 // The colour of the clip's box: the picture is what is not black around it
 // (letter-boxed), the box fills its top-left quarter.
-enum class Box { None, Green, Magenta, Blue };
-Box BoxIn(const QImage& image) {
+enum class Box { None, Green, Magenta, Blue, Yellow };
+QRect PictureIn(const QImage& image) {
     QRect picture;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -73,9 +73,13 @@ Box BoxIn(const QImage& image) {
             if (std::max({c.red(), c.green(), c.blue()}) > 40)
                 picture |= QRect(x, y, 1, 1);
         }
+    return picture;
+}
+Box BoxIn(const QImage& image) {
+    const QRect picture = PictureIn(image);
     if (picture.width() < 20 || picture.height() < 20)
         return Box::None;
-    int green = 0, magenta = 0, blue = 0;
+    int green = 0, magenta = 0, blue = 0, yellow = 0;
     const QPoint at(picture.x() + picture.width() / 5, picture.y() + picture.height() / 5);
     for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) {
@@ -83,10 +87,12 @@ Box BoxIn(const QImage& image) {
             green += Green(c) ? 1 : 0;
             magenta += Magenta(c) ? 1 : 0;
             blue += c.blue() > 180 && c.red() < 80 && c.green() < 80 ? 1 : 0;
+            yellow += c.red() > 180 && c.green() > 180 && c.blue() < 80 ? 1 : 0;
         }
     return green > 20     ? Box::Green
            : magenta > 20 ? Box::Magenta
            : blue > 20    ? Box::Blue
+           : yellow > 20  ? Box::Yellow
                           : Box::None;
 }
 
@@ -106,7 +112,10 @@ protected:
         extraEnv.insert("QT_QPA_PLATFORM", "xcb");
         QFile config(home.path() + "/config.ini");
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QString("[VisGen]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\nVisible=1\n")
+        // The video's sound goes through the equalizer and auto-gain like a
+        // track's; off, the output keeps the clip's level at the player's volume.
+        config.write(QString("[EQGen]\nOnOff=0\nAutoGain=0\n"
+                             "[VisGen]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\nVisible=1\n")
                          .arg(kVisualizer.x())
                          .arg(kVisualizer.y())
                          .arg(kVisualizer.width())
@@ -283,11 +292,14 @@ TEST_F(VideoSession, DvdMenuButtonAndTitleMenuFromTheContextMenu) {
     EXPECT_EQ(Control({"--play"}), 0);
     ASSERT_TRUE(WaitUntil([] { return MenuShown(Grab(kArea)); })) << "no root menu";
     QThread::msleep(1500); // the menu's picture reaches its still frame
-    // A click activates the highlighted (first) button: title 1.
-    const QPoint at = kArea.center();
+    // A click on the second button (x 420..620, y 200..280 of the 720x480
+    // menu; the first one, highlighted, is at its left) plays title 2.
+    const QRect picture = PictureIn(Grab(kArea)).translated(kArea.topLeft());
+    const QPoint at(picture.x() + picture.width() * 520 / 720,
+                    picture.y() + picture.height() * 240 / 480);
     Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click",
              "1"});
-    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Blue; }, 8000));
+    ASSERT_TRUE(WaitUntil([] { return BoxIn(Grab(kArea)) == Box::Yellow; }, 8000));
     // DVD controls > Go to > Title menu.
     Menu({"Down", "Down", "Down", "Down", "Right", "Right", "Down", "Return"});
     EXPECT_TRUE(WaitUntil([] { return MenuShown(Grab(kArea)); }, 8000));

@@ -9,6 +9,7 @@
 #include "list_navigator.h"
 #include "playlist/tag_probe.h"
 #include "support/audio_files.h"
+#include "sound/sound_chain.h"
 #include "support/video_fixtures.h"
 
 #include <QCoreApplication>
@@ -143,6 +144,34 @@ TEST_F(VideoPlayback, EachContainerPlaysInTheVideoArea) {
     }
 }
 
+// Pictures of non-square pixels (a DVD's 720x480 is 4:3 or 16:9, never
+// 3:2) are letter-boxed at width x sample aspect : height; stretched fills.
+TEST_F(VideoPlayback, LetterBoxKeepsTheDisplayAspect) {
+    const struct {
+        const char* file;
+        double aspect;
+    } cases[] = {
+        {"narrow-pixels.mp4", 4.0 / 3}, {"wide-pixels.mkv", 16.0 / 9}, {"clip.mp4", 4.0 / 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Add(c.file);
+        PlayEntry(int(list.entries.size()) - 1);
+        ASSERT_TRUE(Until([&] { return graph.Frames()->HasPicture(); }));
+        const QSize display = graph.Frames()->DisplaySize();
+        for (const QSize area : {QSize(1000, 1000), QSize(1600, 600)}) {
+            const QRect box = FitPicture(area, display, true);
+            EXPECT_NEAR(double(box.width()) / box.height(), c.aspect, 0.01)
+                << box.width() << "x" << box.height() << " in " << area.width() << "x"
+                << area.height();
+            EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(box));
+            EXPECT_TRUE(box.width() == area.width() || box.height() == area.height());
+            EXPECT_EQ(FitPicture(area, display, false), QRect(QPoint(0, 0), area));
+        }
+        player.StopMedia();
+        EXPECT_TRUE(Until([&] { return !player.Busy(); }));
+    }
+}
+
 TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
     Add("clip.mp4");
     list.Add(video_fixtures::Make("clip.webm"), 4);
@@ -193,6 +222,45 @@ TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
     EXPECT_TRUE(Until([&] { return player.VideoActive(); }));
 }
 
+// The equalizer shapes the video's sound as a track's, also after a seek
+// (which plays on through a fresh stream).
+TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
+    ks::TSoundChain chain;
+    chain.equalizer().setFlags(true, false);
+    player.Hooks.ApplyEqualizer = [&](ka::Handle channel) { chain.attachChannel(channel); };
+    Add("clip.mp4");
+    // Peaks of the clip's 440 Hz sine with the 360 Hz and 600 Hz bands at a
+    // position (up is minus): after the start and after a seek.
+    const auto peaks = [&](int position) {
+        chain.equalizer().setBandPosition(3, position);
+        chain.equalizer().setBandPosition(4, position);
+        PlayEntry(0);
+        EXPECT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
+        Wait(700); // past the compressor's attack
+        qint64 from = OutputSize();
+        Wait(500);
+        const int started = PeakSince(from);
+        player.BeginSeek();
+        player.EndSeek(player.ProgressMaximum() / 2);
+        Wait(600);
+        from = OutputSize();
+        Wait(500);
+        const int sought = PeakSince(from);
+        player.StopMedia();
+        return std::pair{started, sought};
+    };
+    const auto [flat, flatSought] = peaks(0);
+    EXPECT_GT(flat, 3000);
+    EXPECT_LT(flat, 5500);
+    // Raised (the pre-amp's compressor holds it back) and lowered.
+    const auto [raised, raisedSought] = peaks(ks::kBandMin);
+    EXPECT_GT(raised, flat * 5 / 4);
+    EXPECT_GT(raisedSought, flatSought * 5 / 4);
+    const auto [lowered, loweredSought] = peaks(ks::kBandMax);
+    EXPECT_LT(lowered, flat * 2 / 3);
+    EXPECT_LT(loweredSought, flatSought * 2 / 3);
+}
+
 TEST_F(VideoPlayback, DamagedVideosFailAndTheTransportGoesOn) {
     Add("truncated.mp4");
     Add("random.mkv");
@@ -216,10 +284,21 @@ TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
     ASSERT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
     EXPECT_TRUE(player.VideoIsDvd());
     EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; })) << "no root menu";
+    // A 4:3 disc, not 720:480 (its pixel shape may come a few pictures late).
+    EXPECT_TRUE(Until(
+        [&] {
+            const QSize display = graph.Frames()->DisplaySize();
+            return std::abs(double(display.width()) / display.height() - 4.0 / 3) < 0.01;
+        },
+        3000))
+        << graph.Frames()->DisplaySize().width() << "x" << graph.Frames()->DisplaySize().height();
 
-    // The second button (right of the first) plays title 2.
+    // The menu's buttons, side by side, at their places in the 720x480 picture.
+    const QPointF first(200.0 / 720, 240.0 / 480), second(520.0 / 720, 240.0 / 480);
+
+    // The pointer moved over the second button selects it; activated, it plays title 2.
     Wait(1500); // the menu's picture has played on to its still frame
-    player.DvdCommand(TDvdCommand::Right);
+    graph.DvdPointer(second.x(), second.y(), false);
     Wait(300);
     player.DvdCommand(TDvdCommand::Activate);
     ASSERT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Yellow; }, 5000));
@@ -232,7 +311,14 @@ TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
     EXPECT_EQ(BoxIn(*graph.Frames()), Box::Yellow);
 
     player.DvdCommand(TDvdCommand::TitleMenu);
-    EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; }, 5000));
+    ASSERT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; }, 5000));
+
+    // A click plays the button under the pointer, not the highlighted one.
+    Wait(1500);
+    player.DvdCommand(TDvdCommand::Right);
+    Wait(300);
+    graph.DvdPointer(first.x(), first.y(), true);
+    EXPECT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Blue; }, 5000));
 }
 
 TEST_F(VideoPlayback, MissingDvdVolumeIsReported) {

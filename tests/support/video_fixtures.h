@@ -33,7 +33,9 @@ inline const char* kBoxes = "drawbox=x=0:y=0:w=160:h=120:color=0x00FF00:t=fill:e
 
 // name: "clip.mp4" (H.264/AAC, title "Test Pattern Clip"), "clip.mkv"
 // (VP9/Opus), "clip.avi" (MPEG-4/MP3), "clip.webm" (VP9, no sound),
-// "truncated.mp4" (the first half of clip.mp4), "random.mkv" (random bytes).
+// "truncated.mp4" (the first half of clip.mp4), "random.mkv" (random bytes),
+// "narrow-pixels.mp4" (H.264, 720x480 with 8:9 pixels: 4:3 on screen) and
+// "wide-pixels.mkv" (VP9, 720x480 with 32:27 pixels: 16:9 on screen), 1 s each.
 inline QString Make(const QString& name) {
     const QString path = Folder() + u'/' + name;
     QLockFile lock(path + QStringLiteral(".lock")); // tests run in parallel
@@ -63,7 +65,15 @@ inline QString Make(const QString& name) {
         ok = Ffmpeg(video + boxes +
                     QStringList{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
                                 "-an", tmp});
-    else if (name == u"truncated.mp4") {
+    else if (name == u"narrow-pixels.mp4" || name == u"wide-pixels.mkv") {
+        const bool narrow = name == u"narrow-pixels.mp4";
+        const QStringList codec =
+            narrow ? QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}
+                   : QStringList{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8"};
+        ok = Ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=size=720x480:rate=25:duration=1",
+                                "-vf", narrow ? "setsar=8/9" : "setsar=32/27"} +
+                    codec + QStringList{"-an", tmp});
+    } else if (name == u"truncated.mp4") {
         QFile whole(Make(QStringLiteral("clip.mp4")));
         QFile part(tmp);
         ok = whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly) &&

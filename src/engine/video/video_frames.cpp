@@ -1,10 +1,30 @@
 #include "engine/video/video_frames.h"
 
-void TVideoFrames::Configure(int width, int height) {
+#include <cmath>
+
+QRect FitPicture(QSize area, QSize displaySize, bool keepAspect) {
+    if (!keepAspect || displaySize.isEmpty())
+        return QRect(QPoint(0, 0), area);
+    const QSize fitted = displaySize.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+                 fitted);
+}
+
+void TVideoFrames::SetDisplayAspect(double displayAspect) {
+    {
+        std::lock_guard lock(m_mutex);
+        // A missing or absurd ratio (bad streams carry any numbers) means square pixels.
+        m_displayAspect = displayAspect >= 0.1 && displayAspect <= 10 ? displayAspect : 0;
+    }
+    Notify();
+}
+
+void TVideoFrames::Configure(int width, int height, double displayAspect) {
     {
         std::lock_guard lock(m_mutex);
         m_width = std::max(width, 0);
         m_height = std::max(height, 0);
+        m_displayAspect = displayAspect >= 0.1 && displayAspect <= 10 ? displayAspect : 0;
         m_newest = -1;
         m_locked = -1;
         for (int i = 0; i < kBuffers; ++i)
@@ -94,6 +114,13 @@ void TVideoFrames::WithNewest(const std::function<void(const QImage&)>& fn) {
 QSize TVideoFrames::PictureSize() const {
     std::lock_guard lock(m_mutex);
     return {m_width, m_height};
+}
+
+QSize TVideoFrames::DisplaySize() const {
+    std::lock_guard lock(m_mutex);
+    if (m_displayAspect <= 0)
+        return {m_width, m_height};
+    return {int(std::lround(m_height * m_displayAspect)), m_height};
 }
 
 bool TVideoFrames::HasPicture() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <array>
@@ -14,11 +15,19 @@
 #include <mutex>
 #include <vector>
 
+// Where a picture of displaySize goes in an area: kept in shape and centred
+// (letter-boxed), or filling the area.
+QRect FitPicture(QSize area, QSize displaySize, bool keepAspect);
+
 class TVideoFrames {
 public:
     // ---- player threads
-    // New picture size (32-bit RGB); drops what was shown.
-    void Configure(int width, int height);
+    // New picture size (32-bit RGB) and the width : height it is shown at
+    // (4:3 for a 720x480 DVD of 8:9 pixels; 0: square pixels); drops what
+    // was shown.
+    void Configure(int width, int height, double displayAspect = 0);
+    // The display aspect, learnt after the pictures started.
+    void SetDisplayAspect(double displayAspect);
     // A buffer to write the next picture into (nullptr when not configured).
     void* LockBuffer(int* index);
     // The picture written into buffer index is the newest.
@@ -35,6 +44,9 @@ public:
     // player does not write into it meanwhile.
     void WithNewest(const std::function<void(const QImage&)>& fn);
     QSize PictureSize() const;
+    // The picture's size in square pixels: its height, and its width at the
+    // display aspect.
+    QSize DisplaySize() const;
     bool HasPicture() const;
     uint64_t PublishedCount() const { return m_published.load(); }
 
@@ -44,6 +56,7 @@ private:
 
     mutable std::mutex m_mutex;
     int m_width = 0, m_height = 0;
+    double m_displayAspect = 0;
     std::array<std::vector<uchar>, kBuffers> m_buffers;
     int m_newest = -1;
     int m_lent = -1;

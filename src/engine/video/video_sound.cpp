@@ -67,19 +67,24 @@ void TVideoSound::Drain(void*) {}
 
 void TVideoSound::Open(int rate, int channels) {
     FreeStream();
-    std::lock_guard lock(m_mutex);
-    const ka::Handle h = ka::StreamCreatePush(rate, channels, 0);
-    m_rate = rate;
-    m_channels = channels;
-    m_pushed = 0;
-    m_synced = false;
-    if (!h)
-        return;
-    ka::ChannelSetAttribute(h, ka::ATTRIB_VOL, m_volume.load());
-    ka::ChannelSetAttribute(h, ka::ATTRIB_PAN, m_pan.load());
-    if (!m_paused)
-        ka::ChannelPlay(h, false);
-    m_stream.store(h);
+    ka::Handle h;
+    {
+        std::lock_guard lock(m_mutex);
+        h = ka::StreamCreatePush(rate, channels, 0);
+        m_rate = rate;
+        m_channels = channels;
+        m_pushed = 0;
+        m_synced = false;
+        if (!h)
+            return;
+        ka::ChannelSetAttribute(h, ka::ATTRIB_VOL, m_volume.load());
+        ka::ChannelSetAttribute(h, ka::ATTRIB_PAN, m_pan.load());
+        if (!m_paused)
+            ka::ChannelPlay(h, false);
+        m_stream.store(h);
+    }
+    if (m_listener)
+        m_listener(h);
 }
 
 void TVideoSound::FreeStream() {

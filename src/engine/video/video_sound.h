@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     void SetVolume(float volume); // 0..1
     void SetPan(float pan);       // -1..1
     ka::Handle Stream() const { return m_stream.load(); }
+    // Told (on libVLC's thread; it should only post) of every new stream,
+    // so the effects can be put on it: a seek starts a fresh one.
+    void SetStreamListener(std::function<void(ka::Handle)> listener) {
+        m_listener = std::move(listener);
+    }
 
 private:
     static int Setup(void** opaque, char* format, unsigned* rate, unsigned* channels);
@@ -60,4 +66,5 @@ private:
     std::vector<float> m_block;
     std::atomic<float> m_volume{1.f};
     std::atomic<float> m_pan{0.f};
+    std::function<void(ka::Handle)> m_listener;
 };

@@ -2,6 +2,7 @@
 
 #include "audio/container_probe.h"
 #include "engine/video/dvd_volume.h"
+#include "engine/video/vlc_pointer.h"
 
 #include <QFile>
 #include <QUrl>
@@ -24,14 +25,51 @@ std::atomic<bool> g_started{false};
 
 unsigned TVlcVideoGraph::FormatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
                                   unsigned* pitches, unsigned* lines) {
-    TVideoFrames* frames = static_cast<TVlcVideoGraph*>(*opaque)->m_frames.get();
+    auto* self = static_cast<TVlcVideoGraph*>(*opaque);
+    const double aspect = DisplayAspect(self->m_picturePlayer.load(), *width, *height);
     std::memcpy(chroma, "RV32", 4);
     *width = std::min(*width, 4096u);
     *height = std::min(*height, 4096u);
     pitches[0] = *width * 4;
     lines[0] = *height;
-    frames->Configure(int(*width), int(*height));
+    // A DVD's menus often come without their pixel shape; a disc is 4:3 or
+    // 16:9, and 4:3 until its track says otherwise.
+    const double provisional = self->m_dvd.load() ? 4.0 / 3 : 0;
+    self->m_frames->Configure(int(*width), int(*height), aspect > 0 ? aspect : provisional);
+    self->m_aspectTries.store(aspect > 0 ? kAspectTries : 0);
     return 1;
+}
+
+double TVlcVideoGraph::DisplayAspect(libvlc_media_player_t* player, unsigned width,
+                                     unsigned height) {
+    libvlc_media_t* media = player ? libvlc_media_player_get_media(player) : nullptr;
+    if (!media)
+        return 0;
+    libvlc_media_track_t** tracks = nullptr;
+    const unsigned count = libvlc_media_tracks_get(media, &tracks);
+    // The track of this picture size, else of its width, else any. (The
+    // selected track's id would need the player's input lock, which its stop
+    // holds while it waits for this thread.)
+    double aspect = 0;
+    int best = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const libvlc_video_track_t* v =
+            tracks[i]->i_type == libvlc_track_video ? tracks[i]->video : nullptr;
+        if (!v || !v->i_sar_num || !v->i_sar_den)
+            continue;
+        const int score = v->i_width == width ? (v->i_height == height ? 3 : 2) : 1;
+        // The decoder may hand pictures a few lines taller than the track,
+        // scaled to fill them: the shape comes from the track's own size.
+        const double w = v->i_width ? v->i_width : width, h = v->i_height ? v->i_height : height;
+        if (score > best && h > 0) {
+            best = score;
+            aspect = w * v->i_sar_num / (h * v->i_sar_den);
+        }
+    }
+    if (tracks)
+        libvlc_media_tracks_release(tracks, count);
+    libvlc_media_release(media);
+    return aspect >= 0.1 && aspect <= 10 ? aspect : 0;
 }
 
 void TVlcVideoGraph::CleanupCb(void* opaque) {
@@ -52,6 +90,20 @@ void* TVlcVideoGraph::LockCb(void* opaque, void** planes) {
 void TVlcVideoGraph::DisplayCb(void* opaque, void* picture) {
     auto* self = static_cast<TVlcVideoGraph*>(opaque);
     self->m_frames->Publish(int(reinterpret_cast<intptr_t>(picture)));
+    // A DVD's first pictures may come before its track tells the pixel
+    // shape: asked again every few pictures for a while.
+    const int tries = self->m_aspectTries.load();
+    if (tries < kAspectTries && self->m_frames->PublishedCount() % 8 == 0) {
+        const QSize size = self->m_frames->PictureSize();
+        const double aspect = DisplayAspect(self->m_picturePlayer.load(), unsigned(size.width()),
+                                            unsigned(size.height()));
+        if (aspect > 0) {
+            self->m_frames->SetDisplayAspect(aspect);
+            self->m_aspectTries.store(kAspectTries);
+        } else {
+            self->m_aspectTries.store(tries + 1);
+        }
+    }
     if (self->m_firstPicturePending.exchange(false) && self->m_sink)
         self->m_sink(self->m_serial.load(), TVideoEvent::FirstPicture, 0);
 }
@@ -61,9 +113,15 @@ struct TVlcVideoGraph::EventContext {
     uint64_t serial;
 };
 
-TVlcVideoGraph::TVlcVideoGraph() = default;
+TVlcVideoGraph::TVlcVideoGraph() {
+    m_sound.SetStreamListener([this](ka::Handle stream) {
+        if (m_sink)
+            m_sink(m_serial.load(), TVideoEvent::SoundStream, int64_t(stream));
+    });
+}
 
 TVlcVideoGraph::~TVlcVideoGraph() {
+    StopPointer();
     Clear();
     StopRewind();
 }
@@ -85,7 +143,10 @@ libvlc_instance_t* TVlcVideoGraph::Instance() {
                                     "--ignore-config",
                                     // Local files and discs need little read-ahead before
                                     // the first picture.
-                                    "--file-caching=50", "--disc-caching=100"};
+                                    "--file-caching=50", "--disc-caching=100",
+                                    // The conversion to 32-bit RGB was two fifths of the
+                                    // time a played video took; fast bilinear halves it.
+                                    "--swscale-mode=0"};
         g_instance = libvlc_new(int(std::size(args)), args);
         g_started.store(true);
     });
@@ -123,6 +184,7 @@ TVideoOpenResult TVlcVideoGraph::Open(const QString& name, int mode, uint64_t se
     libvlc_media_release(media);
     if (!player)
         return result;
+    m_picturePlayer.store(player);
     libvlc_video_set_callbacks(player, &LockCb, nullptr, &DisplayCb, this);
     libvlc_video_set_format_callbacks(player, &FormatCb, &CleanupCb);
     m_sound.Attach(player);
@@ -205,6 +267,7 @@ void TVlcVideoGraph::Clear() {
     }
     if (player) {
         libvlc_media_player_stop(player); // waits for libVLC's threads: no callback after it
+        m_picturePlayer.store(nullptr);
         libvlc_media_player_release(player);
     }
     m_sound.Close();
@@ -309,6 +372,71 @@ void TVlcVideoGraph::Dvd(TDvdCommand command) {
         libvlc_media_player_navigate(p, libvlc_navigate_activate);
         break;
     }
+}
+
+void TVlcVideoGraph::DvdPointer(double fx, double fy, bool activate) {
+    if (!(fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1) || !m_dvd.load())
+        return;
+    {
+        std::lock_guard lock(m_pointerMutex);
+        if (m_pointerStop)
+            return;
+        if (!m_pointerRequests.empty() && !m_pointerRequests.back().activate && !activate)
+            m_pointerRequests.back() = {fx, fy, false};
+        else if (m_pointerRequests.size() < 16)
+            m_pointerRequests.push_back({fx, fy, activate});
+        if (!m_pointerThread.joinable())
+            m_pointerThread = std::thread([this] { PointerLoop(); });
+    }
+    m_pointerWake.notify_one();
+}
+
+void TVlcVideoGraph::PointerLoop() {
+    std::unique_lock lock(m_pointerMutex);
+    for (;;) {
+        m_pointerWake.wait(lock, [this] { return m_pointerStop || !m_pointerRequests.empty(); });
+        if (m_pointerStop)
+            return;
+        const PointerRequest request = m_pointerRequests.front();
+        m_pointerRequests.pop_front();
+        lock.unlock();
+        libvlc_media_player_t* player = nullptr;
+        {
+            std::lock_guard playerLock(m_mutex);
+            if (m_player && m_dvd.load()) {
+                player = m_player;
+                libvlc_media_player_retain(player);
+            }
+        }
+        if (player) {
+            // Menu buttons are placed in the stream's pixels, which our
+            // pictures keep unless they were too large to take.
+            unsigned width = 0, height = 0;
+            if (libvlc_video_get_size(player, 0, &width, &height) != 0 || !width || !height) {
+                const QSize picture = m_frames->PictureSize();
+                width = unsigned(std::max(picture.width(), 0));
+                height = unsigned(std::max(picture.height(), 0));
+            }
+            if (width && height)
+                SendVlcPointer(player, std::min(int(request.fx * width), int(width) - 1),
+                               std::min(int(request.fy * height), int(height) - 1),
+                               request.activate);
+            libvlc_media_player_release(player);
+        }
+        lock.lock();
+    }
+}
+
+void TVlcVideoGraph::StopPointer() {
+    std::thread thread;
+    {
+        std::lock_guard lock(m_pointerMutex);
+        m_pointerStop = true;
+        thread = std::move(m_pointerThread);
+    }
+    m_pointerWake.notify_all();
+    if (thread.joinable())
+        thread.join();
 }
 
 // Eight times the normal speed backwards: 2 s back every 250 ms.

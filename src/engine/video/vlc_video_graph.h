@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,7 @@ public:
     // The push stream the video's sound plays through (0 when none), for the
     // main window's visual.
     ka::Handle SoundStream() const { return m_sound.Stream(); }
+    uint32_t SoundChannel() const override { return m_sound.Stream(); }
     // libVLC was started (a video was opened since the program started).
     static bool Started();
 
@@ -51,6 +53,10 @@ public:
     void SetPositionSeconds(double seconds) override;
     bool IsDvd() const override { return m_dvd.load(); }
     void Dvd(TDvdCommand command) override;
+    // GUI thread: the pointer over a DVD menu at (fx, fy), fractions of the
+    // picture's width and height; a move selects the button there, activate
+    // presses it. Nothing happens outside DVD mode.
+    void DvdPointer(double fx, double fy, bool activate);
     QString Name() const override;
 
 private:
@@ -60,10 +66,15 @@ private:
     static unsigned FormatCb(void** opaque, char* chroma, unsigned* width, unsigned* height,
                              unsigned* pitches, unsigned* lines);
     static void CleanupCb(void* opaque);
+    // Display width : height of the video track whose pictures are width x
+    // height (its size times its sample aspect ratio); 0 when not known yet.
+    static double DisplayAspect(libvlc_media_player_t* player, unsigned width, unsigned height);
     static void* LockCb(void* opaque, void** planes);
     static void DisplayCb(void* opaque, void* picture);
     void StopRewind();
     void RewindLoop();
+    void PointerLoop();
+    void StopPointer();
 
     std::shared_ptr<TVideoFrames> m_frames = std::make_shared<TVideoFrames>();
     TVideoSound m_sound;
@@ -71,6 +82,13 @@ private:
 
     mutable std::mutex m_mutex;
     libvlc_media_player_t* m_player = nullptr;
+    // The player whose pictures the callbacks receive; kept until libVLC's
+    // threads have stopped, so the format callback needs no lock.
+    std::atomic<libvlc_media_player_t*> m_picturePlayer{nullptr};
+    // Times the display aspect was asked for again since the picture format
+    // came without it (kAspectTries: known, or given up).
+    static constexpr int kAspectTries = 64;
+    std::atomic<int> m_aspectTries{kAspectTries};
     std::unique_ptr<EventContext> m_context;
     QString m_name;
 
@@ -85,4 +103,17 @@ private:
     std::condition_variable m_rewindWake;
     bool m_rewinding = false;
     std::thread m_rewindThread;
+
+    // The pointer over a DVD menu: the GUI leaves requests here (a move
+    // replaces the move before it) and a thread hands them to libVLC, whose
+    // DVD module may wait on a disc read meanwhile.
+    struct PointerRequest {
+        double fx, fy;
+        bool activate;
+    };
+    std::mutex m_pointerMutex;
+    std::condition_variable m_pointerWake;
+    std::deque<PointerRequest> m_pointerRequests;
+    bool m_pointerStop = false;
+    std::thread m_pointerThread;
 };

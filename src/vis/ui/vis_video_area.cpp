@@ -67,12 +67,19 @@ void TVisVideoArea::SetBackground(QColor colour) {
     update();
 }
 
-QRect TVisVideoArea::PictureRect(QSize area, QSize picture, bool keepAspect) {
-    if (!keepAspect || picture.isEmpty())
-        return QRect(QPoint(0, 0), area);
-    const QSize fitted = picture.scaled(area, Qt::KeepAspectRatio);
-    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
-                 fitted);
+QRect TVisVideoArea::PictureRect(QSize area, QSize displaySize, bool keepAspect) {
+    return FitPicture(area, displaySize, keepAspect);
+}
+
+bool TVisVideoArea::PicturePoint(QPoint at, QPointF* fraction) const {
+    if (!m_video || !m_video->HasPicture())
+        return false;
+    const QRect picture = PictureRect(size(), m_video->DisplaySize(), m_keepAspect);
+    if (picture.isEmpty() || !picture.contains(at))
+        return false;
+    *fraction = QPointF((at.x() - picture.x() + 0.5) / picture.width(),
+                        (at.y() - picture.y() + 0.5) / picture.height());
+    return true;
 }
 
 int TVisVideoArea::SubtitlePointSize(int width) {
@@ -83,9 +90,10 @@ void TVisVideoArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (m_video && m_video->HasPicture()) {
         p.fillRect(rect(), Qt::black);
+        const QRect target = PictureRect(size(), m_video->DisplaySize(), m_keepAspect);
         m_video->WithNewest([&](const QImage& picture) {
             if (!picture.isNull())
-                p.drawImage(PictureRect(size(), picture.size(), m_keepAspect), picture);
+                p.drawImage(target, picture);
         });
         PaintSubtitle(p);
         return;
@@ -142,6 +150,11 @@ void TVisVideoArea::mousePressEvent(QMouseEvent* e) {
     QWidget::mousePressEvent(e);
     if (e->button() == Qt::LeftButton)
         Q_EMIT leftPressed(e->position().toPoint());
+}
+
+void TVisVideoArea::mouseMoveEvent(QMouseEvent* e) {
+    QWidget::mouseMoveEvent(e);
+    Q_EMIT pointerMoved(e->position().toPoint());
 }
 
 void TVisVideoArea::keyPressEvent(QKeyEvent* e) {

@@ -38,13 +38,17 @@ public:
     const QString& Subtitle() const { return m_subtitle; }
     // Font size of the subtitles at the area's width.
     static int SubtitlePointSize(int width);
-    // Where the picture goes in an area of this size.
-    static QRect PictureRect(QSize area, QSize picture, bool keepAspect);
+    // Where the picture (of this size in square pixels) goes in an area of this size.
+    static QRect PictureRect(QSize area, QSize displaySize, bool keepAspect);
+    // Where a point of the area falls in the video's picture, as fractions of
+    // its width and height; false outside the picture or with none.
+    bool PicturePoint(QPoint at, QPointF* fraction) const;
 
 Q_SIGNALS:
     void resized(QSize size);
     void doubleClicked();
     void leftPressed(QPoint position);
+    void pointerMoved(QPoint position);
     void navigationKey(int key);
 
 protected:
@@ -52,6 +56,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 

@@ -102,12 +102,11 @@ void TVisualizer::BuildUi() {
 
     BuildVideoMenu();
     m_area->SetVideoFrames(m_hooks.videoFrames);
-    connect(m_area, &TVisVideoArea::leftPressed, this, [this](QPoint) {
-        // libVLC takes no pointer position for pictures drawn here: a click
-        // activates the highlighted DVD button, the arrow keys move it.
-        if (HookOr(m_hooks.videoIsDvd, false))
-            Dvd(TDvdCommand::Activate);
-    });
+    // Over a DVD menu the pointer selects the button under it and a click
+    // activates it; the arrow keys and Return do the same from the keyboard.
+    connect(m_area, &TVisVideoArea::leftPressed, this, [this](QPoint at) { DvdPointer(at, true); });
+    connect(m_area, &TVisVideoArea::pointerMoved, this,
+            [this](QPoint at) { DvdPointer(at, false); });
     connect(m_area, &TVisVideoArea::navigationKey, this, [this](int key) {
         switch (key) {
         case Qt::Key_Up:
@@ -208,6 +207,13 @@ void TVisualizer::BuildVideoMenu() {
 void TVisualizer::Dvd(TDvdCommand command) {
     if (m_hooks.dvdCommand && HookOr(m_hooks.videoActive, false))
         m_hooks.dvdCommand(command);
+}
+
+void TVisualizer::DvdPointer(QPoint at, bool activate) {
+    QPointF fraction;
+    if (m_hooks.dvdPointer && HookOr(m_hooks.videoActive, false) &&
+        HookOr(m_hooks.videoIsDvd, false) && m_area->PicturePoint(at, &fraction))
+        m_hooks.dvdPointer(fraction.x(), fraction.y(), activate);
 }
 
 bool TVisualizer::KeepAspect() const {

@@ -105,6 +105,7 @@ private:
     void SubtitleTick();
     void LoadSubtitlesDialog();
     void Dvd(TDvdCommand command);
+    void DvdPointer(QPoint at, bool activate);
     void PlaceGrip();
     void PlacePanel();
     void AreaResized(QSize size);

@@ -21,6 +21,9 @@ struct TVisualizerHooks {
     std::function<double()> videoPositionMs;
     std::function<bool()> videoIsDvd;
     std::function<void(TDvdCommand)> dvdCommand;
+    // The pointer over a DVD menu, as fractions of the picture: a move
+    // selects the button there, activate presses it.
+    std::function<void(double fx, double fy, bool activate)> dvdPointer;
     // Double-clicks toggle full screen only while the main window is visible.
     std::function<bool()> mainWindowVisible;
     // The transport panel's buttons.
