@@ -16,7 +16,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_TSAN=ON \
 mapfile -t targets < <(cmake --build build/tsan --target help |
     sed -n 's/^\(test_\(audio\|engine\)[a-z_]*\):.*/\1/p' |
     grep -v -e '^test_engine_mainwindow$' -e '_autogen')
-cmake --build build/tsan --target "${targets[@]}"
+nice cmake --build build/tsan -j2 --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/scripts/sanitizers/tsan.supp"
 cd build/tsan

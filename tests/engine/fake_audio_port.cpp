@@ -26,7 +26,9 @@ void FakeAudioPort::FireEndSync(ka::Handle h) {
         Channel* c = channel(h);
         if (!c || c->syncs.empty())
             return;
-        proc = c->syncs.begin()->second.second;
+        // The end signal, or the position signal an .adx file ends by.
+        const auto end = c->syncs.find(ka::SYNC_END);
+        proc = (end != c->syncs.end() ? end : c->syncs.begin())->second.second;
     }
     std::thread([proc, h] { proc(1, h, 0); }).join();
 }
