@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # ThreadSanitizer build of the audio library, the engine and their tests only
 # (the threads live there), then those tests. Not yet part of .ci/run: it
-# still reports races to resolve: the mixer reading a channel's state against
-# that channel's construction, a sync's captured mailbox (weak_ptr) read on
-# the dispatcher while its std::function is replaced, the chain read while an
-# effect is inserted, a WAV encoder finished on the dispatcher while the
-# channel's thread last wrote it, and a mutex unlocked by another thread inside
-# libinstpatch (FluidSynth's SoundFont loader).
+# still stops at reports to resolve. Last seen: the output callback reading a
+# new channel's state and a decoding thread reading its wake flag against
+# writes on the creating thread (no happens-before seen although the pointer
+# is published by a compare-exchange and the flag is guarded by one mutex:
+# look at the `called_from_lib` suppressions first, they also hide the
+# locking those libraries do); a WAV encoder finished on the dispatcher
+# against its file's creation; the end-signal counter of a channel test; and
+# an unlock by another thread inside libinstpatch (FluidSynth's SoundFont
+# loader, third party). Clean now: the engine's transport and opening tests
+# (the mailbox's queued call names a method and carries no data through Qt's
+# queue; the test port's call log has its own lock).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
