@@ -261,8 +261,8 @@ TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
     const QString whole = Sine("whole.wav", 5.0, hz);
     const int cut = 110237; // frames in the first part (2.4997 s)
     const QString a = home.filePath("a.wav"), b = home.filePath("b.wav");
-    ASSERT_EQ(QProcess::execute("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
-    ASSERT_EQ(QProcess::execute("sox", {whole, b, "trim", QString::number(cut) + "s"}), 0);
+    ASSERT_EQ(RunChild("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
+    ASSERT_EQ(RunChild("sox", {whole, b, "trim", QString::number(cut) + "s"}), 0);
     list.Add(a, 3);
     list.Add(b, 3);
     player.SetVolume(100); // whole 16-bit samples pass undithered
