@@ -43,6 +43,16 @@ bool ChannelStop(Handle h) {
     return ch && ch->stop() && Ok(true);
 }
 
+bool ChannelPlayAfter(Handle next, Handle current) {
+    auto n = Lookup(next);
+    auto c = n ? Lookup(current) : nullptr;
+    if (!c)
+        return false;
+    if (n == c)
+        return Fail(ERROR_ILLPARAM, false);
+    return n->cueAfter(*c) && Ok(true);
+}
+
 uint32_t ChannelIsActive(Handle h) {
     if (auto rec = FindRecording(h))
         return Ok(rec->activity());

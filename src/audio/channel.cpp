@@ -75,7 +75,7 @@ void Channel::shutdown() {
     if (thread_.joinable())
         thread_.join();
     state_.store(Stopped);
-    mixer_.remove(this);
+    mixer_.remove(this); // cancels a hand-over it is part of
     fireSyncs(SYNC_FREE, 0);
 }
 
@@ -128,6 +128,24 @@ bool Channel::stop() {
     return true;
 }
 
+bool Channel::cueAfter(Channel& current) {
+    if (isDecodingChannel() || current.isDecodingChannel())
+        return Fail(ERROR_DECODE, false);
+    const int st = state_.load();
+    if (st == Playing || st == Paused)
+        return Fail(ERROR_ALREADY, false);
+    endFired_.store(false);
+    started_.store(true); // decodes ahead from now on
+    state_.store(Cued);
+    if (!mixer_.add(this)) {
+        state_.store(Stopped);
+        return Fail(ERROR_NOCHAN, false);
+    }
+    mixer_.cue(&current, this);
+    wakeDecoder();
+    return true;
+}
+
 uint32_t Channel::activity() const {
     if (isDecodingChannel())
         return endFired_.load() ? ACTIVE_STOPPED : ACTIVE_PLAYING;
@@ -135,6 +153,7 @@ uint32_t Channel::activity() const {
     case Playing:
         return (ring_->readable() == 0 && !eof_.load()) ? ACTIVE_STALLED : ACTIVE_PLAYING;
     case Paused:
+    case Cued:
         return ACTIVE_PAUSED;
     default:
         return ACTIVE_STOPPED;
@@ -178,6 +197,7 @@ bool Channel::seekLocked(int64_t frame) {
     seekBase_.store(frame);
     produced_.store(0);
     eof_.store(false);
+    allQueued_.store(false);
     endFired_.store(false);
     endAtRendered_.store(0);
     {

@@ -88,6 +88,9 @@ public:
     bool play(bool restart);
     bool pause();
     bool stop();
+    // Decodes ahead and starts on the output right after `current`'s last
+    // frame (the mixer hands over within the block it runs dry).
+    bool cueAfter(Channel& current);
     uint32_t activity() const;
 
     // Position in frames of the channel's own format: what is heard now (the
@@ -122,8 +125,11 @@ public:
     void addSync(uint32_t id, uint32_t type, uint64_t param, std::shared_ptr<SyncProc> proc);
     bool removeSync(uint32_t id);
 
-    // Output callback only.
-    void mixInto(float* accum, uint32_t frames, uint32_t outRate);
+    // Output callback only. mixInto returns the frames it mixed and sets
+    // *ended when the channel's last frame was among them; takeOver starts a
+    // cued channel there and mixes the rest of the block.
+    uint32_t mixInto(float* accum, uint32_t frames, uint32_t outRate, bool* ended = nullptr);
+    void takeOver(float* accum, uint32_t frames, uint32_t outRate);
 
 private:
     struct ChainEntry {
@@ -139,7 +145,7 @@ private:
         std::shared_ptr<SyncProc> proc;
         bool fired = false;
     };
-    enum State : int { Stopped = 0, Playing = 1, Paused = 3 };
+    enum State : int { Stopped = 0, Playing = 1, Cued = 2, Paused = 3 };
 
     long pullLocked(float* out, long frames);
     long decodeChunkLocked(float* out, long frames);
@@ -197,6 +203,7 @@ private:
     std::atomic<int> state_{Stopped};
     std::atomic<bool> blocked_{false}; // mixer skips the channel while set
     std::atomic<bool> eof_{false};
+    std::atomic<bool> allQueued_{false}; // eof_ and nothing left outside the ring
     std::atomic<bool> endFired_{false};
     std::atomic<bool> dead_{false};
     std::atomic<int64_t> seekBase_{0};

@@ -55,10 +55,19 @@ int16_t ToInt16(float v) {
 
 } // namespace
 
-void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
+void Channel::takeOver(float* accum, uint32_t frames, uint32_t outRate) {
+    int cued = Cued;
+    if (state_.compare_exchange_strong(cued, Playing))
+        mixInto(accum, frames, outRate);
+}
+
+uint32_t Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate, bool* ended) {
     (void)outRate; // the ring is already at the device rate
     if (state_.load() != Playing || blocked_.load())
-        return;
+        return 0;
+    // Asked before the ring is read: a ring short of frames is the end only
+    // when the last frame was already in it.
+    const bool queued = allQueued_.load(std::memory_order_acquire);
     const int chans = format_.channels;
     const float vol = volume_.load(std::memory_order_relaxed);
     const float pan = pan_.load(std::memory_order_relaxed);
@@ -80,6 +89,9 @@ void Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate) {
     }
     historyWritten_.store(w, std::memory_order_release);
     // An underrun leaves the rest of the block silent.
+    if (ended)
+        *ended = queued && got < frames;
+    return uint32_t(got);
 }
 
 size_t Channel::latestFrames(float* out, size_t frames) const {

@@ -131,6 +131,8 @@ int Channel::decodeStepLocked(std::vector<float>& buf) {
         writeRing(out.data(), out.size());
         return 0; // more may be wanted at once
     }
+    if (state_.load() == Cued)
+        return kMaxSleepMs; // the output starts it without a word: look again
     if (state_.load() != Playing)
         return -1; // paused or stopped: nothing to do until woken
     checkPositionSyncs(positionFrames());
@@ -171,6 +173,7 @@ void Channel::decodeLoop() {
             if (quit_.load())
                 break;
             sleepMs = decodeStepLocked(buf);
+            allQueued_.store(eof_.load() && resampled_.empty(), std::memory_order_release);
         }
         if (sleepMs == 0)
             continue;
@@ -211,6 +214,7 @@ void Channel::refillLocked(bool resetEffects) {
     NoteMediaAccess(MediaAccess::Seek);
     if (!decoder_->seek(from))
         return;
+    allQueued_.store(false); // the end is decoded again
     seekBase_.store(from);
     produced_.store(0);
     updateResamplerLocked(); // a new rate applies from here on

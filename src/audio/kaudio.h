@@ -137,6 +137,10 @@ enum Active : uint32_t {
 bool ChannelPlay(Handle h, bool restart);
 bool ChannelPause(Handle h);
 bool ChannelStop(Handle h);
+// Gapless hand-over: `next` decodes ahead now and starts on the output at the
+// frame after `current`'s last one. Until then it reports ACTIVE_PAUSED.
+// Stopping or freeing either channel cancels it; one hand-over at a time.
+bool ChannelPlayAfter(Handle next, Handle current);
 uint32_t ChannelIsActive(Handle h);
 
 // ---------------------------------------------------------------- position
@@ -340,7 +344,7 @@ constexpr uint32_t ENCODE_FP_8BIT = 0x2;
 constexpr uint32_t ENCODE_FP_16BIT = 0x4;
 constexpr uint32_t ENCODE_FP_24BIT = 0x6;
 constexpr uint32_t ENCODE_FP_32BIT = 0x8;
-constexpr uint32_t ENCODE_PCM = 0x40; // write a WAV file; command[0] is its path
+constexpr uint32_t ENCODE_PCM = 0x40;         // write a WAV file; command[0] is its path
 constexpr uint32_t ENCODE_AUTOFREE = 0x40000; // the encoder ends when its channel is freed
 // Starts an encoder fed by the channel's sound from now on. Without
 // ENCODE_PCM, command is the argument vector of an external program (found

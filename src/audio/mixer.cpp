@@ -41,9 +41,31 @@ bool Mixer::add(Channel* channel) {
     return false;
 }
 
+void Mixer::cue(Channel* from, Channel* to) {
+    std::lock_guard lock(busyMutex_);
+    cueFrom_.store(nullptr);
+    cueTo_.store(to);
+    cueFrom_.store(from);
+}
+
+void Mixer::uncue(Channel* channel) {
+    {
+        std::lock_guard lock(busyMutex_);
+        if (cueFrom_.load() != channel && cueTo_.load() != channel)
+            return;
+        cueFrom_.store(nullptr);
+        cueTo_.store(nullptr);
+    }
+    waitIdle();
+}
+
 void Mixer::remove(Channel* channel) {
     {
         std::lock_guard lock(busyMutex_);
+        if (cueFrom_.load() == channel || cueTo_.load() == channel) {
+            cueFrom_.store(nullptr);
+            cueTo_.store(nullptr);
+        }
         for (auto& s : slots_) {
             Channel* expected = channel;
             if (s.compare_exchange_strong(expected, nullptr) && --used_ == 0 && busyListener_)
@@ -67,10 +89,22 @@ void Mixer::render(int16_t* out, uint32_t frames) {
     while (frames > 0) {
         const uint32_t block = std::min(frames, kMaxBlock);
         std::fill_n(accum_.data(), block * 2, 0.f);
+        Channel* const from = cueFrom_.load();
+        Channel* handed = nullptr; // started in this block: mixed already
         for (auto& s : slots_) {
             Channel* c = s.load();
-            if (c != nullptr)
-                c->mixInto(accum_.data(), block, rate);
+            if (c == nullptr || c == handed)
+                continue;
+            bool ended = false;
+            const uint32_t got = c->mixInto(accum_.data(), block, rate, &ended);
+            if (c != from || !ended)
+                continue;
+            Channel* to = cueTo_.load();
+            Channel* expected = from;
+            if (to != nullptr && cueFrom_.compare_exchange_strong(expected, nullptr)) {
+                to->takeOver(accum_.data() + size_t(got) * 2, block - got, rate);
+                handed = to;
+            }
         }
         finish(accum_.data(), out, block);
         out += block * 2;

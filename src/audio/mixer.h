@@ -8,6 +8,10 @@
 // scale passes unchanged), then TPDF dither when the samples are not already
 // whole 16-bit values (16-bit sources at unity gain stay bit for bit).
 //
+// A gapless hand-over: the callback starts the cued channel in the block the
+// ending one runs dry, at the frame after its last one, whatever the order
+// of their slots.
+//
 // Removing a channel: clear its slot, then waitIdle(). The callback bumps
 // `pass_` on entry and on exit (odd = inside), so once the count is even or
 // has moved on, no callback can still hold the removed pointer.
@@ -38,7 +42,13 @@ public:
     uint32_t latency() const { return latency_.load(std::memory_order_relaxed); }
 
     bool add(Channel* channel);    // false when every slot is taken
-    void remove(Channel* channel); // returns once the callback no longer uses it
+    void remove(Channel* channel); // returns once the callback no longer uses it (and uncues it)
+    // Gapless hand-over: in the block where `from` mixes its last frame,
+    // `to` (added, cued) starts at the next frame. One at a time.
+    void cue(Channel* from, Channel* to);
+    // Cancels the hand-over `channel` is part of; the callback no longer
+    // uses it for one afterwards.
+    void uncue(Channel* channel);
     // Told (on the adding or removing thread) when the first channel comes
     // and the last one goes: the output sleeps while nothing plays.
     void setBusyListener(std::function<void(bool busy)> listener);
@@ -51,6 +61,8 @@ private:
     void finish(const float* mix, int16_t* out, uint32_t frames);
 
     std::atomic<Channel*> slots_[kSlots];
+    std::atomic<Channel*> cueFrom_{nullptr}; // set under busyMutex_; cleared by either side
+    std::atomic<Channel*> cueTo_{nullptr};
     std::mutex busyMutex_; // add() and remove() only, never the callback
     int used_ = 0;
     std::function<void(bool)> busyListener_;

@@ -34,6 +34,11 @@ public:
     virtual bool ChannelPlay(ka::Handle h, bool restart) = 0;
     virtual bool ChannelPause(ka::Handle h) = 0;
     virtual bool ChannelStop(ka::Handle h) = 0;
+    // Gapless hand-over (see ka::ChannelPlayAfter); false where not offered.
+    virtual bool ChannelPlayAfter(ka::Handle next, ka::Handle current) {
+        (void)next, (void)current;
+        return false;
+    }
     virtual uint32_t ChannelIsActive(ka::Handle h) = 0;
     virtual bool ChannelGetInfo(ka::Handle h, ka::ChannelInfo* info) = 0;
     virtual int64_t ChannelGetLength(ka::Handle h) = 0;
@@ -75,6 +80,7 @@ public:
     bool ChannelPlay(ka::Handle h, bool restart) override;
     bool ChannelPause(ka::Handle h) override;
     bool ChannelStop(ka::Handle h) override;
+    bool ChannelPlayAfter(ka::Handle next, ka::Handle current) override;
     uint32_t ChannelIsActive(ka::Handle h) override;
     bool ChannelGetInfo(ka::Handle h, ka::ChannelInfo* info) override;
     int64_t ChannelGetLength(ka::Handle h) override;

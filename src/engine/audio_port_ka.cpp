@@ -53,6 +53,10 @@ bool TKaAudioPort::MusicFree(ka::Handle h) {
     return ka::MusicFree(h);
 }
 
+bool TKaAudioPort::ChannelPlayAfter(ka::Handle next, ka::Handle current) {
+    return ka::ChannelPlayAfter(next, current);
+}
+
 bool TKaAudioPort::ChannelPlay(ka::Handle h, bool restart) {
     return ka::ChannelPlay(h, restart);
 }

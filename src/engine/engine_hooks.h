@@ -7,13 +7,27 @@
 
 #include <QString>
 
+#include <any>
 #include <functional>
 
 struct TPlaylistEntry;
 
 struct TEngineHooks {
-    // Equalizer and auto-gain onto a new channel; the level meter timer.
-    std::function<void(ka::Handle)> ApplyEqualizer = [](ka::Handle) {};
+    // GUI thread, as a file is about to be opened: a job for the player's
+    // worker that reads what the sound chain needs of the file (its
+    // ReplayGain tags) beside the open, so the GUI thread opens no file. The
+    // job touches nothing of the GUI thread; its answer goes to
+    // ApplyEqualizer with the new channel. An empty job reads nothing.
+    std::function<std::function<std::any()>(const TPlaylistEntry&)> PrepareTrackSound =
+        [](const TPlaylistEntry&) { return std::function<std::any()>(); };
+    // Whether the next entry may be cued for a gapless start (its sound chain
+    // goes on at the cue: not while a DSP plug-in, which serves one channel
+    // only, runs on the current one).
+    std::function<bool()> GaplessAllowed = [] { return true; };
+    // Equalizer and auto-gain onto a new channel, with the answer of the
+    // PrepareTrackSound job (empty when none ran); the level meter timer.
+    std::function<void(ka::Handle, const std::any& trackSound)> ApplyEqualizer =
+        [](ka::Handle, const std::any&) {};
     std::function<void(ka::Handle)> ApplyAutoGain = [](ka::Handle) {};
     std::function<void()> StartLevelTimer = [] {};
     std::function<void()> StopLevelTimer = [] {};

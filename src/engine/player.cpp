@@ -6,6 +6,7 @@
 #include "engine/audio_port.h"
 #include "engine/display_texts.h"
 #include "engine/main_settings.h"
+#include "engine/player_open.h"
 #include "engine/playlist_navigator.h"
 #include "engine/stream/stream_title.h"
 #include "playlist/playlist_entry.h"
@@ -64,6 +65,7 @@ void TPlayer::RunOnWorker(std::function<void()> job, std::function<void()> done)
 }
 
 void TPlayer::NewMedium() {
+    DropCue();
     ++m_mediumSerial;
     m_latestSerial->store(m_mediumSerial);
     m_openingSerial = 0;
@@ -109,7 +111,7 @@ void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
     case TVideoEvent::SoundStream:
         // The equalizer and the DSP plug-in act on the video's sound as on a track's.
         if (ka::Handle(value) == m_video->SoundChannel())
-            Hooks.ApplyEqualizer(ka::Handle(value));
+            Hooks.ApplyEqualizer(ka::Handle(value), {});
         break;
     case TVideoEvent::LengthChanged: {
         const int64_t seconds = std::llround(double(value) * 0.001);
@@ -215,6 +217,8 @@ void TPlayer::FreeChannel() {
 void TPlayer::ForgetEntry(const TPlaylistEntry* entry) {
     if (m_entry == entry)
         m_entry = nullptr;
+    if (entry && (m_cuedEntry == entry || m_cueOpening == entry))
+        DropCue();
 }
 
 void TPlayer::EntryTagsRead(const TPlaylistEntry* entry) {
@@ -242,30 +246,6 @@ void TPlayer::Shutdown() {
     m_audio.Stop();
     m_audio.Free();
 }
-
-struct TPlayer::OpenRequest {
-    uint64_t serial = 0;
-    QString name;
-    // An archive member, extracted first (on the worker) to the name opened.
-    std::function<QString(const QString&)> extract;
-    bool isAudioFile = false;
-    bool isStreamUrl = false;
-    IVideoGraph* video = nullptr; // tried when no audio decoder takes the name
-    int outputFrequency = 44100;
-    uint32_t moduleSurround = 0, modulePlayback = 0, moduleRamping = 0;
-};
-
-struct TPlayer::OpenResult {
-    uint64_t serial = 0;
-    QString name;
-    ka::Handle channel = 0;
-    ka::Handle streamSource = 0; // the internet stream's own handle
-    ka::ChannelInfo info;
-    int64_t length = -1;
-    bool urlFailed = false;
-    bool tooManyChannels = false;
-    TVideoOpenResult video;
-};
 
 // Worker thread. Opens the name with the first decoder that takes it, puts
 // the tempo stream on top (or reopens 3..6 channels as a plain stream) and
@@ -338,6 +318,8 @@ TPlayer::OpenResult TPlayer::OpenOnWorker(TAudioPort& audio, const OpenRequest& 
         release(r.channel);
         r.channel = 0;
     }
+    if (r.channel && req.readSound)
+        r.trackSound = req.readSound();
     return r;
 }
 
@@ -375,19 +357,11 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     Hooks.StopLevelTimer();
     Hooks.ResetLevelMeters();
 
-    OpenRequest request;
-    request.serial = m_mediumSerial;
-    request.name = name;
-    request.isAudioFile = IsAudioFile(name);
-    request.isStreamUrl = IsStreamUrl(name);
+    OpenRequest request = MakeOpenRequest(*entry, name);
     if (entry->InArchive) // reading the archive is media access: on the worker
         request.extract = Hooks.ExtractArchiveMember;
     if (IsVideoFile(name) || QFileInfo(name).isDir()) // a folder may be a DVD
         request.video = m_video;
-    request.outputFrequency = OutputFrequency;
-    request.moduleSurround = ModuleSurround;
-    request.modulePlayback = ModulePlayback;
-    request.moduleRamping = ModuleRamping;
     m_openingSerial = m_mediumSerial;
     m_renderClock.start();
     auto result = std::make_shared<OpenResult>();
@@ -397,6 +371,22 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
         [audio, request, latest, result] { *result = OpenOnWorker(*audio, request, latest); },
         [this, result] { FinishRender(*result); });
     Q_EMIT transportStateChanged();
+}
+
+TPlayer::OpenRequest TPlayer::MakeOpenRequest(const TPlaylistEntry& entry,
+                                              const QString& name) const {
+    OpenRequest request;
+    request.serial = m_mediumSerial;
+    request.name = name;
+    request.isAudioFile = IsAudioFile(name);
+    request.isStreamUrl = IsStreamUrl(name);
+    request.outputFrequency = OutputFrequency;
+    request.moduleSurround = ModuleSurround;
+    request.modulePlayback = ModulePlayback;
+    request.moduleRamping = ModuleRamping;
+    if (!entry.InArchive && request.isAudioFile)
+        request.readSound = Hooks.PrepareTrackSound(entry);
+    return request;
 }
 
 // GUI thread, with the worker's open result: the rest of the start, unless a
@@ -414,7 +404,6 @@ void TPlayer::FinishRender(const OpenResult& r) {
         return;
     }
     m_openingSerial = 0;
-    TPlaylistEntry* entry = m_entry;
     const QString& name = r.name;
     if (r.urlFailed && !r.channel)
         Q_EMIT messageBox(MsgF("SFileNotFoundServer", name));
@@ -432,6 +421,12 @@ void TPlayer::FinishRender(const OpenResult& r) {
         return;
     }
     m_channel = r.channel;
+    ShowStarted(r, false);
+}
+
+void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
+    TPlaylistEntry* entry = m_entry;
+    const QString& name = r.name;
     m_streamSource = r.streamSource;
     m_paused = false;
     m_nativeFrequency = float(r.info.freq);
@@ -442,7 +437,10 @@ void TPlayer::FinishRender(const OpenResult& r) {
     m_timeVisible = true;
     ShowTime();
 
-    ApplyChannelSettings();
+    if (handedOver)
+        Hooks.StartLevelTimer(); // its sound settings went on with the cue
+    else
+        ApplyChannelSettings(m_channel, r.trackSound);
     Hooks.DspSongChanged(entry ? entry->Title.get() : QString(), name);
 
     InitSampleRate(int(std::lround(m_nativeFrequency)));
@@ -471,8 +469,13 @@ void TPlayer::FinishRender(const OpenResult& r) {
         InstallEndSignal(entry ? entry->Ext.get() : QString(), r.length);
         if (m_streamSource)
             InstallMetaSignal(m_streamSource);
-        // A new channel has nothing buffered: starting it waits on nothing.
-        m_audio.ChannelPlay(m_channel, false);
+        else
+            InstallCueSignal(r);
+        // A new channel has nothing buffered: starting it waits on nothing
+        // (and a cued one the output has not started yet starts now).
+        const uint32_t active = handedOver ? m_audio.ChannelIsActive(m_channel) : 0;
+        if (!handedOver || active == ka::ACTIVE_PAUSED || active == ka::ACTIVE_STOPPED)
+            m_audio.ChannelPlay(m_channel, false);
         Hooks.RenderVisChannel(m_channel);
     }
 
@@ -498,7 +501,7 @@ bool TPlayer::AdoptChannel(ka::Handle stream, uint64_t serial) {
     m_paused = false;
     m_elapsed = 0;
     m_trackLength = 0;
-    ApplyChannelSettings();
+    ApplyChannelSettings(m_channel);
     // A new channel has nothing buffered: starting it waits on nothing.
     m_audio.ChannelPlay(m_channel, false);
     Hooks.StartVisualisation();
@@ -554,27 +557,41 @@ void TPlayer::InstallEndSignal(const QString& ext, int64_t length) {
         m_audio.ChannelSetSync(m_channel, ka::SYNC_END, 0, post);
 }
 
-void TPlayer::ApplyChannelSettings() {
+void TPlayer::ApplyChannelSettings(ka::Handle channel, const std::any& trackSound) {
+    const bool current = channel == m_channel;
     if (m_mute) {
-        m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_VOL, 0);
-        m_video->SetVolume(0);
-    } else {
+        m_audio.ChannelSetAttribute(channel, ka::ATTRIB_VOL, 0);
+        if (current)
+            m_video->SetVolume(0);
+    } else if (current) {
         ApplyVolume();
+    } else {
+        m_audio.ChannelSetAttribute(channel, ka::ATTRIB_VOL, float(m_volume) / 100.0f);
     }
-    m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_PAN, float(m_balance) / 100.0f);
-    Hooks.ApplyEqualizer(m_videoActive ? m_video->SoundChannel() : m_channel);
+    m_audio.ChannelSetAttribute(channel, ka::ATTRIB_PAN, float(m_balance) / 100.0f);
+    // A video's sound plays on the video graph's own stream.
+    Hooks.ApplyEqualizer(current && m_videoActive ? ka::Handle(m_video->SoundChannel()) : channel,
+                         trackSound);
     if (!m_videoActive) {
-        Hooks.StartLevelTimer();
-        Hooks.AttachDsp(m_channel);
+        if (current)
+            Hooks.StartLevelTimer();
+        Hooks.AttachDsp(channel);
     }
-    Hooks.ApplyAutoGain(m_channel);
-    SetTempo(m_tempo);
-    SetPitch(m_pitch);
+    Hooks.ApplyAutoGain(channel);
+    if (current) {
+        SetTempo(m_tempo);
+        SetPitch(m_pitch);
+    } else if (channel) {
+        m_audio.ChannelSetAttribute(channel, ka::ATTRIB_TEMPO, float(-m_tempo));
+        m_audio.ChannelSetAttribute(channel, ka::ATTRIB_TEMPO_PITCH, float(-m_pitch));
+    }
 }
 
 void TPlayer::ApplyVolume() {
     if (m_mute)
         return;
     m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_VOL, float(m_volume) / 100.0f);
+    if (m_cued)
+        m_audio.ChannelSetAttribute(m_cued, ka::ATTRIB_VOL, float(m_volume) / 100.0f);
     m_video->SetVolume(m_volume * 100);
 }

@@ -9,6 +9,12 @@
 // given. Each medium has a serial number: an open result, an end or a
 // metadata signal that arrives for an older serial is dropped, and a channel
 // opened for it is freed, never shown. Nothing waits for the worker.
+//
+// Gapless: a couple of seconds before a local file's end, the entry that
+// follows in the play order is opened on the worker and cued behind the
+// playing channel; the output starts it at the frame after the last one of
+// the current track, and the track end makes it the current medium without
+// opening anything again. Any other command drops the cue.
 #pragma once
 
 #include "audio/kaudio.h"
@@ -23,6 +29,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <any>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,7 +76,8 @@ public:
     // tests. The player itself opens on its own worker (RenderMyItem).
     ka::Handle OpenChannel(const QString& name, int mode);
     void RenderMyItem(TPlaylistEntry* entry);
-    void ApplyChannelSettings();
+    // The sound controls and the sound chain onto a new channel.
+    void ApplyChannelSettings(ka::Handle channel, const std::any& trackSound = {});
     // The radio tuner's playable stream becomes the current channel and plays,
     // unless another command (play, stop, an open) came after serial was read
     // from MediumSerial(): then false, and the caller frees the stream.
@@ -188,6 +196,15 @@ private:
     static OpenResult OpenOnWorker(TAudioPort& audio, const OpenRequest& request,
                                    const std::shared_ptr<std::atomic<uint64_t>>& latest);
     void FinishRender(const OpenResult& result);
+    // The display and the signals of a channel that starts (or was handed
+    // the output already).
+    void ShowStarted(const OpenResult& result, bool handedOver);
+    OpenRequest MakeOpenRequest(const TPlaylistEntry& entry, const QString& name) const;
+    void InstallCueSignal(const OpenResult& result);
+    void PrepareNext();
+    void FinishCue(const OpenResult& result);
+    bool TakeCue(); // at a track end: true when the cued entry became the current one
+    void DropCue();
     // Runs job on the worker; then done (if any) on this thread.
     void RunOnWorker(std::function<void()> job, std::function<void()> done = {});
     void NewMedium();  // a new serial: everything of the old medium is dropped
@@ -221,6 +238,13 @@ private:
     int m_pendingJobs = 0;
     bool m_shutDown = false;
     TPlaylistEntry* m_entry = nullptr;
+    // The cue: the next entry's channel, its open result, and the open in
+    // progress (the entry it is for).
+    ka::Handle m_cued = 0;
+    TPlaylistEntry* m_cuedEntry = nullptr;
+    int m_cuedIndex = -1;
+    std::shared_ptr<OpenResult> m_cuedResult;
+    TPlaylistEntry* m_cueOpening = nullptr;
     bool m_videoActive = false;
     bool m_videoBefore = false; // a video played before the medium being opened
     float m_nativeFrequency = 0;

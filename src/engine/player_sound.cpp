@@ -28,6 +28,8 @@ void TPlayer::SetMute(bool on) {
     m_mute = on;
     if (on) {
         m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_VOL, 0);
+        if (m_cued)
+            m_audio.ChannelSetAttribute(m_cued, ka::ATTRIB_VOL, 0);
         m_video->SetVolume(0);
     } else {
         ApplyVolume();
@@ -43,6 +45,8 @@ void TPlayer::SetBalance(int position) {
         m_video->SetBalance(position);
     else
         m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_PAN, float(position) / 100.0f);
+    if (m_cued)
+        m_audio.ChannelSetAttribute(m_cued, ka::ATTRIB_PAN, float(position) / 100.0f);
     SetInfoText(BalanceText(position));
     Q_EMIT soundControlsChanged();
 }
@@ -52,6 +56,8 @@ void TPlayer::SetTempo(int position) {
     SetInfoText(TempoText(m_tempo));
     if (m_channel)
         m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_TEMPO, float(-m_tempo));
+    if (m_cued)
+        m_audio.ChannelSetAttribute(m_cued, ka::ATTRIB_TEMPO, float(-m_tempo));
     Q_EMIT soundControlsChanged();
 }
 
@@ -60,6 +66,8 @@ void TPlayer::SetPitch(int position) {
     SetInfoText(PitchText(m_pitch));
     if (m_channel)
         m_audio.ChannelSetAttribute(m_channel, ka::ATTRIB_TEMPO_PITCH, float(-m_pitch));
+    if (m_cued)
+        m_audio.ChannelSetAttribute(m_cued, ka::ATTRIB_TEMPO_PITCH, float(-m_pitch));
     Q_EMIT soundControlsChanged();
 }
 

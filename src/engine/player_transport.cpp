@@ -142,6 +142,8 @@ void TPlayer::PreviousMedia() {
 }
 
 void TPlayer::TrackEnded() {
+    if (TakeCue()) // the next entry already plays from the frame after this one
+        return;
     const bool listed = m_playlist && m_playlist->Count() > 0;
     switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, listed && m_playlist->Reverse())) {
     case TPlayOrder::AfterEnd::Replay:
@@ -178,11 +180,15 @@ void TPlayer::TrackEnded() {
 }
 
 void TPlayer::SetRepeat(bool on) {
+    if (on != m_repeat)
+        DropCue(); // it was cued for the other order
     m_repeat = on;
     Q_EMIT repeatChanged(on);
 }
 
 void TPlayer::SetShuffle(bool on) {
+    if (on != m_shuffle)
+        DropCue();
     m_shuffle = on;
     Q_EMIT shuffleChanged(on);
 }

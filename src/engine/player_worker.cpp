@@ -2,8 +2,9 @@
 
 #include <QMetaObject>
 
-// The receiver only lives while its owner does, and the owner closes the
-// mailbox (which it holds) before it goes: the plain pointer is safe.
+// The receiver only lives while its owner does, and the owner holds the
+// mailbox and closes it before it goes: the plain pointers both ways are safe
+// (a queued call to a receiver that is gone is dropped by Qt).
 TGuiMailbox::TGuiMailbox(QObject* owner)
     : m_receiver(new TMailboxReceiver(owner, [this] { Drain(); })) {}
 
@@ -19,14 +20,10 @@ void TGuiMailbox::Post(std::function<void()> fn) {
         return;
     m_drainPosted = true;
     // The receiver is alive while the mailbox is open: Close() runs on the
-    // owner's thread before it goes, under the same lock.
-    QMetaObject::invokeMethod(
-        m_receiver,
-        [self = weak_from_this()] {
-            if (auto box = self.lock())
-                box->Drain();
-        },
-        Qt::QueuedConnection);
+    // owner's thread before it goes, under the same lock. The event names a
+    // method and carries no data of this thread (a functor would be written
+    // here and read there, handed over only by Qt's own queue lock).
+    QMetaObject::invokeMethod(m_receiver, "Drain", Qt::QueuedConnection);
 }
 
 void TGuiMailbox::Drain() {

@@ -31,7 +31,7 @@ private:
     std::function<void()> m_drain;
 };
 
-class TGuiMailbox : public std::enable_shared_from_this<TGuiMailbox> {
+class TGuiMailbox {
 public:
     explicit TGuiMailbox(QObject* owner);
     // Any thread: runs fn on the owner's thread, in the order posted, unless

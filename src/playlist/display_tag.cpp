@@ -3,12 +3,12 @@
 #include "app/debug_log.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 
 // The worker lives on its own thread. It keeps one waiting pass at most: a
@@ -24,11 +24,11 @@ public:
         for (;;) {
             Pass pass;
             {
-                QMutexLocker lock(&m_mutex);
+                std::unique_lock lock(m_mutex);
                 while (!m_quit && !m_pending && m_urgent.empty()) {
                     m_busy = false;
-                    m_idle.wakeAll();
-                    m_wake.wait(&m_mutex);
+                    m_idle.notify_all();
+                    m_wake.wait(lock);
                 }
                 if (m_quit)
                     break;
@@ -41,35 +41,40 @@ public:
             RunUrgent();
             RunPass(pass);
         }
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_busy = false;
-        m_idle.wakeAll();
+        m_idle.notify_all();
     }
 
     void Post(Pass pass) {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_pending = std::move(pass);
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     void PostUrgent(TTagJob job) {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_urgent.push_back(std::move(job));
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     void Quit() {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_quit = true;
         m_pending.reset();
         m_urgent.clear();
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
+    // Once the thread has ended: takes the lock its last steps held, so a race
+    // detector sees them ordered before the delete (QThread's join is out of
+    // its sight).
+    void AfterRun() { std::lock_guard lock(m_mutex); }
     bool WaitIdle(int timeoutMs) {
-        QMutexLocker lock(&m_mutex);
-        QDeadlineTimer deadline(timeoutMs);
-        while (m_busy || m_pending || !m_urgent.empty())
-            if (!m_idle.wait(&m_mutex, deadline))
-                return false;
-        return true;
+        std::unique_lock lock(m_mutex);
+        const auto idle = [this] { return !m_busy && !m_pending && m_urgent.empty(); };
+        if (timeoutMs < 0) {
+            m_idle.wait(lock, idle);
+            return true;
+        }
+        return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
     }
 
     std::function<void(const TTagJob&, const TTagResult&)> deliver;
@@ -92,7 +97,7 @@ private:
         for (;;) {
             TTagJob job;
             {
-                QMutexLocker lock(&m_mutex);
+                std::unique_lock lock(m_mutex);
                 if (m_urgent.empty())
                     return;
                 job = std::move(m_urgent.front());
@@ -114,8 +119,9 @@ private:
         }
     }
 
-    QMutex m_mutex;
-    QWaitCondition m_wake, m_idle;
+    // Standard locks: a race detector sees them (Qt's own are out of its sight).
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
     std::optional<Pass> m_pending;
     std::deque<TTagJob> m_urgent;
     bool m_busy = false;
@@ -154,6 +160,7 @@ TDisplayTag::~TDisplayTag() {
     // A probe blocked on a dead network share may take long; shut-down waits
     // a little and then leaves the thread to end on its own.
     if (m_thread->wait(5000)) {
+        m_worker->AfterRun();
         delete m_thread;
         delete m_worker;
     } else {

@@ -729,18 +729,25 @@ void TKestruneApp::WireEngineHooks() {
     TPlayer& player = m_main->Player();
     TEngineHooks& h = player.Hooks;
     // Equalizer, DSP plug-in and auto-gain go on together, in that order.
-    h.ApplyEqualizer = [this, &player](ka::Handle ch) {
-        // The track's ReplayGain goes on first; its tags are read only when it
-        // is on. A video's sound gets the effects without it.
-        ks::TReplayGainChoice gain;
-        const TPlaylistEntry* entry = player.CurrentEntry();
-        if (m_sound->replayGainSettings().mode != ks::TReplayGainMode::Off && entry &&
-            !entry->InArchive && !player.VideoActive())
-            gain = ks::ChooseReplayGain(ReadReplayGain(entry->fileName()),
-                                        m_sound->replayGainSettings(), player.ShuffleFlag());
-        m_sound->setReplayGain(gain);
+    // The track's ReplayGain goes on first; its tags are read (only when it
+    // is on) on the player's worker, beside the open.
+    h.PrepareTrackSound = [this, &player](const TPlaylistEntry& entry) {
+        std::function<std::any()> read;
+        if (m_sound->replayGainSettings().mode == ks::TReplayGainMode::Off || entry.InArchive)
+            return read;
+        read = [file = entry.fileName(), settings = m_sound->replayGainSettings(),
+                shuffle = player.ShuffleFlag()]() -> std::any {
+            return ks::ChooseReplayGain(ReadReplayGain(file), settings, shuffle);
+        };
+        return read;
+    };
+    h.ApplyEqualizer = [this, &player](ka::Handle ch, const std::any& trackSound) {
+        // A video's sound gets the effects without ReplayGain.
+        const auto* gain = std::any_cast<ks::TReplayGainChoice>(&trackSound);
+        m_sound->setReplayGain(gain && !player.VideoActive() ? *gain : ks::TReplayGainChoice());
         m_sound->attachChannel(ch);
     };
+    h.GaplessAllowed = [this] { return !m_sound->dsp().isRunning(); };
     h.ApplyAutoGain = [](ka::Handle) {};
     h.AttachDsp = [](ka::Handle) {};
     h.DspSongChanged = [this](const QString& title, const QString& file) {

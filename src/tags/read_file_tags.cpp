@@ -2,7 +2,6 @@
 
 #include "app/media_catalogue.h"
 #include "app/messages.h"
-#include "playlist/playlist_entry.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
 #include "tags/modern_tags.h"
@@ -13,48 +12,48 @@
 #include "tags/wma_metadata.h"
 
 namespace {
-bool FromId3(const QString& fileName, TPlaylistEntry& entry) {
+bool FromId3(const QString& fileName, TFileTags& tags) {
     TID3v2 v2;
     if (v2.ReadTag(fileName) && v2.Exists) {
-        entry.Title.set(v2.Title);
-        entry.Artist.set(v2.Artist);
-        entry.Album.set(v2.Album);
-        entry.Genre.set(v2.Genre);
+        tags.Title = v2.Title;
+        tags.Artist = v2.Artist;
+        tags.Album = v2.Album;
+        tags.Genre = v2.Genre;
         if (v2.Track != 0)
-            entry.Track.set(QString::number(v2.Track));
-        entry.Year.set(v2.Year);
+            tags.Track = QString::number(v2.Track);
+        tags.Year = v2.Year;
         return true;
     }
     TID3v1 v1;
     if (v1.ReadTag(fileName) && v1.Exists) {
-        entry.Title.set(v1.Title);
-        entry.Artist.set(v1.Artist);
-        entry.Album.set(v1.Album);
-        entry.Genre.set(v1.Genre());
+        tags.Title = v1.Title;
+        tags.Artist = v1.Artist;
+        tags.Album = v1.Album;
+        tags.Genre = v1.Genre();
         if (v1.Track != 0)
-            entry.Track.set(QString::number(v1.Track));
-        entry.Year.set(v1.Year);
+            tags.Track = QString::number(v1.Track);
+        tags.Year = v1.Year;
         return true;
     }
     return false;
 }
 
-void FromVorbis(const QString& fileName, TPlaylistEntry& entry) {
+void FromVorbis(const QString& fileName, TFileTags& tags) {
     TOggVorbis ogg;
     if (!ogg.ReadTag(fileName) || !ogg.Valid()) {
-        FromId3(fileName, entry);
+        FromId3(fileName, tags);
         return;
     }
-    entry.Title.set(ogg.Title);
-    entry.Artist.set(ogg.Artist);
-    entry.Album.set(ogg.Album);
-    entry.Genre.set(ogg.Genre);
+    tags.Title = ogg.Title;
+    tags.Artist = ogg.Artist;
+    tags.Album = ogg.Album;
+    tags.Genre = ogg.Genre;
     if (ogg.Track != 0)
-        entry.Track.set(QString::number(ogg.Track));
-    entry.Year.set(ogg.Date);
+        tags.Track = QString::number(ogg.Track);
+    tags.Year = ogg.Date;
 }
 
-void FromWma(const QString& fileName, TPlaylistEntry& entry) {
+void FromWma(const QString& fileName, TFileTags& tags) {
     TWMAfile wma;
     if (!wma.ReadTag(fileName) || !wma.Valid)
         return;
@@ -62,51 +61,47 @@ void FromWma(const QString& fileName, TPlaylistEntry& entry) {
     TTagsData data;
     if (!editor.ReadWmaTags(fileName, data))
         return;
-    entry.Artist.set(TrimText(data.Artist));
-    entry.Title.set(TrimText(data.Title));
-    entry.Album.set(TrimText(data.Album));
-    entry.Genre.set(TrimText(data.Genre));
-    entry.Track.set(TrimText(data.Track));
-    entry.Year.set(TrimText(data.Year));
+    tags.Artist = TrimText(data.Artist);
+    tags.Title = TrimText(data.Title);
+    tags.Album = TrimText(data.Album);
+    tags.Genre = TrimText(data.Genre);
+    tags.Track = TrimText(data.Track);
+    tags.Year = TrimText(data.Year);
 }
 // FLAC, Opus, MP4, APE and AIFF through TagLib; false when it cannot read the file.
-bool FromModern(const QString& fileName, TPlaylistEntry& entry) {
+bool FromModern(const QString& fileName, TFileTags& tags) {
     const std::optional<TModernTags> t = ReadModernTags(fileName);
     if (!t)
         return false;
-    entry.Title.set(t->title);
-    entry.Artist.set(t->artist);
-    entry.Album.set(t->album);
-    entry.Genre.set(t->genre);
-    entry.Track.set(t->track);
-    entry.Year.set(t->year);
+    tags.Title = t->title;
+    tags.Artist = t->artist;
+    tags.Album = t->album;
+    tags.Genre = t->genre;
+    tags.Track = t->track;
+    tags.Year = t->year;
     return true;
 }
 } // namespace
 
-void ReadFileTags(const QString& fileName, TPlaylistEntry& entry) {
-    entry.Title.set({});
-    entry.Artist.set({});
-    entry.Album.set({});
-    entry.Genre.set({});
-    entry.Year.set({});
-    entry.Track.set({});
+TFileTags ReadFileTags(const QString& fileName) {
+    TFileTags tags;
     const QString ext = ExtensionOf(fileName);
     if (ext == ".mp1" || ext == ".mp2" || ext == ".mp3") {
-        FromId3(fileName, entry);
+        FromId3(fileName, tags);
     } else if (ext == ".ogg") {
-        FromVorbis(fileName, entry);
+        FromVorbis(fileName, tags);
     } else if (ext == ".wma") {
-        FromWma(fileName, entry);
+        FromWma(fileName, tags);
     } else if (ext == ".xm" || ext == ".it" || ext == ".mod" || ext == ".s3m" || ext == ".mo3" ||
                ext == ".umx") {
-        entry.Title.set(ReadModuleInfo(fileName).Name);
-    } else if (ModernTagKind(ext) != TModernKind::None && FromModern(fileName, entry)) {
+        tags.Title = ReadModuleInfo(fileName).Name;
+    } else if (ModernTagKind(ext) != TModernKind::None && FromModern(fileName, tags)) {
         // read above
     } else {
         const QString artist = ArtistFromFileName(fileName);
-        entry.Artist.set(artist.isEmpty() ? Msg("SUnknownArtist") : artist);
+        tags.Artist = artist.isEmpty() ? Msg("SUnknownArtist") : artist;
         const QString title = TitleFromFileName(fileName);
-        entry.Title.set(title.isEmpty() ? FileTitle(fileName) : title);
+        tags.Title = title.isEmpty() ? FileTitle(fileName) : title;
     }
+    return tags;
 }

@@ -1,8 +1,11 @@
-// Fills the six tag fields of a playlist entry from whatever tag a file carries.
+// The six tag fields a list shows, from whatever tag a file carries (the
+// file's name stands in for a file without one).
 #pragma once
 
 #include <QString>
 
-struct TPlaylistEntry;
+struct TFileTags {
+    QString Title, Artist, Album, Genre, Track, Year;
+};
 
-void ReadFileTags(const QString& fileName, TPlaylistEntry& entry);
+TFileTags ReadFileTags(const QString& fileName);

@@ -1,7 +1,6 @@
 #include "support.h"
 
-#include <QProcess>
-#include <QStringList>
+#include "support/child_process.h"
 
 #include <fstream>
 #include <iterator>
@@ -21,12 +20,7 @@ bool Run(const std::string& program, const std::vector<std::string>& args) {
     QStringList list;
     for (const auto& a : args)
         list << QString::fromStdString(a);
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QString::fromStdString(program), list);
-    if (!p.waitForFinished(60000))
-        return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return RunChild(QString::fromStdString(program), list) == 0;
 }
 
 bool Ffmpeg(const std::string& lavfiSource, const std::vector<std::string>& args,

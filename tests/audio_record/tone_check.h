@@ -3,12 +3,13 @@
 // tags and codec names with ffprobe.
 #pragma once
 
+#include "support/child_process.h"
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+
 #include <QString>
 #include <QStringList>
 
@@ -36,10 +37,9 @@ inline bool WriteSineRaw(const std::string& path, double seconds, double amplitu
 }
 
 inline QByteArray RunOut(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return p.readAllStandardOutput();
+    QByteArray out;
+    RunChild(program, args, &out);
+    return out;
 }
 
 // The file decoded by ffmpeg to mono 16-bit samples at `rate`.

@@ -26,9 +26,17 @@ void FakeAudioPort::FireEndSync(ka::Handle h) {
         Channel* c = channel(h);
         if (!c || c->syncs.empty())
             return;
-        proc = c->syncs.begin()->second.second;
+        // The end signal, or the position signal an .adx file ends by.
+        const auto end = c->syncs.find(ka::SYNC_END);
+        proc = (end != c->syncs.end() ? end : c->syncs.begin())->second.second;
     }
     std::thread([proc, h] { proc(1, h, 0); }).join();
+}
+
+void FakeAudioPort::Note(const QString& call) {
+    // The player's worker calls in while the test thread looks on.
+    std::lock_guard lock(m_logMutex);
+    log << call;
 }
 
 QStringList FakeAudioPort::callsNamed(const QString& prefix) const {
@@ -40,22 +48,22 @@ QStringList FakeAudioPort::callsNamed(const QString& prefix) const {
 }
 
 bool FakeAudioPort::Init(int device, int freq) {
-    log << QStringLiteral("Init(%1,%2)").arg(device).arg(freq);
+    Note(QStringLiteral("Init(%1,%2)").arg(device).arg(freq));
     return device == 0 ? silentDeviceWorks : deviceWorks;
 }
 
 bool FakeAudioPort::Stop() {
-    log << QStringLiteral("Stop()");
+    Note(QStringLiteral("Stop()"));
     return true;
 }
 
 bool FakeAudioPort::SetConfig(int option, uint32_t value) {
-    log << QStringLiteral("SetConfig(%1,%2)").arg(Hex(uint32_t(option))).arg(value);
+    Note(QStringLiteral("SetConfig(%1,%2)").arg(Hex(uint32_t(option))).arg(value));
     return true;
 }
 
 bool FakeAudioPort::SetConfigPtr(int option, const std::string& value) {
-    log << QStringLiteral("SetConfigPtr(%1,%2)").arg(option).arg(QString::fromStdString(value));
+    Note(QStringLiteral("SetConfigPtr(%1,%2)").arg(option).arg(QString::fromStdString(value)));
     return true;
 }
 
@@ -77,11 +85,11 @@ ka::Handle FakeAudioPort::StreamCreateFile(const std::string& path, uint32_t fla
     return Open("StreamCreateFile", path, flags);
 }
 ka::Handle FakeAudioPort::MusicLoad(const std::string& path, uint32_t flags, int freq) {
-    log << QStringLiteral("MusicRate(%1)").arg(freq);
+    Note(QStringLiteral("MusicRate(%1)").arg(freq));
     return Open("MusicLoad", path, flags);
 }
 ka::Handle FakeAudioPort::MidiStreamCreateFile(const std::string& path, uint32_t flags, int freq) {
-    log << QStringLiteral("MidiRate(%1)").arg(freq);
+    Note(QStringLiteral("MidiRate(%1)").arg(freq));
     return Open("MidiStreamCreateFile", path, flags);
 }
 ka::Handle FakeAudioPort::StreamCreateURL(const std::string& url, uint32_t flags) {
@@ -91,21 +99,21 @@ ka::Handle FakeAudioPort::CDStreamCreateFile(const std::string& path, uint32_t f
     return Open("CDStreamCreateFile", path, flags);
 }
 ka::Handle FakeAudioPort::CDStreamCreate(int drive, int track, uint32_t flags) {
-    log << QStringLiteral("CDStreamCreate(%1,%2,%3)").arg(drive).arg(track).arg(Hex(flags));
+    Note(QStringLiteral("CDStreamCreate(%1,%2,%3)").arg(drive).arg(track).arg(Hex(flags)));
     return 0;
 }
 bool FakeAudioPort::CDDoorIsOpen(int drive) {
-    log << QStringLiteral("CDDoorIsOpen(%1)").arg(drive);
+    Note(QStringLiteral("CDDoorIsOpen(%1)").arg(drive));
     return doorOpen;
 }
 bool FakeAudioPort::CDDoor(int drive, uint32_t action) {
-    log << QStringLiteral("CDDoor(%1,%2)").arg(drive).arg(action);
+    Note(QStringLiteral("CDDoor(%1,%2)").arg(drive).arg(action));
     doorOpen = action == ka::CD_DOOR_OPEN;
     return true;
 }
 
 ka::Handle FakeAudioPort::TempoCreate(ka::Handle source, uint32_t flags) {
-    log << QStringLiteral("TempoCreate(%1,%2)").arg(source).arg(Hex(flags));
+    Note(QStringLiteral("TempoCreate(%1,%2)").arg(source).arg(Hex(flags)));
     Channel* src = channel(source);
     if (!src || tempoFails)
         return 0;
@@ -123,7 +131,7 @@ bool FakeAudioPort::StreamFree(ka::Handle h) {
     Channel* c = channel(h);
     if (!c)
         return false;
-    log << QStringLiteral("Free(%1)").arg(h);
+    Note(QStringLiteral("Free(%1)").arg(h));
     const ka::Handle source = c->source;
     channels.erase(h);
     if (source)
@@ -138,7 +146,7 @@ bool FakeAudioPort::ChannelPlay(ka::Handle h, bool restart) {
     Channel* c = channel(h);
     if (!c)
         return false;
-    log << QStringLiteral("Play(%1,%2)").arg(h).arg(restart);
+    Note(QStringLiteral("Play(%1,%2)").arg(h).arg(restart));
     c->active = ka::ACTIVE_PLAYING;
     if (restart)
         c->position = 0;
@@ -183,7 +191,7 @@ bool FakeAudioPort::ChannelSetPosition(ka::Handle h, int64_t pos) {
     Channel* c = channel(h);
     if (!c)
         return false;
-    log << QStringLiteral("SetPosition(%1,%2)").arg(h).arg(pos);
+    Note(QStringLiteral("SetPosition(%1,%2)").arg(h).arg(pos));
     c->position = pos;
     return true;
 }
@@ -214,7 +222,7 @@ ka::HSYNC FakeAudioPort::ChannelSetSync(ka::Handle h, uint32_t type, uint64_t pa
     Channel* c = channel(h);
     if (!c)
         return 0;
-    log << QStringLiteral("SetSync(%1,%2,%3)").arg(h).arg(type).arg(param);
+    Note(QStringLiteral("SetSync(%1,%2,%3)").arg(h).arg(type).arg(param));
     c->syncs[type] = {param, std::move(proc)};
     return 1;
 }

@@ -79,5 +79,7 @@ public:
 private:
     ka::Handle Open(const char* opener, const std::string& path, uint32_t flags);
     ka::Handle m_next = 100;
+    void Note(const QString& call);
     mutable std::recursive_mutex m_mutex;
+    std::mutex m_logMutex;
 };

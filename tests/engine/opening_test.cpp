@@ -88,8 +88,11 @@ TEST_F(EngineTest, MonoAndStereoPlayThroughATempoStream) {
     EXPECT_TRUE(port.callsNamed("TempoCreate")[0].endsWith(",0x10003)"));
     EXPECT_EQ(player.ChannelLabel(), "Mono @ 22.1KHz");
     EXPECT_EQ(player.SampleRateRange().step, 220); // 220.5, half to even
-    EXPECT_EQ(port.callsNamed("SetSync").size(), 1);
-    EXPECT_TRUE(port.callsNamed("SetSync")[0].endsWith(",2,0)")); // end signal
+    const QStringList syncs = port.callsNamed("SetSync");
+    ASSERT_EQ(syncs.size(), 2);
+    EXPECT_TRUE(syncs[0].endsWith(",2,0)")); // end signal
+    // The next entry is opened two seconds before the end (5 s of mono 16-bit).
+    EXPECT_TRUE(syncs[1].endsWith(",0,132300)")) << syncs[1].toStdString();
 }
 
 TEST_F(EngineTest, SurroundPlaysAsAPlainStreamAndEightChannelsAreRefused) {

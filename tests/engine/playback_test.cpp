@@ -251,3 +251,49 @@ TEST_F(RealPlayback, FailuresShowTheirTexts) {
     EXPECT_EQ(player.MarqueeText(), "Error loading file");
     EXPECT_EQ(player.CurrentChannel(), 0u);
 }
+
+// One continuous sine cut in two at an odd frame and played as two entries:
+// the output holds the same sine across the join, with no missing, doubled or
+// jumping sample. A sine obeys x[n-1] + x[n+1] = 2 cos(w) x[n]; a gap or a
+// click breaks that by hundreds of steps, rounding by a few.
+TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
+    const int hz = 441;
+    const QString whole = Sine("whole.wav", 5.0, hz);
+    const int cut = 110237; // frames in the first part (2.4997 s)
+    const QString a = home.filePath("a.wav"), b = home.filePath("b.wav");
+    ASSERT_EQ(RunChild("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
+    ASSERT_EQ(RunChild("sox", {whole, b, "trim", QString::number(cut) + "s"}), 0);
+    list.Add(a, 3);
+    list.Add(b, 3);
+    player.SetVolume(100); // whole 16-bit samples pass undithered
+    int started = 0;
+    QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++started; });
+    player.PlayMedia();
+    Settle();
+    ASSERT_TRUE(Until([&] { return started >= 2; }, 15000));
+    EXPECT_EQ(player.CurrentEntry(), list.EntryAt(1));
+    EXPECT_EQ(list.CurrentIndex(), 1);
+    Until([] { return false; }, 800); // half a second and more of the second part
+    player.Shutdown();
+    port.Free();
+
+    const Output out = ReadOutput(output);
+    ASSERT_TRUE(out.audible);
+    // The sine starts at 0 and its next sample is loud; the start itself is
+    // no join, so the check begins a little after it.
+    const size_t onset = out.first - 1;
+    const size_t from = onset + Rate / 10, to = onset + size_t(cut) + Rate / 2;
+    ASSERT_LT(to, out.left.size());
+    const double twoCos = 2 * std::cos(2 * M_PI * hz / Rate);
+    double worst = 0;
+    size_t at = 0;
+    for (size_t i = from; i < to; ++i)
+        for (const auto* x : {&out.left, &out.right}) {
+            const double r = std::abs((*x)[i - 1] + (*x)[i + 1] - twoCos * (*x)[i]);
+            if (r > worst) {
+                worst = r;
+                at = i;
+            }
+        }
+    EXPECT_LT(worst, 8) << "at output frame " << at - onset << ", the join is at " << cut;
+}

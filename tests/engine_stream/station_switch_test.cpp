@@ -15,9 +15,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -91,11 +92,11 @@ protected:
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", output.toUtf8());
         const QString mp3 = home.filePath("station.mp3");
-        ASSERT_EQ(QProcess::execute("ffmpeg",
-                                    {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                     QStringLiteral("sine=frequency=%1:duration=6").arg(StationHz),
-                                     "-af", "volume=4", "-c:a", "libmp3lame", "-b:a", "128k", mp3}),
-                  0);
+        ASSERT_EQ(
+            RunChild("ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                QStringLiteral("sine=frequency=%1:duration=6").arg(StationHz),
+                                "-af", "volume=4", "-c:a", "libmp3lame", "-b:a", "128k", mp3}),
+            0);
         QFile f(mp3);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         server.Body = f.readAll();

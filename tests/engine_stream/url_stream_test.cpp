@@ -12,9 +12,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ template <class F> bool Until(F done, int ms) {
 QByteArray Mp3(const QTemporaryDir& dir, double seconds) {
     const QString path = dir.filePath("radio.mp3");
     const int code =
-        QProcess::execute("ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                                     QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
-                                     "-c:a", "libmp3lame", "-b:a", "128k", path});
+        RunChild("ffmpeg", {"-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a",
+                            "libmp3lame", "-b:a", "128k", path});
     QFile f(path);
     if (code != 0 || !f.open(QIODevice::ReadOnly))
         return {};

@@ -2,6 +2,7 @@
 // are read and enabled per file type, Previous/Next, saving and removing.
 #include "audio/kaudio.h"
 #include "audio_ext/media_writers.h"
+#include "playlist/entry_file_tags.h"
 #include "playlist/playlist_entry.h"
 #include "playlist/tag_probe.h"
 #include "tag_test_util.h"
@@ -10,7 +11,6 @@
 #include "tags/id3v2.h"
 #include "tags/modern_tags.h"
 #include "tags/ogg_vorbis.h"
-#include "tags/read_file_tags.h"
 #include "tags/ui/edit_tags.h"
 #include "tags/ui/picture_box.h"
 #include "tags/ui/tag_messages.h"
@@ -210,7 +210,7 @@ TEST_F(Editor, SavingId3TagsClearsTagsReadAndKeepsTheAudio) {
     ka::Free();
     EXPECT_EQ(row.artist, "New Artist");
     EXPECT_EQ(row.title, "New Title");
-    ReadFileTags(mp3, entry);
+    SetEntryTags(entry, ReadFileTags(mp3));
     EXPECT_EQ(entry.Artist.get(), "New Artist");
     EXPECT_EQ(entry.Title.get(), "New Title");
     EXPECT_EQ(entry.Track.get(), "4");
@@ -350,7 +350,7 @@ TEST_F(Editor, WmaPageReadsAndSaves) {
     Page(TEditTags::pgWma)->btnSave->click();
     EXPECT_TRUE(messages.isEmpty()) << "no success message for WMA";
     EXPECT_EQ(entry.TagsRead, 0);
-    ReadFileTags(wma, entry);
+    SetEntryTags(entry, ReadFileTags(wma));
     EXPECT_EQ(entry.Artist.get(), "Wma artist");
     EXPECT_EQ(entry.Title.get(), "Wma title");
     editor->ShowEntry();
@@ -406,7 +406,7 @@ TEST(ModuleTags, RealModulesThroughTheAudioLibrary) {
     ASSERT_EQ(samples->count(), 31);
     EXPECT_EQ(samples->item(0)->text(), "1 kick");
     TPlaylistEntry entry;
-    ReadFileTags(QString::fromStdString(mod), entry);
+    SetEntryTags(entry, ReadFileTags(QString::fromStdString(mod)));
     EXPECT_EQ(entry.Title.get(), "mod song");
     ka::Free();
 }
@@ -423,7 +423,7 @@ TEST(ReadFileTagsTest, FillsTheEntryFromWhateverTagTheFileHas) {
     ASSERT_TRUE(v1.WriteTag(mp3));
     TPlaylistEntry entry;
     entry.Album.set("stale");
-    ReadFileTags(mp3, entry);
+    SetEntryTags(entry, ReadFileTags(mp3));
     EXPECT_EQ(entry.Title.get(), "V1 title");
     EXPECT_EQ(entry.Genre.get(), "Rock");
     EXPECT_EQ(entry.Track.get(), "2");
@@ -432,16 +432,16 @@ TEST(ReadFileTagsTest, FillsTheEntryFromWhateverTagTheFileHas) {
     TID3v2 v2;
     v2.SetTitle(QString(100, u'é')); // longer than the entry holds
     ASSERT_TRUE(v2.WriteTag(mp3));
-    ReadFileTags(mp3, entry);
+    SetEntryTags(entry, ReadFileTags(mp3));
     EXPECT_EQ(entry.Title.get(), QString(40, u'é')) << "cut to 80 bytes, whole characters";
     EXPECT_EQ(entry.Genre.get(), "");
 
     const QString other = dir.filePath("The Band-The Song.flac");
     WriteAll(other, "x");
-    ReadFileTags(other, entry);
+    SetEntryTags(entry, ReadFileTags(other));
     EXPECT_EQ(entry.Artist.get(), "The Band");
     EXPECT_EQ(entry.Title.get(), "The Song");
-    ReadFileTags(dir.filePath("nodash.flac"), entry);
+    SetEntryTags(entry, ReadFileTags(dir.filePath("nodash.flac")));
     EXPECT_EQ(entry.Artist.get(), "Unknown Artist");
     EXPECT_EQ(entry.Title.get(), "nodash");
 }

@@ -1,8 +1,7 @@
 #include "library/converter/source_tags.h"
 
 #include "app/media_catalogue.h"
-#include "playlist/playlist_entry.h"
-#include "tags/read_file_tags.h"
+#include "playlist/entry_file_tags.h"
 
 namespace {
 bool ReaderKnows(const QString& ext) {
@@ -35,8 +34,9 @@ TSourceTags ReadSourceTags(const QString& fileName, ka::Handle channel) {
             return t;
         }
     }
+    // Through the list's entry fields, so the names are cut as the list cuts them.
     TPlaylistEntry entry;
-    ReadFileTags(fileName, entry);
+    SetEntryTags(entry, ReadFileTags(fileName));
     TSourceTags t;
     t.Title = entry.Title.get();
     t.Artist = entry.Artist.get();
