@@ -20,7 +20,8 @@ constexpr TextField kTextFields[] = {
     {offsetof(TPlaylistRecord, Year), 8},       {offsetof(TPlaylistRecord, Track), 8},
     {offsetof(TPlaylistRecord, FileName), 255}, {offsetof(TPlaylistRecord, Ext), 4}};
 constexpr size_t kFlags[] = {offsetof(TPlaylistRecord, InArchive),
-                             offsetof(TPlaylistRecord, TagsRead), offsetof(TPlaylistRecord, Played)};
+                             offsetof(TPlaylistRecord, TagsRead),
+                             offsetof(TPlaylistRecord, Played)};
 
 // Absolute paths and addresses resolve to themselves; only other names need
 // the file system (which costs a lookup per entry on a large library).

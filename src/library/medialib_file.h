@@ -39,4 +39,3 @@ bool WriteMedialibFile(const QString& path,
 
 // Whether a raw 580-byte record is sound (text lengths within their fields, flags 0 or 1).
 bool MedialibRecordSound(const char* record);
-

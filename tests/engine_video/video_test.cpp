@@ -8,8 +8,8 @@
 #include "engine/video/vlc_video_graph.h"
 #include "list_navigator.h"
 #include "playlist/tag_probe.h"
-#include "support/audio_files.h"
 #include "sound/sound_chain.h"
+#include "support/audio_files.h"
 #include "support/video_fixtures.h"
 
 #include <QCoreApplication>
@@ -227,7 +227,9 @@ TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
 TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
     ks::TSoundChain chain;
     chain.equalizer().setFlags(true, false);
-    player.Hooks.ApplyEqualizer = [&](ka::Handle channel) { chain.attachChannel(channel); };
+    player.Hooks.ApplyEqualizer = [&](ka::Handle channel, const std::any&) {
+        chain.attachChannel(channel);
+    };
     Add("clip.mp4");
     // Peaks of the clip's 440 Hz sine with the 360 Hz and 600 Hz bands at a
     // position (up is minus): after the start and after a seek.

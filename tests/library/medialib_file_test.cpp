@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"empty file", [] { return QByteArray(); }, 0},
         DamageCase{
             "artist length beyond its field",
-            [] { return WithByte(Records(3), 1, offsetof(TPlaylistRecord, Artist), char(200)); }, 2},
+            [] { return WithByte(Records(3), 1, offsetof(TPlaylistRecord, Artist), char(200)); },
+            2},
         DamageCase{"extension length beyond its field",
                    [] { return WithByte(Records(3), 2, offsetof(TPlaylistRecord, Ext), 9); }, 2},
         DamageCase{"flag byte that is neither 0 nor 1",

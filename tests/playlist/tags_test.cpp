@@ -217,7 +217,7 @@ TEST_F(TagReader, AResultIsNotGivenToANewEntryAtTheOldAddress) {
     // the allocator may do for the next entry added.
     TPlaylistEntry* storage = list.MutableEntries()[0].release();
     storage->~TPlaylistEntry();
-    new (storage) TPlaylistEntry();
+    ::new (static_cast<void*>(storage)) TPlaylistEntry();
     storage->setFileName(gone);
     list.MutableEntries()[0].reset(storage);
     list.EntriesReordered();
