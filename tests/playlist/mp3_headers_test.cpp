@@ -65,6 +65,15 @@ QByteArray Id3v1(const char* title, const char* artist, const char* year, int tr
     return tag;
 }
 
+// A two-second MP3 with an ID3v2 title, made by ffmpeg; its bytes (empty on failure).
+QByteArray TwoSecondMp3(const QString& path) {
+    if (!Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame", "-metadata",
+                 "title=T", path}))
+        return {};
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(Mp3Headers, AgreeWithTheDecodingChannel) {
@@ -135,11 +144,8 @@ TEST(Mp3Headers, AgreeWithTheDecodingChannel) {
 TEST(Mp3Headers, UnsureFilesAreLeftToTheDecoder) {
     TempTree tree;
     const QString good = tree.path(QStringLiteral("good.mp3"));
-    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame", "-metadata",
-                        "title=T", good}));
-    QFile in(good);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray bytes = in.readAll();
+    const QByteArray bytes = TwoSecondMp3(good);
+    ASSERT_FALSE(bytes.isEmpty());
     ASSERT_TRUE(ReadMp3HeaderTags(good).has_value());
 
     QByteArray unsync = bytes;
@@ -169,11 +175,8 @@ TEST(Mp3Headers, UnsureFilesAreLeftToTheDecoder) {
 TEST(Mp3Headers, HostileHeadersAreReadWithinTheFile) {
     TempTree tree;
     const QString good = tree.path(QStringLiteral("good.mp3"));
-    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "libmp3lame", "-metadata",
-                        "title=T", good}));
-    QFile in(good);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray bytes = in.readAll();
+    const QByteArray bytes = TwoSecondMp3(good);
+    ASSERT_FALSE(bytes.isEmpty());
     auto patched = [&](qsizetype at, const QByteArray& with) {
         QByteArray b = bytes;
         if (at >= 0 && at + with.size() <= b.size())
