@@ -149,6 +149,8 @@ constexpr TMessageDefault kMessages[] = {
      "Select a destination CD recorder drive from the media library's left panel."},
     {"SSelectInput", "You need to select an input."},
     {"SSensitive", "Sensitive"},
+    {"SSettingsNotSaved",
+     "%s could not be written (is the disk full?). The previous file is kept."},
     {"SSoundEngineFailed", "Sound engine initialization failed. Closing Kestrune."},
     {"SStereo", "Stereo"},
     {"SStopRecording", "Stopped Recording"},

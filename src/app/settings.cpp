@@ -15,6 +15,7 @@ namespace {
 // One writer at a time inside this process: each write reads, changes and
 // replaces the whole file.
 std::recursive_mutex g_fileMutex;
+std::function<void(const QString&)> g_writeFailed; // guarded by g_fileMutex
 
 struct Loaded {
     TIniDocument doc;
@@ -69,9 +70,11 @@ bool StoreDocument(const QString& fileName, const TIniDocument& doc, const QByte
         return true;
     // Lines that could not be read are dropped by the rewrite: the file as it
     // was is kept aside first (once; an identical copy is not made again).
-    if (doc.JunkLines() > 0 && KeepAside(fileName).isEmpty())
-        return false;
-    return Store(fileName, data);
+    const bool stored =
+        (doc.JunkLines() == 0 || !KeepAside(fileName).isEmpty()) && Store(fileName, data);
+    if (!stored && g_writeFailed)
+        g_writeFailed(fileName);
+    return stored;
 }
 
 // Calls `read` with the file's document (the batch's when one is open).
@@ -120,6 +123,11 @@ std::optional<int> ParseInt(const QString& text) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 } // namespace
+
+void SetSettingsWriteFailedHandler(std::function<void(const QString& fileName)> handler) {
+    std::lock_guard lock(g_fileMutex);
+    g_writeFailed = std::move(handler);
+}
 
 TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 

@@ -13,6 +13,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+// Told (on the writing thread, with the file's name) when a settings file
+// could not be replaced; the old file is then still whole on disk.
+void SetSettingsWriteFailedHandler(std::function<void(const QString& fileName)> handler);
+
 class TIniFile {
 public:
     explicit TIniFile(QString fileName);

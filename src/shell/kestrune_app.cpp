@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/ui/data_module.h"
 #include "app/ui/lang_labels.h"
+#include "app/ui/notice_box.h"
 #include "app/ui/skin.h"
 #include "desktop/desktop_actions.h"
 #include "desktop/portal_shortcuts.h"
@@ -62,6 +63,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -115,6 +117,7 @@ TKestruneApp::TKestruneApp(TDebug& debugWindow, bool showDebugButton)
       m_videoGraph(std::make_unique<TVlcVideoGraph>()) {}
 
 TKestruneApp::~TKestruneApp() {
+    SetSettingsWriteFailedHandler({});
     m_magnifier.reset();
     m_tray.reset();
     m_shortcuts.reset();
@@ -145,6 +148,21 @@ void TKestruneApp::CreateMain() {
     m_mini = std::make_unique<TMiniMain>();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
     m_main->Player().SetVideoGraph(m_videoGraph.get());
+    // A settings file that could not be replaced keeps its old contents; the
+    // user hears of it in the debug log, and in a notice while the main window
+    // is there (never a box that would hold up the close).
+    SetSettingsWriteFailedHandler([main = QPointer<TMain>(m_main.get())](const QString& name) {
+        DebugLog(MsgF("SSettingsNotSaved", name));
+        if (main)
+            QMetaObject::invokeMethod(
+                main.data(),
+                [main, name] {
+                    if (main)
+                        ShowNoticeBox(main, Msg("SApplicationName"),
+                                      MsgF("SSettingsNotSaved", name));
+                },
+                Qt::QueuedConnection);
+    });
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };

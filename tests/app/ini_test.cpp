@@ -304,12 +304,18 @@ TEST_F(IniFileTest, BatchLeavesTheOldFileWhenItsWriteFailsOrNothingChanged) {
 // file is left beside it.
 TEST_F(IniFileTest, FullDiskKeepsTheOldFile) {
     WriteRaw("[Playback]\nVolume=10\n");
+    QStringList told; // the user is told of the failed write, and only of it
+    SetSettingsWriteFailedHandler([&](const QString& file) { told << file; });
     SetFileWriteFault([](const QString& p) { return p.endsWith(QLatin1String("config.ini")); });
     TIniFile ini(name);
     EXPECT_FALSE(ini.WriteInteger("Playback", "Volume", 50));
     SetFileWriteFault({});
     EXPECT_EQ(ReadRaw(), "[Playback]\nVolume=10\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
+    EXPECT_EQ(told, QStringList({name}));
+    EXPECT_TRUE(ini.WriteInteger("Playback", "Volume", 60));
+    SetSettingsWriteFailedHandler({});
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(IniFileTest, WriteIntoMissingFolderFailsQuietly) {

@@ -1,5 +1,6 @@
 // The equalizer window, the preset dialog and the DSP plug-in page, offscreen.
 #include "app/app_path.h"
+#include "app/safe_file.h"
 #include "app/settings.h"
 #include "app/ui/skin.h"
 #include "sound/eq_presets.h"
@@ -201,6 +202,20 @@ TEST_F(EqWindow, PresetDialogLoadsSavesDeletes) {
     dlg->DeleteSelected();
     EXPECT_EQ(dlg->presetList()->count(), 12);
     EXPECT_EQ(dlg->presetList()->item(0)->text(), "Classical");
+
+    // A full disk: the save and the delete fail with a message naming the
+    // file, and the file and the list stay as they were.
+    const QByteArray saved = FileBytes(home.filePath("eqpreset.ini"));
+    SetFileWriteFault([](const QString& p) { return p.endsWith(QLatin1String("eqpreset.ini")); });
+    dlg->presetName()->setText("Night");
+    EXPECT_FALSE(dlg->SaveCurrent());
+    dlg->presetList()->setCurrentRow(0);
+    dlg->DeleteSelected();
+    SetFileWriteFault({});
+    EXPECT_EQ(FileBytes(home.filePath("eqpreset.ini")), saved);
+    EXPECT_EQ(dlg->presetList()->count(), 12);
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_TRUE(messages[2].contains(home.filePath("eqpreset.ini"))) << messages[2].toStdString();
 }
 
 TEST_F(EqWindow, DspPageListsChoosesAndStops) {

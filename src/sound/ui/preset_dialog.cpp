@@ -1,6 +1,7 @@
 #include "sound/ui/preset_dialog.h"
 
 #include "app/language.h"
+#include "app/messages.h"
 #include "app/ui/title_bar.h"
 #include "sound/ui/eq_slider.h"
 #include "sound/ui/eq_window.h"
@@ -112,17 +113,21 @@ bool TFormPreset::SaveCurrent() {
     for (int i = 0; i < kBandCount; ++i)
         p.bars[i] = m_eq.bandSlider(i)->value();
     p.reverb = m_eq.reverbSlider()->value();
-    m_file.save(p);
+    const bool saved = m_file.save(p) >= 0;
     FillList();
-    return true;
+    if (!saved && showMessage)
+        showMessage(MsgF("SSettingsNotSaved", m_file.fileName()));
+    return saved;
 }
 
 void TFormPreset::DeleteSelected() {
     const int row = m_list->currentRow();
     if (row < 0 || !m_list->currentItem() || !m_list->currentItem()->isSelected())
         return;
-    m_file.remove(row);
+    const bool removed = m_file.remove(row);
     FillList();
+    if (!removed && showMessage)
+        showMessage(MsgF("SSettingsNotSaved", m_file.fileName()));
 }
 
 } // namespace ks
