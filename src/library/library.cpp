@@ -8,6 +8,7 @@
 #include "playlist/dos_time.h"
 #include "playlist/entry_list_tags.h"
 #include "playlist/file_finder.h"
+#include "playlist/kvl_long_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,7 +333,7 @@ void TLibrary::LoadStartupLibrary() {
     if (read.Damaged()) {
         m_holdDamaged = true;
         m_userChanged = false;
-        const QString kept = KeepAside(path);
+        const QString kept = KeepKvlAside(path);
         QString text = Msg("SMediaLibDamaged");
         text.replace(QStringLiteral("%s"), kept.isEmpty() ? path : kept);
         Q_EMIT damageReported(text);

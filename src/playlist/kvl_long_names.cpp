@@ -70,3 +70,10 @@ bool SaveKvlWithLongNames(const QString& kvlPath, const QByteArray& longNames,
         QFile::remove(namesPath);
     return true;
 }
+
+QString KeepKvlAside(const QString& kvlPath) {
+    const QString kept = KeepAside(kvlPath);
+    if (!kept.isEmpty() && QFile::exists(KvlLongNamesPath(kvlPath)))
+        KeepAside(KvlLongNamesPath(kvlPath));
+    return kept;
+}

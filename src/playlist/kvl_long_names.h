@@ -36,3 +36,8 @@ void ApplyKvlLongName(TPlaylistEntry& e, const QHash<qsizetype, QString>& names,
 // names the reader checks against the records.
 bool SaveKvlWithLongNames(const QString& kvlPath, const QByteArray& longNames,
                           const std::function<bool()>& writeKvl);
+
+// Keeps a damaged kvl file aside (see KeepAside) with its names file beside
+// it, so the long names of the records kept stay with them. The kvl copy's
+// name, empty when it could not be made.
+QString KeepKvlAside(const QString& kvlPath);

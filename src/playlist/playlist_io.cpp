@@ -1,4 +1,5 @@
 // Loading and saving the list in the three playlist formats.
+#include "playlist/kvl_long_names.h"
 #include "playlist/playlist.h"
 
 #include "playlist/playlist_messages.h"
@@ -73,7 +74,7 @@ void TPlaylist::LoadStartupPlaylist() {
         BeginUpdate();
         // A damaged Playlist.kvl is replaced at close: keep it aside now. When
         // no copy can be made, the file is not replaced at all.
-        if (!LoadPlaylistFile(path) && KeepAside(path).isEmpty())
+        if (!LoadPlaylistFile(path) && KeepKvlAside(path).isEmpty())
             m_keepStartupFile = true;
         EndUpdate();
     }

@@ -1,4 +1,5 @@
 // kvl, PLS and M3U: exact bytes written, round trips, and bad input.
+#include "playlist/kvl_long_names.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "playlist_test_env.h"
@@ -468,6 +469,9 @@ TEST_F(PlaylistFiles, DamagedStartupPlaylistIsKeptAside) {
         {"cut record", KvlOf(2, 17), "Playlist.kvl.1.bad"},
         {"empty", QByteArray(), "Playlist.kvl.2.bad"},
     };
+    // The first damaged file has a names file: it goes aside with it.
+    const QByteArray names = KvlLongNamesHeader + "0\t%2Fa\n";
+    tree.write(QStringLiteral("home/Playlist.kvl.longnames"), names);
     for (const Case& c : cases) {
         tree.write(QStringLiteral("home/Playlist.kvl"), c.bytes);
         {
@@ -477,6 +481,7 @@ TEST_F(PlaylistFiles, DamagedStartupPlaylistIsKeptAside) {
         }
         EXPECT_EQ(tree.read(QStringLiteral("home/") + QString::fromUtf8(c.aside)), c.bytes)
             << c.name;
+        EXPECT_EQ(tree.read(QStringLiteral("home/Playlist.kvl.longnames.bad")), names) << c.name;
         // Starting again with the file just written keeps nothing more aside.
         TPlaylist again(home);
         again.LoadStartupPlaylist();
