@@ -23,6 +23,21 @@ QByteArray ReadAll(const QString& path, bool* ok) {
     *ok = f.open(QIODevice::ReadOnly);
     return *ok ? f.readAll() : QByteArray();
 }
+// The buffer goes out first: a disk that takes only part of it (full, or a
+// size limit) makes the write short, which the commit alone does not see,
+// and the cut file would replace the whole one.
+bool Commit(QSaveFile& file, const QString& path) {
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        DebugLog(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        DebugLog(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
@@ -40,11 +55,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        DebugLog(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    return Commit(file, path);
 }
 
 bool WriteFileAtomically(const QString& path,
@@ -70,11 +81,7 @@ bool WriteFileAtomically(const QString& path,
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        DebugLog(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    return Commit(file, path);
 }
 
 QString KeepAside(const QString& path) {

@@ -2,10 +2,8 @@
 
 #include "app/debug_log.h"
 #include "app/messages.h"
-#include "app/safe_file.h"
 #include "library/medialib_file.h"
 #include "playlist/display_tag.h"
-#include "playlist/dos_time.h"
 #include "playlist/entry_list_tags.h"
 #include "playlist/file_finder.h"
 #include "playlist/kvl_long_names.h"
@@ -64,22 +62,9 @@ void TLibrary::AddLibraryEntry(const QString& artist, const QString& title, cons
                                int32_t size, int32_t date, bool inArchive, bool tagsRead,
                                bool played) {
     try {
-        auto e = std::make_unique<TPlaylistEntry>();
-        e->Artist.set(artist);
-        e->Title.set(title);
-        e->Album.set(album);
-        e->Genre.set(genre);
-        e->Year.set(year);
-        e->Track.set(track);
-        e->setName(fileName);
-        e->Ext.set(ext);
-        e->Length = length;
-        e->Size = size;
-        e->Date = date;
-        e->InArchive = inArchive ? 1 : 0;
-        e->TagsRead = tagsRead ? 1 : 0;
-        e->Played = played ? 1 : 0;
-        AddLibraryEntry(std::move(e));
+        AddLibraryEntry(TPlaylistEntry::FromFields(artist, title, album, genre, year, track,
+                                                   fileName, ext, length, size, date, inArchive,
+                                                   tagsRead, played));
     } catch (const std::exception& e) {
         // A failure on one entry leaves it out; adding goes on.
         DebugLog(QStringLiteral("Library: %1").arg(QString::fromLocal8Bit(e.what())));
@@ -89,13 +74,8 @@ void TLibrary::AddLibraryEntry(const QString& artist, const QString& title, cons
 void TLibrary::AddLibraryEntry(std::unique_ptr<TPlaylistEntry> e, bool lookUpFileFacts) {
     if (!e)
         return;
-    if (lookUpFileFacts && (e->Size == 0 || e->Date == 0) && !e->InArchive) {
-        const QFileInfo info(e->fileName());
-        if (info.isFile()) {
-            e->Size = int32_t(std::min<qint64>(info.size(), INT32_MAX));
-            e->Date = DosDateTimeOf(info.lastModified());
-        }
-    }
+    if (lookUpFileFacts)
+        e->LookUpFileFacts();
     m_entries.push_back(std::move(e));
     m_selected.push_back(0);
     UserChanged();
@@ -134,52 +114,6 @@ void TLibrary::FreeWhere(const std::function<bool(int)>& remove) {
     ++m_generation;
     UserChanged();
     ListChanged();
-}
-
-// ------------------------------------------------------------ selection
-
-bool TLibrary::IsSelected(int index) const {
-    return index >= 0 && index < Count() && m_selected[size_t(index)];
-}
-
-void TLibrary::SetSelected(int index, bool on) {
-    if (index >= 0 && index < Count())
-        m_selected[size_t(index)] = on ? 1 : 0;
-}
-
-void TLibrary::SelectOnly(int index) {
-    std::fill(m_selected.begin(), m_selected.end(), 0);
-    SetSelected(index, true);
-    Q_EMIT selectionReset();
-}
-
-void TLibrary::SelectAll() {
-    std::fill(m_selected.begin(), m_selected.end(), 1);
-    Q_EMIT selectionReset();
-}
-
-void TLibrary::SelectNone() {
-    std::fill(m_selected.begin(), m_selected.end(), 0);
-    Q_EMIT selectionReset();
-}
-
-void TLibrary::InvertSelection() {
-    for (auto& s : m_selected)
-        s = s ? 0 : 1;
-    Q_EMIT selectionReset();
-}
-
-int TLibrary::FirstSelected() const {
-    const auto it = std::find(m_selected.begin(), m_selected.end(), 1);
-    return it == m_selected.end() ? -1 : int(it - m_selected.begin());
-}
-
-std::vector<int> TLibrary::SelectedIndices() const {
-    std::vector<int> out;
-    for (int i = 0; i < Count(); ++i)
-        if (m_selected[size_t(i)])
-            out.push_back(i);
-    return out;
 }
 
 // ------------------------------------------------------------ bulk changes
@@ -293,28 +227,9 @@ void TLibrary::LoadLibraryFile(const QString& path) {
 }
 
 bool TLibrary::SaveLibraryFile(const QString& path) {
-    QByteArray bytes;
-    switch (PlaylistFormatOf(path)) {
-    case TPlaylistFormat::Kvl:
-        if (!WriteMedialibFile(path, m_entries)) {
-            Q_EMIT errorMessage(Msg("sErrorSavingMediaLib"));
-            return false;
-        }
-        return true;
-    case TPlaylistFormat::Pls:
-        bytes = BuildPls(m_entries);
-        break;
-    case TPlaylistFormat::M3u:
-        bytes = BuildM3u(m_entries);
-        break;
-    case TPlaylistFormat::None:
-        return false;
-    }
-    if (!WriteFileAtomically(path, bytes)) {
-        Q_EMIT errorMessage(Msg("sErrorSavingMediaLib"));
-        return false;
-    }
-    return true;
+    return SaveEntriesAs(
+        path, m_entries, [this](const QString& kvl) { return WriteMedialibFile(kvl, m_entries); },
+        [this] { Q_EMIT errorMessage(Msg("sErrorSavingMediaLib")); });
 }
 
 void TLibrary::LoadStartupLibrary() {

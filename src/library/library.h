@@ -13,6 +13,7 @@
 // written until the user changes the library.
 #pragma once
 
+#include "playlist/entry_selection.h"
 #include "playlist/playlist_entry.h"
 #include "playlist/playlist_files.h"
 
@@ -28,7 +29,7 @@
 class TDisplayTag;
 class TFileFinder;
 
-class TLibrary : public QObject {
+class TLibrary : public QObject, public TEntrySelection<TLibrary> {
     Q_OBJECT
 public:
     using Entries = std::vector<std::unique_ptr<TPlaylistEntry>>;
@@ -73,16 +74,6 @@ public:
     void AddFolderCommand(const QString& folder);   // "Add Dir", the shell tree
     void OpenLibraryCommand(const QString& path);   // "Open Library", saved playlists
     void AddAddressCommand(const QString& address); // the add-address dialog
-
-    // ------------------------------------------------------------ selection
-    bool IsSelected(int index) const;
-    void SetSelected(int index, bool on);
-    void SelectOnly(int index); // clears the rest; -1 clears all
-    void SelectAll();
-    void SelectNone();
-    void InvertSelection();
-    int FirstSelected() const; // -1 when none
-    std::vector<int> SelectedIndices() const;
 
     // ------------------------------------------------------------ bulk changes
     void BeginBulkChange();
@@ -132,7 +123,6 @@ private:
 
     QString m_appPath;
     Entries m_entries;
-    std::vector<uint8_t> m_selected;
     int m_busyDepth = 0;
     bool m_closing = false;
     bool m_changedInBulk = false;

@@ -4,21 +4,17 @@
 #include "playlist/play_order.h"
 
 #include "playlist/display_tag.h"
-#include "playlist/dos_time.h"
 #include "playlist/entry_list_tags.h"
 #include "playlist/file_finder.h"
 #include "playlist/playlist_texts.h"
 #include "playlist/zip_archive.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
-
-#include <sys/stat.h>
 
 TPlaylist::TPlaylist(QString applicationPath, QObject* parent)
     : QObject(parent), m_appPath(std::move(applicationPath)),
@@ -82,35 +78,14 @@ void TPlaylist::AddEntry(const QString& artist, const QString& title, const QStr
                          const QString& genre, const QString& year, const QString& track,
                          const QString& fileName, const QString& ext, int32_t length, int32_t size,
                          int32_t date, bool inArchive, bool tagsRead, bool played) {
-    auto e = std::make_unique<TPlaylistEntry>();
-    e->Artist.set(artist);
-    e->Title.set(title);
-    e->Album.set(album);
-    e->Genre.set(genre);
-    e->Year.set(year);
-    e->Track.set(track);
-    e->setName(fileName);
-    e->Ext.set(ext);
-    e->Length = length;
-    e->Size = size;
-    e->Date = date;
-    e->InArchive = inArchive ? 1 : 0;
-    e->TagsRead = tagsRead ? 1 : 0;
-    e->Played = played ? 1 : 0;
-    AddEntry(std::move(e));
+    AddEntry(TPlaylistEntry::FromFields(artist, title, album, genre, year, track, fileName, ext,
+                                        length, size, date, inArchive, tagsRead, played));
 }
 
 void TPlaylist::AddEntry(std::unique_ptr<TPlaylistEntry> e) {
     if (!e)
         return;
-    if ((e->Size == 0 || e->Date == 0) && !e->InArchive) {
-        // One stat, no date objects: lists of thousands of names pass here.
-        struct stat st {};
-        if (::stat(QFile::encodeName(e->fileName()).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            e->Size = int32_t(std::min<int64_t>(st.st_size, INT32_MAX));
-            e->Date = DosDateTimeFromUnix(st.st_mtime);
-        }
-    }
+    e->LookUpFileFacts();
     AddTotal(e->Length);
     m_entries.push_back(std::move(e));
     m_selected.push_back(0);
@@ -175,45 +150,6 @@ QString TPlaylist::CounterText() const {
 QString TPlaylist::RowText(int index, const std::function<bool(const QString&)>& fits) const {
     const TPlaylistEntry* e = EntryAt(index);
     return e ? ::RowText(*e, index, Numbering, DisplayFormat, fits) : QString();
-}
-
-// ------------------------------------------------------------ selection
-
-bool TPlaylist::IsSelected(int index) const {
-    return index >= 0 && index < Count() && m_selected[size_t(index)];
-}
-
-void TPlaylist::SetSelected(int index, bool on) {
-    if (index >= 0 && index < Count())
-        m_selected[size_t(index)] = on ? 1 : 0;
-}
-
-void TPlaylist::SelectAll() {
-    std::fill(m_selected.begin(), m_selected.end(), 1);
-    Q_EMIT selectionReset();
-}
-
-void TPlaylist::SelectNone() {
-    std::fill(m_selected.begin(), m_selected.end(), 0);
-    Q_EMIT selectionReset();
-}
-
-void TPlaylist::InvertSelection() {
-    for (auto& s : m_selected)
-        s = s ? 0 : 1;
-    Q_EMIT selectionReset();
-}
-
-int TPlaylist::SelectedCount() const {
-    return int(std::count(m_selected.begin(), m_selected.end(), 1));
-}
-
-std::vector<int> TPlaylist::SelectedIndices() const {
-    std::vector<int> out;
-    for (int i = 0; i < Count(); ++i)
-        if (m_selected[size_t(i)])
-            out.push_back(i);
-    return out;
 }
 
 // ------------------------------------------------------------ transport
@@ -314,6 +250,8 @@ void TPlaylist::EndBatch(bool rerunSearch) {
     if (m_tagReader)
         m_tagReader->Resume();
     m_busy = false;
+    if (!m_laterItems.empty())
+        QMetaObject::invokeMethod(this, &TPlaylist::AddLaterItems, Qt::QueuedConnection);
     Q_EMIT batchEnded();
     if (rerunSearch)
         Q_EMIT searchRefreshRequested();
@@ -409,6 +347,7 @@ void TPlaylist::RemoveBadFiles() {
             const QString name = e.fileName();
             return !e.InArchive &&
                    !name.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+                   !name.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) &&
                    !QFileInfo(name).isFile();
         });
     });
@@ -489,9 +428,26 @@ void TPlaylist::AddDroppedNames(const QStringList& names) {
 }
 
 void TPlaylist::AddCommandLineItem(const QString& name) {
-    if (m_busy)
+    // A name handed over by a later start while a scan runs is not the
+    // user's click on a busy list: it waits for the batch, in order.
+    if (m_busy || !m_laterItems.empty()) {
+        m_laterItems.push_back(name);
         return;
+    }
     InBatch(*this, true, [&] { AddFileToPlaylist(name); });
+}
+
+void TPlaylist::AddLaterItems() {
+    if (m_busy)
+        return; // the batch that runs now ends with another call
+    const QStringList names = std::exchange(m_laterItems, {});
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (m_busy || !m_laterItems.empty()) { // an item's own scan let more arrive
+            m_laterItems = names.mid(i) + m_laterItems;
+            return;
+        }
+        InBatch(*this, true, [&] { AddFileToPlaylist(names[i]); });
+    }
 }
 
 void TPlaylist::OpenPlaylistCommand(const QString& path) {

@@ -17,6 +17,7 @@
 // uses to drop results for rows that moved.
 #pragma once
 
+#include "playlist/entry_selection.h"
 #include "playlist/playlist_entry.h"
 #include "playlist/playlist_files.h"
 
@@ -33,7 +34,7 @@
 class TDisplayTag;
 class TFileFinder;
 
-class TPlaylist : public QObject {
+class TPlaylist : public QObject, public TEntrySelection<TPlaylist> {
     Q_OBJECT
 public:
     using Entries = std::vector<std::unique_ptr<TPlaylistEntry>>;
@@ -79,15 +80,6 @@ public:
     void SetCounterMode(int mode);     // outside 0..1 → 0
     QString CounterText() const;
     QString RowText(int index, const std::function<bool(const QString&)>& fits = {}) const;
-
-    // ------------------------------------------------------------ selection
-    bool IsSelected(int index) const;
-    void SetSelected(int index, bool on);
-    void SelectAll();
-    void SelectNone();
-    void InvertSelection();
-    int SelectedCount() const;
-    std::vector<int> SelectedIndices() const;
 
     // ------------------------------------------------------------ transport
     int NextIndex() const;     // -1 for an empty list
@@ -170,15 +162,17 @@ private:
     void SubtractTotal(int32_t length);
     void RemoveWhere(const std::function<bool(int)>& remove);
     void AddParsed(TPlaylistParse&& parsed);
+    void AddLaterItems();
     template <class Match> int FindNearFocus(Match&& match) const;
 
     QString m_appPath;
     Entries m_entries;
-    std::vector<uint8_t> m_selected;
     int m_currentIndex = -1;
     int m_focusedIndex = -1;
     int m_totalSeconds = 0;
     bool m_busy = false;
+    // Command-line names that arrived while the list was busy.
+    QStringList m_laterItems;
     int m_updateDepth = 0;
     bool m_changedInUpdate = false;
     uint64_t m_generation = 0;

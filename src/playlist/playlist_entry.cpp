@@ -1,12 +1,16 @@
 #include "playlist/playlist_entry.h"
 
 #include "app/media_catalogue.h"
+#include "playlist/dos_time.h"
 #include "playlist/entry_pool.h"
 
+#include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,6 +70,40 @@ std::unique_ptr<TPlaylistEntry> TPlaylistEntry::FromFileName(const QString& file
     auto e = std::make_unique<TPlaylistEntry>();
     e->setFileName(fileName);
     return e;
+}
+
+std::unique_ptr<TPlaylistEntry>
+TPlaylistEntry::FromFields(const QString& artist, const QString& title, const QString& album,
+                           const QString& genre, const QString& year, const QString& track,
+                           const QString& fileName, const QString& ext, int32_t length,
+                           int32_t size, int32_t date, bool inArchive, bool tagsRead, bool played) {
+    auto e = std::make_unique<TPlaylistEntry>();
+    e->Artist.set(artist);
+    e->Title.set(title);
+    e->Album.set(album);
+    e->Genre.set(genre);
+    e->Year.set(year);
+    e->Track.set(track);
+    e->setName(fileName);
+    e->Ext.set(ext);
+    e->Length = length;
+    e->Size = size;
+    e->Date = date;
+    e->InArchive = inArchive ? 1 : 0;
+    e->TagsRead = tagsRead ? 1 : 0;
+    e->Played = played ? 1 : 0;
+    return e;
+}
+
+void TPlaylistEntry::LookUpFileFacts() {
+    if ((Size != 0 && Date != 0) || InArchive)
+        return;
+    // One stat, no date objects: lists of thousands of names pass here.
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName()).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        Size = int32_t(std::min<int64_t>(st.st_size, INT32_MAX));
+        Date = DosDateTimeFromUnix(st.st_mtime);
+    }
 }
 
 void TPlaylistEntry::setFileName(const QString& name) {

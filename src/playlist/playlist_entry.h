@@ -54,6 +54,16 @@ struct TPlaylistEntry : TPlaylistRecord {
 
     // Makes an entry for a name: FileName set, Ext derived from it.
     static std::unique_ptr<TPlaylistEntry> FromFileName(const QString& fileName);
+    // Makes an entry with every field given (the lists' AddEntry calls).
+    static std::unique_ptr<TPlaylistEntry> FromFields(const QString& artist, const QString& title,
+                                                      const QString& album, const QString& genre,
+                                                      const QString& year, const QString& track,
+                                                      const QString& fileName, const QString& ext,
+                                                      int32_t length, int32_t size, int32_t date,
+                                                      bool inArchive, bool tagsRead, bool played);
+    // A missing size or date is read from the file (one stat; not for
+    // archive members, nor for names that are not files).
+    void LookUpFileFacts();
     // "." + extension of the name's file part, lower case, cut to 4 bytes.
     static QString ExtOf(const QString& fileName);
 

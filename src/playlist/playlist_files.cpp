@@ -3,6 +3,7 @@
 #include "app/debug_log.h"
 #include "app/ini_document.h"
 #include "app/media_catalogue.h"
+#include "app/safe_file.h"
 #include "app/safe_file_stream.h"
 #include "playlist/playlist_messages.h"
 
@@ -408,4 +409,29 @@ QByteArray BuildM3u(TEntries entries) {
         out += OneLine(e->fileName()) + "\r\n";
     }
     return out;
+}
+
+bool SaveEntriesAs(const QString& path, TEntries entries,
+                   const std::function<bool(const QString& path)>& saveKvl,
+                   const std::function<void()>& failed) {
+    QByteArray bytes;
+    switch (PlaylistFormatOf(path)) {
+    case TPlaylistFormat::Kvl:
+        if (saveKvl(path))
+            return true;
+        failed();
+        return false;
+    case TPlaylistFormat::Pls:
+        bytes = BuildPls(entries);
+        break;
+    case TPlaylistFormat::M3u:
+        bytes = BuildM3u(entries);
+        break;
+    case TPlaylistFormat::None:
+        return false;
+    }
+    if (WriteFileAtomically(path, bytes))
+        return true;
+    failed();
+    return false;
 }

@@ -54,3 +54,10 @@ QByteArray BuildM3u(TEntries entries);
 bool SaveKvlFile(const QString& path, TEntries entries,
                  const std::function<void(int index)>& progress = {});
 TPlaylistParse LoadKvlFile(const QString& path, const QString& folder);
+
+// Writes the entries in the format of the path's extension (atomically), a
+// kvl file through `saveKvl`. false when nothing was written: `failed` is
+// called for a write that failed, not for an extension of no list format.
+bool SaveEntriesAs(const QString& path, TEntries entries,
+                   const std::function<bool(const QString& path)>& saveKvl,
+                   const std::function<void()>& failed);

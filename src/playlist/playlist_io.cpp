@@ -44,28 +44,9 @@ bool TPlaylist::LoadPlaylistFile(const QString& path) {
 }
 
 bool TPlaylist::SavePlaylistFile(const QString& path) {
-    QByteArray bytes;
-    switch (PlaylistFormatOf(path)) {
-    case TPlaylistFormat::Kvl:
-        if (!SaveKvlFile(path, m_entries)) {
-            Q_EMIT errorMessage(MsgErrorSavingPlaylist());
-            return false;
-        }
-        return true;
-    case TPlaylistFormat::Pls:
-        bytes = BuildPls(m_entries);
-        break;
-    case TPlaylistFormat::M3u:
-        bytes = BuildM3u(m_entries);
-        break;
-    case TPlaylistFormat::None:
-        return false;
-    }
-    if (!WriteFileAtomically(path, bytes)) {
-        Q_EMIT errorMessage(MsgErrorSavingPlaylist());
-        return false;
-    }
-    return true;
+    return SaveEntriesAs(
+        path, m_entries, [this](const QString& kvl) { return SaveKvlFile(kvl, m_entries); },
+        [this] { Q_EMIT errorMessage(MsgErrorSavingPlaylist()); });
 }
 
 void TPlaylist::LoadStartupPlaylist() {

@@ -44,6 +44,7 @@
 #include "playlist/ui/playlist_window.h"
 #include "playlist/zip_archive.h"
 #include "shell/mpris_link.h"
+#include "shell/settings_write_notice.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/eq_window.h"
 #include "sound/ui/replay_gain_scan_box.h"
@@ -148,21 +149,7 @@ void TKestruneApp::CreateMain() {
     m_mini = std::make_unique<TMiniMain>();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
     m_main->Player().SetVideoGraph(m_videoGraph.get());
-    // A settings file that could not be replaced keeps its old contents; the
-    // user hears of it in the debug log, and in a notice while the main window
-    // is there (never a box that would hold up the close).
-    SetSettingsWriteFailedHandler([main = QPointer<TMain>(m_main.get())](const QString& name) {
-        DebugLog(MsgF("SSettingsNotSaved", name));
-        if (main)
-            QMetaObject::invokeMethod(
-                main.data(),
-                [main, name] {
-                    if (main)
-                        ShowNoticeBox(main, Msg("SApplicationName"),
-                                      MsgF("SSettingsNotSaved", name));
-                },
-                Qt::QueuedConnection);
-    });
+    TellOfSettingsWriteFailures(m_main.get(), m_mini.get());
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };

@@ -1,11 +1,14 @@
 #include "app/ini_document.h"
 #include "app/safe_file.h"
+#include "app/safe_file_stream.h"
 #include "app/settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -316,6 +319,40 @@ TEST_F(IniFileTest, FullDiskKeepsTheOldFile) {
     EXPECT_TRUE(ini.WriteInteger("Playback", "Volume", 60));
     SetSettingsWriteFailedHandler({});
     EXPECT_EQ(told.size(), 1);
+}
+
+// A disk that takes only part of the new file (a file size limit here cuts
+// the write short as a full disk does): the write fails, the user is told,
+// the old file stays whole and nothing is left beside it; likewise for a
+// file written piece by piece.
+TEST_F(IniFileTest, AWriteCutShortByTheDiskKeepsTheOldFile) {
+    const QByteArray old = "[Playback]\nVolume=10\n";
+    WriteRaw(old);
+    QStringList told;
+    SetSettingsWriteFailedHandler([&](const QString& file) { told << file; });
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = TIniFile(name).WriteString("Playback", "Long", QString(200, 'x'));
+    const QString streamedName = dir.path() + "/streamed.kvl";
+    const bool streamed = WriteFileAtomically(streamedName, [](const TByteSink& sink) {
+        const QByteArray piece(50, 'y');
+        for (int i = 0; i < 4; ++i)
+            if (!sink(piece.constData(), piece.size()))
+                return false;
+        return true;
+    });
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    ::signal(SIGXFSZ, oldSignal);
+    SetSettingsWriteFailedHandler({});
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(streamed);
+    EXPECT_EQ(ReadRaw(), old);
+    EXPECT_EQ(told, QStringList({name}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"config.ini"}));
 }
 
 TEST_F(IniFileTest, WriteIntoMissingFolderFailsQuietly) {

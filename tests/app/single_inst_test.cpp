@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -180,6 +181,57 @@ TEST(SingleInst, SocketHandOffAndGarbageClients) {
     // Nobody listening on another folder: this process would start.
     TMySingleInst alone(SingleInstanceServerName(home.path() + "/other"));
     EXPECT_TRUE(alone.CanStartApp({"x"}));
+}
+
+// A handler that keeps the queue going for longer than a sender waits (a
+// large folder scan): that sender was answered before it ran, a sender
+// arriving meanwhile is answered too, and its names follow in order.
+TEST(SingleInst, AHandlerOutlastingTheSendersTimeoutLosesNothing) {
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    const QString server = SingleInstanceServerName(home.path());
+    TMySingleInst first(server);
+    QStringList params;
+    std::atomic<bool> scanning{false};
+    first.OnProcessParam = [&](const QString& p) {
+        params << p;
+        if (p != "folder")
+            return;
+        scanning = true;
+        QElapsedTimer scan;
+        scan.start();
+        while (scan.elapsed() < 1500) // three times the senders' timeout
+            app.processEvents(QEventLoop::AllEvents, 20);
+        scanning = false;
+    };
+    ASSERT_TRUE(first.Listen());
+    first.StartDelivering();
+
+    auto send = [server](QStringList names) {
+        TMySingleInst sender(server);
+        sender.sendTimeoutMs = 500;
+        return sender.SendParamsToPrevInstance(names);
+    };
+    auto folder = std::async(std::launch::async, send, QStringList{"folder"});
+    auto during = std::async(std::launch::async, [&] {
+        while (!scanning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return send({"a.mp3", "b.mp3"});
+    });
+    QElapsedTimer t;
+    t.start();
+    while ((during.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready ||
+            params.size() < 3) &&
+           t.elapsed() < 20000)
+        app.processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(folder.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    ASSERT_EQ(during.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_TRUE(folder.get());
+    EXPECT_TRUE(during.get()) << "not answered while the scan ran";
+    EXPECT_EQ(params, QStringList({"folder", "a.mp3", "b.mp3"}));
 }
 
 TEST(SingleInst, LockIsExclusivePerFolder) {

@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,7 +151,17 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
     Playerctl({"volume", "0.4"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"volume"}).toDouble() == 0.4; }));
 
+    // What the monitor has printed so far. The position the bus reports moves
+    // at once, but Seeked goes out only once the worker has moved the channel
+    // (and the monitor prints it later still): the test waits for the signal.
+    QByteArray seen;
+    const auto seekedCount = [&] {
+        monitor.waitForReadyRead(50);
+        seen += monitor.readAllStandardOutput();
+        return seen.count("member=Seeked");
+    };
     Playerctl({"position", "2"}); // SetPosition on the playing track
+    EXPECT_TRUE(WaitUntil([&] { return seekedCount() >= 1; })) << seen.toStdString();
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"position"}).toDouble() >= 1.9; }))
         << Playerctl({"position"}).toStdString();
 
@@ -163,15 +176,22 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
         const double at = Playerctl({"position"}).toDouble();
         return at >= 5.0 && at < 7.5;
     })) << Playerctl({"position"}).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return seekedCount() >= 2; })) << seen.toStdString();
     Playerctl({"pause"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Paused"; }));
     Playerctl({"play-pause"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }));
 
-    QThread::msleep(300);
+    // Pause and play are no seeks: still two, once the monitor has printed
+    // the playing status that followed them.
+    EXPECT_TRUE(WaitUntil([&] {
+        seekedCount();
+        return seen.contains("\"Paused\"") &&
+               seen.lastIndexOf("\"Playing\"") > seen.lastIndexOf("\"Paused\"");
+    })) << seen.toStdString();
     monitor.terminate();
     monitor.waitForFinished(5000);
-    const QByteArray seen = monitor.readAllStandardOutput();
+    seen += monitor.readAllStandardOutput();
     for (const char* text : {"org.mpris.MediaPlayer2.Player", "PlaybackStatus", "Metadata",
                              "Volume", "xesam:title", "member=Seeked"})
         EXPECT_TRUE(seen.contains(text)) << text;
@@ -461,6 +481,77 @@ INSTANTIATE_TEST_SUITE_P(ScaleFactors, MagnetSession, ::testing::Values(1, 2));
 
 // No session bus, no notification area, no X11 key grabs (offscreen
 // platform): the player still starts and plays, and says what is missing.
+// The disk takes no more (here: a file size limit on the player, which
+// refuses the new config.ini as a full disk would): the close is not held
+// up, the old config.ini is kept, and as no window is left by then the
+// desktop's notification service tells the user which file was not written.
+TEST_F(DesktopSession, ASettingsFileThatCannotBeWrittenIsToldAtTheClose) {
+    const QString notifyLog = home.path() + "/notify.log";
+    QProcess notifier;
+    notifier.start("/usr/bin/python3",
+                   {"-m", "dbusmock", "--template", "notification_daemon", "-l", notifyLog});
+    ASSERT_TRUE(WaitUntil([] {
+        return RunTool("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                     "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"})
+            .contains("org.freedesktop.Notifications");
+    })) << "python3-dbusmock is needed";
+    const QByteArray old = "[General]\nLeft=100\nTop=100\n[VisGen]\nVisible=0\n";
+    WriteConfig(old);
+    player.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN); // a refused write fails, it does not end the process
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 96;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+
+    ASSERT_NO_FATAL_FAILURE(Launch({}));
+    ::kill(pid_t(player.processId()), SIGTERM);
+    EXPECT_TRUE(player.waitForFinished(30000)) << "the close waited";
+    log += player.readAllStandardError();
+    EXPECT_EQ(player.exitCode(), 0);
+    const QString config = home.path() + "/config.ini";
+    const QString told = QString::fromUtf8(ReadFileBytes(notifyLog));
+    EXPECT_TRUE(told.contains(config + " could not be written (is the disk full?). The previous "
+                                       "file is kept."))
+        << told.toStdString() << log.toStdString();
+    // A whole earlier file (what fitted was written during the run), and no
+    // half-written one beside it.
+    EXPECT_TRUE(Config().startsWith(old.left(old.indexOf("[VisGen]")))) << Config().toStdString();
+    EXPECT_TRUE(Config().endsWith('\n'));
+    EXPECT_EQ(QDir(home.path()).entryList({"config.ini*"}, QDir::Files),
+              QStringList({"config.ini"}));
+    notifier.terminate();
+    notifier.waitForFinished(5000);
+}
+
+// The preset dialog cannot write eqpreset.ini (a folder in its place): each
+// failed save is told in a notice beside the dialog that waits for nobody,
+// so the dialog still takes clicks and the close goes through.
+TEST_F(DesktopSession, APresetThatCannotBeSavedIsToldWithoutABoxThatWaits) {
+    const QString presets = home.path() + "/eqpreset.ini";
+    ASSERT_TRUE(QDir().mkpath(presets));
+    WriteConfig("[General]\nLeft=100\nTop=100\n[VisGen]\nVisible=0\n"
+                "[EQGen]\nVisible=1\nLeft=100\nTop=400\n");
+    ASSERT_NO_FATAL_FAILURE(Launch({}));
+    ASSERT_TRUE(WaitUntil([this] { return WindowAt({100, 400}).has_value(); }));
+    Click(QPoint(100 + 32, 400 + 64)); // the equalizer's "Presets" button
+    ASSERT_TRUE(WaitUntil([this] {
+        return WindowSized({260, 300}).has_value();
+    })) << "no preset dialog";
+    const QRect dialog = *WindowSized({260, 300});
+    const size_t before = Windows().size();
+    const QPoint save(dialog.center().x(), dialog.bottom() - 20);
+    Click(save);
+    EXPECT_TRUE(WaitUntil([&] { return Windows().size() == before + 1; })) << "no notice";
+    Click(save); // the dialog is not held by the first notice
+    EXPECT_TRUE(WaitUntil([&] { return Windows().size() == before + 2; }))
+        << "the notice blocks the dialog";
+    Stop();
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(QFileInfo(presets).isDir());
+}
+
 TEST_F(DesktopSession, StartsAndPlaysWithoutBusTrayAndKeyGrabs) {
     extraEnv.insert("QT_QPA_PLATFORM", "offscreen");
     extraEnv.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");

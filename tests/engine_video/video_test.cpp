@@ -312,6 +312,12 @@ TEST_F(VideoPlayback, DvdMenusTitlesAndChapters) {
     EXPECT_NEAR(graph.PositionMs(), 2000, 700);
     EXPECT_EQ(BoxIn(*graph.Frames()), Box::Yellow);
 
+    // Rewind steps back until another command ends it.
+    player.DvdCommand(TDvdCommand::Rewind);
+    EXPECT_TRUE(Until([&] { return graph.PositionMs() < 1000; }, 5000)) << graph.PositionMs();
+    player.DvdCommand(TDvdCommand::NormalSpeed);
+    EXPECT_TRUE(Until([&] { return graph.PositionMs() >= 1500; }, 5000)) << "still rewinding";
+
     player.DvdCommand(TDvdCommand::TitleMenu);
     ASSERT_TRUE(Until([&] { return BoxIn(*graph.Frames()) == Box::Grey; }, 5000));
 

@@ -4,6 +4,7 @@
 #include "playlist/playlist_texts.h"
 #include "playlist_test_env.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QThread>
 
@@ -105,9 +106,10 @@ TEST_F(PlaylistModel, RemoveBadFilesKeepsAddressesAndArchiveMembers) {
     list.AddFile(real, 0, 0, false);
     list.AddFile(QStringLiteral("HTTP://radio/x.mp3"), 0, 0, false);
     list.AddFile(QStringLiteral("/gone/a.zip/x.mp3"), 0, 0, true);
+    list.AddFile(QStringLiteral("https://radio/secure"), 0, 0, false);
     list.SetCurrentIndex(2);
     list.RemoveBadFiles();
-    ASSERT_EQ(list.Count(), 3);
+    ASSERT_EQ(list.Count(), 4);
     EXPECT_EQ(list.EntryAt(0)->FileName.get(), real);
     EXPECT_EQ(list.CurrentIndex(), 1);
 }
@@ -318,6 +320,45 @@ TEST_F(PlaylistModel, StopDuringAScanKeepsWhatWasAdded) {
     list.AddFolderCommand(tree.path(QStringLiteral("many")));
     EXPECT_GE(list.Count(), 1);
     EXPECT_LE(list.Count(), 10);
+    EXPECT_FALSE(list.Busy());
+}
+
+// Names handed over by later starts while a folder scan pumps the queue are
+// not dropped as a busy list drops a click: they follow the scan, in order,
+// also when one of them is itself a folder whose scan lets more arrive.
+TEST_F(PlaylistModel, NamesHandedOverDuringAScanFollowIt) {
+    for (int i = 0; i < 3; ++i)
+        tree.write(QStringLiteral("scan/%1.mp3").arg(i));
+    tree.write(QStringLiteral("inner/x.mp3"));
+    const QString later1 = tree.write(QStringLiteral("later1.mp3"));
+    const QString later2 = tree.write(QStringLiteral("later2.mp3"));
+    const QString later3 = tree.write(QStringLiteral("later3.mp3"));
+    int pumps = 0;
+    list.ProcessEvents = [&] {
+        ++pumps;
+        if (pumps == 1) {
+            list.AddCommandLineItem(later1);
+            list.AddCommandLineItem(tree.path(QStringLiteral("inner")));
+            list.AddCommandLineItem(later2);
+        } else if (pumps == 2) {
+            list.AddCommandLineItem(later3); // arrives during the inner folder's scan
+        }
+    };
+    QThread::msleep(20); // the first scan pumps at its first file
+    list.AddFolderCommand(tree.path(QStringLiteral("scan")));
+    ASSERT_GE(pumps, 1);
+    QThread::msleep(20);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_GE(pumps, 2) << "the inner folder's scan did not pump";
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i)
+        names << QFileInfo(list.EntryAt(i)->FileName.get()).fileName();
+    ASSERT_EQ(names.size(), 7) << names.join(' ').toStdString();
+    QStringList scanned = names.mid(0, 3); // in the folder's own order
+    scanned.sort();
+    EXPECT_EQ(scanned, QStringList({"0.mp3", "1.mp3", "2.mp3"}));
+    EXPECT_EQ(names.mid(3), QStringList({"later1.mp3", "x.mp3", "later2.mp3", "later3.mp3"}));
     EXPECT_FALSE(list.Busy());
 }
 

@@ -121,9 +121,8 @@ TVlcVideoGraph::TVlcVideoGraph() {
 }
 
 TVlcVideoGraph::~TVlcVideoGraph() {
-    StopPointer();
+    m_pointer.Stop();
     Clear();
-    StopRewind();
 }
 
 bool TVlcVideoGraph::Started() {
@@ -246,7 +245,7 @@ void TVlcVideoGraph::Start() {
     }
     if (!player)
         return;
-    StopRewind();
+    m_rewind.Stop();
     if (libvlc_media_player_get_state(player) != libvlc_NothingSpecial)
         libvlc_media_player_stop(player); // a repeat: back to the start
     m_paused.store(false);
@@ -256,7 +255,7 @@ void TVlcVideoGraph::Start() {
 }
 
 void TVlcVideoGraph::Clear() {
-    StopRewind();
+    m_rewind.Stop();
     libvlc_media_player_t* player;
     std::unique_ptr<EventContext> context;
     {
@@ -320,7 +319,7 @@ QString TVlcVideoGraph::Name() const {
 
 void TVlcVideoGraph::Dvd(TDvdCommand command) {
     if (command != TDvdCommand::Rewind)
-        StopRewind();
+        m_rewind.Stop();
     std::lock_guard lock(m_mutex);
     if (!m_player || !m_dvd.load())
         return;
@@ -349,11 +348,7 @@ void TVlcVideoGraph::Dvd(TDvdCommand command) {
         break;
     case TDvdCommand::Rewind: {
         libvlc_media_player_set_rate(p, 1.f);
-        std::lock_guard rewind(m_rewindMutex);
-        if (!m_rewinding) {
-            m_rewinding = true;
-            m_rewindThread = std::thread([this] { RewindLoop(); });
-        }
+        m_rewind.Start();
         break;
     }
     case TDvdCommand::Up:
@@ -379,27 +374,25 @@ void TVlcVideoGraph::DvdPointer(double fx, double fy, bool activate) {
         return;
     {
         std::lock_guard lock(m_pointerMutex);
-        if (m_pointerStop)
-            return;
         if (!m_pointerRequests.empty() && !m_pointerRequests.back().activate && !activate)
             m_pointerRequests.back() = {fx, fy, false};
         else if (m_pointerRequests.size() < 16)
             m_pointerRequests.push_back({fx, fy, activate});
-        if (!m_pointerThread.joinable())
-            m_pointerThread = std::thread([this] { PointerLoop(); });
     }
-    m_pointerWake.notify_one();
+    m_pointer.Start();
+    m_pointer.Wake();
 }
 
-void TVlcVideoGraph::PointerLoop() {
-    std::unique_lock lock(m_pointerMutex);
+void TVlcVideoGraph::PointerStep() {
     for (;;) {
-        m_pointerWake.wait(lock, [this] { return m_pointerStop || !m_pointerRequests.empty(); });
-        if (m_pointerStop)
-            return;
-        const PointerRequest request = m_pointerRequests.front();
-        m_pointerRequests.pop_front();
-        lock.unlock();
+        PointerRequest request;
+        {
+            std::lock_guard lock(m_pointerMutex);
+            if (m_pointerRequests.empty())
+                return;
+            request = m_pointerRequests.front();
+            m_pointerRequests.pop_front();
+        }
         libvlc_media_player_t* player = nullptr;
         {
             std::lock_guard playerLock(m_mutex);
@@ -408,64 +401,27 @@ void TVlcVideoGraph::PointerLoop() {
                 libvlc_media_player_retain(player);
             }
         }
-        if (player) {
-            // Menu buttons are placed in the stream's pixels, which our
-            // pictures keep unless they were too large to take.
-            unsigned width = 0, height = 0;
-            if (libvlc_video_get_size(player, 0, &width, &height) != 0 || !width || !height) {
-                const QSize picture = m_frames->PictureSize();
-                width = unsigned(std::max(picture.width(), 0));
-                height = unsigned(std::max(picture.height(), 0));
-            }
-            if (width && height)
-                SendVlcPointer(player, std::min(int(request.fx * width), int(width) - 1),
-                               std::min(int(request.fy * height), int(height) - 1),
-                               request.activate);
-            libvlc_media_player_release(player);
+        if (!player)
+            continue;
+        // Menu buttons are placed in the stream's pixels, which our
+        // pictures keep unless they were too large to take.
+        unsigned width = 0, height = 0;
+        if (libvlc_video_get_size(player, 0, &width, &height) != 0 || !width || !height) {
+            const QSize picture = m_frames->PictureSize();
+            width = unsigned(std::max(picture.width(), 0));
+            height = unsigned(std::max(picture.height(), 0));
         }
-        lock.lock();
+        if (width && height)
+            SendVlcPointer(player, std::min(int(request.fx * width), int(width) - 1),
+                           std::min(int(request.fy * height), int(height) - 1), request.activate);
+        libvlc_media_player_release(player);
     }
 }
 
-void TVlcVideoGraph::StopPointer() {
-    std::thread thread;
-    {
-        std::lock_guard lock(m_pointerMutex);
-        m_pointerStop = true;
-        thread = std::move(m_pointerThread);
+void TVlcVideoGraph::RewindStep() {
+    std::lock_guard player(m_mutex);
+    if (m_player) {
+        const libvlc_time_t at = libvlc_media_player_get_time(m_player);
+        libvlc_media_player_set_time(m_player, std::max<libvlc_time_t>(at - 2000, 0));
     }
-    m_pointerWake.notify_all();
-    if (thread.joinable())
-        thread.join();
-}
-
-// Eight times the normal speed backwards: 2 s back every 250 ms.
-void TVlcVideoGraph::RewindLoop() {
-    std::unique_lock lock(m_rewindMutex);
-    while (m_rewinding) {
-        m_rewindWake.wait_for(lock, std::chrono::milliseconds(250));
-        if (!m_rewinding)
-            break;
-        lock.unlock();
-        {
-            std::lock_guard player(m_mutex);
-            if (m_player) {
-                const libvlc_time_t at = libvlc_media_player_get_time(m_player);
-                libvlc_media_player_set_time(m_player, std::max<libvlc_time_t>(at - 2000, 0));
-            }
-        }
-        lock.lock();
-    }
-}
-
-void TVlcVideoGraph::StopRewind() {
-    std::thread thread;
-    {
-        std::lock_guard lock(m_rewindMutex);
-        m_rewinding = false;
-        thread = std::move(m_rewindThread);
-    }
-    m_rewindWake.notify_all();
-    if (thread.joinable())
-        thread.join();
 }

@@ -12,14 +12,13 @@
 
 #include "engine/video/video_frames.h"
 #include "engine/video/video_sound.h"
+#include "engine/video/wake_worker.h"
 #include "engine/video_graph.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -71,10 +70,8 @@ private:
     static double DisplayAspect(libvlc_media_player_t* player, unsigned width, unsigned height);
     static void* LockCb(void* opaque, void** planes);
     static void DisplayCb(void* opaque, void* picture);
-    void StopRewind();
-    void RewindLoop();
-    void PointerLoop();
-    void StopPointer();
+    void RewindStep();
+    void PointerStep();
 
     std::shared_ptr<TVideoFrames> m_frames = std::make_shared<TVideoFrames>();
     TVideoSound m_sound;
@@ -98,12 +95,6 @@ private:
     std::atomic<uint64_t> m_serial{0};
     std::atomic<bool> m_firstPicturePending{false};
 
-    // "Rewind": libVLC plays forwards only, so the position steps back.
-    std::mutex m_rewindMutex;
-    std::condition_variable m_rewindWake;
-    bool m_rewinding = false;
-    std::thread m_rewindThread;
-
     // The pointer over a DVD menu: the GUI leaves requests here (a move
     // replaces the move before it) and a thread hands them to libVLC, whose
     // DVD module may wait on a disc read meanwhile.
@@ -112,8 +103,11 @@ private:
         bool activate;
     };
     std::mutex m_pointerMutex;
-    std::condition_variable m_pointerWake;
     std::deque<PointerRequest> m_pointerRequests;
-    bool m_pointerStop = false;
-    std::thread m_pointerThread;
+
+    // Declared last, stopped first: their steps use the members above.
+    // "Rewind": libVLC plays forwards only, so the position steps back,
+    // eight times the normal speed: 2 s back every 250 ms.
+    TWakeWorker m_rewind{[this] { RewindStep(); }, std::chrono::milliseconds(250)};
+    TWakeWorker m_pointer{[this] { PointerStep(); }};
 };

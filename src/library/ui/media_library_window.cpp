@@ -227,9 +227,9 @@ void TMediaLibrary::BuildMenus() {
     AddMenuButton(QStringLiteral("btnRemove"), "Remove", remove);
 
     auto* select = new QMenu(this);
-    Caption(select->addAction(QString(), l, &TLibrary::SelectAll), "Select All");
-    Caption(select->addAction(QString(), l, &TLibrary::SelectNone), "Select None");
-    Caption(select->addAction(QString(), l, &TLibrary::InvertSelection), "Inverse");
+    Caption(select->addAction(QString(), l, [l] { l->SelectAll(); }), "Select All");
+    Caption(select->addAction(QString(), l, [l] { l->SelectNone(); }), "Select None");
+    Caption(select->addAction(QString(), l, [l] { l->InvertSelection(); }), "Inverse");
     AddMenuButton(QStringLiteral("btnSelection"), "Selection", select);
 
     auto* misc = new QMenu(this);

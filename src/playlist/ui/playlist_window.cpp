@@ -165,9 +165,9 @@ void TPlaylistWindow::BuildMenus() {
 
     // Select
     auto* select = new QMenu(this);
-    select->addAction(QStringLiteral("Select All"), l, &TPlaylist::SelectAll);
-    select->addAction(QStringLiteral("Select None"), l, &TPlaylist::SelectNone);
-    select->addAction(QStringLiteral("Inverse"), l, &TPlaylist::InvertSelection);
+    select->addAction(QStringLiteral("Select All"), l, [l] { l->SelectAll(); });
+    select->addAction(QStringLiteral("Select None"), l, [l] { l->SelectNone(); });
+    select->addAction(QStringLiteral("Inverse"), l, [l] { l->InvertSelection(); });
     AddMenuButton(QStringLiteral("btnSelect"), QStringLiteral("Select"), select);
 
     // Miscellaneous

@@ -2,6 +2,7 @@
 
 #include "app/language.h"
 #include "app/messages.h"
+#include "app/ui/notice_box.h"
 #include "app/ui/title_bar.h"
 #include "sound/ui/eq_slider.h"
 #include "sound/ui/eq_window.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -59,7 +59,9 @@ TFormPreset::TFormPreset(TEq& eq)
     layout->addWidget(m_title);
     layout->addLayout(body);
 
-    showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+    // A failed save or delete is told beside the dialog, without a box that
+    // waits: the close and a hand-off may come while it is up.
+    showMessage = [this](const QString& text) { ShowNoticeBox(this, windowTitle(), text); };
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
     retranslate();
