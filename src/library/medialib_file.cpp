@@ -1,10 +1,10 @@
 #include "library/medialib_file.h"
 
 #include "app/media_catalogue.h"
+#include "app/safe_file_stream.h"
 #include "playlist/playlist_files.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstddef>
 
@@ -124,27 +124,22 @@ TMedialibRead ReadMedialibFile(QIODevice& file, const QString& folder,
 namespace {
 bool WriteRecords(const QString& path,
                   const std::vector<std::unique_ptr<TPlaylistEntry>>& entries) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block;
-    block.reserve(BlockRecords * TPlaylistEntry::RecordSize);
-    block += KvlHeader;
-    for (const auto& e : entries) {
-        block += e->toBytes();
-        if (block.size() >= BlockRecords * TPlaylistEntry::RecordSize) {
-            if (file.write(block) != block.size()) {
-                file.cancelWriting();
-                return false;
+    // Through the safe writer: a disk that takes only part of the file
+    // leaves the old one in place.
+    return WriteFileAtomically(path, [&](const TByteSink& sink) {
+        QByteArray block;
+        block.reserve(BlockRecords * TPlaylistEntry::RecordSize);
+        block += KvlHeader;
+        for (const auto& e : entries) {
+            block += e->toBytes();
+            if (block.size() >= BlockRecords * TPlaylistEntry::RecordSize) {
+                if (!sink(block.constData(), block.size()))
+                    return false;
+                block.resize(0); // keeps its room for the next block
             }
-            block.resize(0); // keeps its room for the next block
         }
-    }
-    if (file.write(block) != block.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        return sink(block.constData(), block.size());
+    });
 }
 } // namespace
 

@@ -6,7 +6,11 @@
 #include "library/medialib_file.h"
 #include "library_test_env.h"
 
+#include "app/safe_file.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QUrl>
@@ -107,6 +111,28 @@ TEST(SoundLibraryFile, LoadsWithoutAWordAndLeavesNoCopy) {
     EXPECT_EQ(library.Count(), 4);
     EXPECT_EQ(told.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(home.path("Medialib.kvl.bad")));
+}
+
+// A write that the disk refuses half-way leaves the old library whole and
+// nothing beside it.
+TEST(SoundLibraryFile, AFailedWriteKeepsTheOldFile) {
+    App();
+    LibraryHome home;
+    const QByteArray old = Records(2);
+    home.write("Medialib.kvl", old);
+    std::vector<std::unique_ptr<TPlaylistEntry>> more;
+    for (int i = 0; i < 40; ++i)
+        more.push_back(FullEntry(i, QStringLiteral("/lib/%1.mp3").arg(i)));
+    SetFileWriteFault([](const QString& path) { return path.endsWith("Medialib.kvl"); });
+    EXPECT_FALSE(WriteMedialibFile(home.path("Medialib.kvl"), more));
+    SetFileWriteFault({});
+    QFile f(home.path("Medialib.kvl"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(home.path()).entryList({"Medialib.kvl*"}, QDir::Files),
+              QStringList({"Medialib.kvl"}));
+    EXPECT_TRUE(WriteMedialibFile(home.path("Medialib.kvl"), more));
+    EXPECT_EQ(QFileInfo(home.path("Medialib.kvl")).size(), 5 + 40 * 580);
 }
 
 TEST(SoundLibraryFile, EveryByteOfARecordSurvivesReading) {
