@@ -147,6 +147,9 @@ TEST_F(DesktopSession, PlayerctlDrivesAndReadsThePlayerOverMpris) {
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "b"; }));
     Playerctl({"previous"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"metadata", "xesam:title"}) == "a"; }));
+    // The title changes as the open starts; until the track plays it cannot
+    // be sought (CanSeek is false and SetPosition is ignored, as the bus says).
+    EXPECT_TRUE(WaitUntil([] { return Playerctl({"status"}) == "Playing"; }));
 
     Playerctl({"volume", "0.4"});
     EXPECT_TRUE(WaitUntil([] { return Playerctl({"volume"}).toDouble() == 0.4; }));
