@@ -66,7 +66,9 @@ TEST_F(HandOff, LaterStartsHandOverAbsoluteNamesAddressesAndControls) {
 
     // From another folder: the relative name is made absolute by the sender.
     QProcess second;
-    Start(second, {one, "two words.ogg", "http://radio.invalid:8000/live"}, home.filePath("sub"));
+    Start(second,
+          {one, "two words.ogg", "http://radio.invalid:8000/live", "https://radio.invalid/tls"},
+          home.filePath("sub"));
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -113,7 +115,8 @@ TEST_F(HandOff, LaterStartsHandOverAbsoluteNamesAddressesAndControls) {
     Close(first, err);
     EXPECT_TRUE(err.contains("Remote command 103 (volume 40)")) << err.toStdString();
     EXPECT_FALSE(err.contains("Remote command 999"));
-    EXPECT_EQ(SavedPlaylist(), QStringList({one, two, "http://radio.invalid:8000/live"}));
+    EXPECT_EQ(SavedPlaylist(), QStringList({one, two, "http://radio.invalid:8000/live",
+                                            "https://radio.invalid/tls"}));
     EXPECT_EQ(TIniFile(home.filePath("config.ini")).ReadInteger("Playback", "Volume", -1), 40);
 
     // With nobody running, a control switch says so.
