@@ -1,6 +1,7 @@
 #include "options/file_associations.h"
 
 #include "app/media_catalogue.h"
+#include "app/safe_file.h"
 #include "options/mime_apps_list.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -27,11 +27,7 @@ QByteArray ReadSmall(const QString& name) {
 
 bool WriteWhole(const QString& name, const QByteArray& data) {
     QDir().mkpath(QFileInfo(name).absolutePath());
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(data);
-    return f.commit();
+    return WriteFileAtomically(name, data);
 }
 
 // The type we give an extension the desktop has no type for.
