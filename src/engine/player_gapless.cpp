@@ -51,7 +51,7 @@ void TPlayer::InstallCueSignal(const OpenResult& r) {
 
 void TPlayer::PrepareNext() {
     if (m_cued || m_cueOpening || !m_channel || m_videoActive || !m_playlist || m_shutDown ||
-        !Hooks.GaplessAllowed())
+        !m_sound->GaplessAllowed())
         return;
     const int count = m_playlist->Count();
     if (count == 0)
@@ -73,12 +73,7 @@ void TPlayer::PrepareNext() {
     OpenRequest request = MakeOpenRequest(*entry, entry->fileName());
     m_cueOpening = entry;
     m_cuedIndex = index;
-    auto result = std::make_shared<OpenResult>();
-    TAudioPort* audio = &m_audio;
-    auto latest = m_latestSerial;
-    RunOnWorker(
-        [audio, request, latest, result] { *result = OpenOnWorker(*audio, request, latest); },
-        [this, result] { FinishCue(*result); });
+    OpenOnWorkerThen(request, &TPlayer::FinishCue);
 }
 
 // GUI thread: the next entry is open. Its sound settings go on now, so it
@@ -114,6 +109,7 @@ void TPlayer::DropCue() {
     m_cued = 0;
     m_cuedEntry = nullptr;
     m_cuedResult.reset();
+    m_sound->CueDropped();
     m_audio.ChannelStop(h); // silent at once, should it have started
     RunOnWorker([audio, h] {
         audio->StreamFree(h);
@@ -155,7 +151,7 @@ bool TPlayer::TakeCue() {
     m_playlist->Select(index);
     m_entry = entry;
     if (!entry->TagsRead)
-        Hooks.ReadTagsNow(*entry);
+        m_playlist->ReadTagsNow(*entry);
     entry->Played = 1;
     NewMedium();   // what the ended channel still posts is dropped
     FreeChannel(); // the ended channel, on the worker

@@ -11,11 +11,7 @@ TPlaylistLink::TPlaylistLink(TPlayer& player, TPlaylist& playlist)
         m_handedOut = entry;
         m_player.RenderMyItem(entry);
     };
-    m_player.Hooks.ReadTagsNow = [this](TPlaylistEntry& entry) { m_playlist.ReadNow(&entry); };
     connect(m_playlist.TagReader(), &TDisplayTag::entryRead, &m_player, &TPlayer::EntryTagsRead);
-    m_player.Hooks.RepaintPlaylist = [this] {
-        Q_EMIT m_playlist.currentChanged(m_playlist.CurrentIndex());
-    };
     connect(&m_playlist, &TPlaylist::listReset, this, &TPlaylistLink::ForgetRemovedEntry);
 }
 
@@ -54,6 +50,12 @@ int TPlaylistLink::PickRandomEntry() {
 }
 bool TPlaylistLink::Reverse() const {
     return m_playlist.ReversedPlay;
+}
+void TPlaylistLink::ReadTagsNow(TPlaylistEntry& entry) {
+    m_playlist.ReadNow(&entry);
+}
+void TPlaylistLink::RepaintCurrent() {
+    Q_EMIT m_playlist.currentChanged(m_playlist.CurrentIndex());
 }
 
 // Rows were removed or the list cleared: an entry of the list that the

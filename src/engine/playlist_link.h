@@ -27,6 +27,8 @@ public:
     TPlaylistEntry* EntryAt(int index) override;
     int PickRandomEntry() override;
     bool Reverse() const override;
+    void ReadTagsNow(TPlaylistEntry& entry) override;
+    void RepaintCurrent() override;
 
 private:
     void ForgetRemovedEntry();

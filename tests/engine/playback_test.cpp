@@ -8,6 +8,13 @@
 #include "list_navigator.h"
 #include "media_fixture.h"
 
+#ifdef KESTRUNE_TEST_SOUND_CHAIN
+#include "playlist/playlist_entry.h"
+#include "sound/loudness_scan.h"
+#include "sound/sound_chain.h"
+#include "tags/replay_gain_tags.h"
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -216,7 +223,7 @@ TEST_F(RealPlayback, SampleRateSliderChangesSpeedAndPitch) {
 
 TEST_F(RealPlayback, FadeLowersTheLastPartOfTheTrack) {
     TPlaylistEntry& e = list.Add(Sine("a.wav", 2.0, 1000), 2);
-    player.FadeTime = 1000;
+    player.SetFadeTime(1000);
     const Output out = PlayToEnd(e);
     ASSERT_TRUE(out.audible);
     const size_t end = out.first + 2 * Rate;
@@ -297,3 +304,121 @@ TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
         }
     EXPECT_LT(worst, 8) << "at output frame " << at - onset << ", the join is at " << cut;
 }
+
+#ifdef KESTRUNE_TEST_SOUND_CHAIN
+namespace {
+// The sound chain onto the player's channels, as the program links it.
+struct ChainLink : ISoundLink {
+    ks::TSoundChain chain;
+    std::function<std::any()> PrepareTrackSound(const TPlaylistEntry& entry) override {
+        return [file = entry.fileName(), settings = chain.replayGainSettings()]() -> std::any {
+            return ks::ChooseReplayGain(ReadReplayGain(file), settings, false);
+        };
+    }
+    static ks::TReplayGainChoice Gain(const std::any& sound) {
+        const auto* gain = std::any_cast<ks::TReplayGainChoice>(&sound);
+        return gain ? *gain : ks::TReplayGainChoice();
+    }
+    void AttachChannel(ka::Handle h, const std::any& sound) override {
+        chain.attachChannel(h, Gain(sound));
+    }
+    void CueChannel(ka::Handle h, const std::any& sound) override {
+        chain.cueChannel(h, Gain(sound));
+    }
+    void CuedChannelStarted() override { chain.startCuedChannel(); }
+    void CueDropped() override { chain.dropCuedChannel(); }
+};
+
+double Db(double x) {
+    return 20 * std::log10(x);
+}
+
+class GaplessSound : public RealPlayback {
+protected:
+    void SetUp() override {
+        RealPlayback::SetUp();
+        player.SetSoundLink(&link);
+        link.chain.equalizer().setFlags(false, false);
+    }
+    void TearDown() override {
+        RealPlayback::TearDown();
+        player.SetSoundLink(nullptr);
+    }
+    // Plays the list from its first entry until the second has played a
+    // while, and returns the output with the frame of the join.
+    Output PlayAcrossTheJoin(std::function<void()> whileCued = {}) {
+        int started = 0;
+        QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++started; });
+        player.PlayMedia();
+        Settle();
+        if (whileCued) {
+            EXPECT_TRUE(Until([&] { return link.chain.equalizer().cuedChannel() != 0; }, 10000));
+            whileCued();
+        }
+        EXPECT_TRUE(Until([&] { return started >= 2; }, 15000));
+        EXPECT_EQ(player.CurrentEntry(), list.EntryAt(1));
+        Until([] { return false; }, 800);
+        player.Shutdown();
+        port.Free();
+        return ReadOutput(output);
+    }
+    ChainLink link;
+};
+} // namespace
+
+// A quiet and a loud take of one tone, each with its own ReplayGain tags,
+// played gaplessly: both come out at one level, the first up to its last
+// sample and the second from its first (the cued track's gain never reaches
+// the playing one, and the cued one does not start without it).
+TEST_F(GaplessSound, EachTrackHasItsOwnReplayGainUpToTheJoin) {
+    const QString quiet = home.filePath("quiet.flac"), loud = home.filePath("loud.flac");
+    ASSERT_EQ(RunChild("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", quiet, "synth", "3",
+                               "sine", "1000", "vol", "0.1"}),
+              0);
+    ASSERT_EQ(RunChild("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", loud, "synth", "2",
+                               "sine", "1000", "vol", "0.316"}),
+              0);
+    for (const ks::TScanOutcome& o : ks::ScanReplayGain({quiet, loud}, 2, true))
+        ASSERT_TRUE(o.written);
+    link.chain.replayGainSettings().mode = ks::TReplayGainMode::Track;
+    list.Add(quiet, 3);
+    list.Add(loud, 2);
+    const Output out = PlayAcrossTheJoin();
+    ASSERT_TRUE(out.audible);
+    const size_t join = out.first + 3 * Rate, ms = Rate / 1000;
+    ASSERT_LT(join + 500 * ms, out.left.size());
+    const double level = Db(Rms(out.left, out.first + 300 * ms, out.first + 900 * ms));
+    // The last 200 ms of the first track, the first 20 ms and a later part of the second.
+    EXPECT_NEAR(Db(Rms(out.left, join - 200 * ms, join - 2 * ms)), level, 0.5);
+    EXPECT_NEAR(Db(Rms(out.left, join + 2 * ms, join + 22 * ms)), level, 0.5);
+    EXPECT_NEAR(Db(Rms(out.left, join + 200 * ms, join + 500 * ms)), level, 0.5);
+}
+
+// An equalizer move while the next track waits in the cue is heard on the
+// playing track at once and on the next one from its start.
+TEST_F(GaplessSound, AnEqualizerMoveDuringTheCueReachesBothTracks) {
+    const QString a = home.filePath("a.wav"), b = home.filePath("b.wav");
+    // Quiet enough to stay under the pre-amp's threshold.
+    for (const QString& name : {a, b})
+        ASSERT_EQ(RunChild("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", name, "synth", "3",
+                                   "sine", "1000", "vol", "0.03"}),
+                  0);
+    list.Add(a, 3);
+    list.Add(b, 3);
+    link.chain.equalizer().setFlags(true, false);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    double movedAt = 0;
+    const Output out = PlayAcrossTheJoin([&] {
+        movedAt = sinceStart.elapsed() / 1000.0;
+        link.chain.equalizer().setBandPosition(5, ks::kBandMin); // the 1 kHz band: +5 dB
+    });
+    ASSERT_TRUE(out.audible);
+    ASSERT_LT(movedAt, 2.3) << "the cue came too late to hear the move before the join";
+    const size_t join = out.first + 3 * Rate, ms = Rate / 1000;
+    ASSERT_LT(join + 500 * ms, out.left.size());
+    const double flat = Db(Rms(out.left, out.first + 100 * ms, out.first + 500 * ms));
+    EXPECT_NEAR(Db(Rms(out.left, join - 250 * ms, join - 50 * ms)) - flat, 5.0, 0.7);
+    EXPECT_NEAR(Db(Rms(out.left, join + 50 * ms, join + 450 * ms)) - flat, 5.0, 0.7);
+}
+#endif
