@@ -66,6 +66,7 @@ void TPlayer::RunOnWorker(std::function<void()> job, std::function<void()> done)
 
 void TPlayer::NewMedium() {
     DropCue();
+    m_randomPick = nullptr; // the pick was for the end of the old medium
     ++m_mediumSerial;
     m_latestSerial->store(m_mediumSerial);
     m_openingSerial = 0;
@@ -433,6 +434,7 @@ void TPlayer::FinishRender(const OpenResult& r) {
 void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
     TPlaylistEntry* entry = m_entry;
     const QString& name = r.name;
+    m_archiveCopy = entry && entry->InArchive ? name : QString();
     m_streamSource = r.streamSource;
     m_paused = false;
     m_nativeFrequency = float(r.info.freq);

@@ -11,10 +11,11 @@
 // opened for it is freed, never shown. Nothing waits for the worker.
 //
 // Gapless: a couple of seconds before a local file's end, the entry that
-// follows in the play order is opened on the worker and cued behind the
-// playing channel; the output starts it at the frame after the last one of
-// the current track, and the track end makes it the current medium without
-// opening anything again. Any other command drops the cue.
+// follows in the play order (in shuffle, the random round's next pick, made
+// then and kept for the end) is opened (an archive member extracted) on the worker and cued behind
+// the playing channel; the output starts it at the frame after the last one of the current track,
+// and the track end makes it the current medium without opening anything again. Any other command
+// drops the cue.
 #pragma once
 
 #include "audio/kaudio.h"
@@ -233,6 +234,10 @@ private:
     void PrepareNext();
     void FinishCue(const OpenResult& result);
     bool TakeCue(); // at a track end: true when the cued entry became the current one
+    // The index of the entry that follows the current one at its end, or -1
+    // when none is opened ahead (the same channel again, no list). In
+    // shuffle the random pick is made once and kept for the end.
+    int FollowingIndex();
     void DropCue();
     // Runs job on the worker; then done (if any) on this thread.
     void RunOnWorker(std::function<void()> job, std::function<void()> done = {});
@@ -281,6 +286,9 @@ private:
     int m_cuedIndex = -1;
     std::shared_ptr<OpenResult> m_cuedResult;
     TPlaylistEntry* m_cueOpening = nullptr;
+    TPlaylistEntry* m_randomPick = nullptr; // compared only, never read
+    int m_randomPickIndex = -1;
+    QString m_archiveCopy; // the extracted copy the current channel plays, if it is one
     bool m_videoActive = false;
     bool m_videoBefore = false; // a video played before the medium being opened
     float m_nativeFrequency = 0;

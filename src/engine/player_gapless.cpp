@@ -10,6 +10,8 @@
 #include "playlist/play_order.h"
 #include "playlist/playlist_entry.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -17,10 +19,10 @@ namespace {
 // for its decoder to fill its buffer while the current one still plays.
 constexpr double kCueLeadSeconds = 2.0;
 
-// A local audio file that opens without extracting or connecting anything.
+// A local audio file or archive member: it opens without connecting anything.
 bool CanCue(const TPlaylistEntry& entry) {
     const QString ext = entry.Ext.get();
-    if (entry.InArchive || entry.FileName.isEmpty() || ext == QLatin1String(".cda") ||
+    if (entry.FileName.isEmpty() || ext == QLatin1String(".cda") ||
         ext == QLatin1String(".adx")) // .adx ends by a position signal of its own
         return false;
     const QString name = entry.fileName();
@@ -49,28 +51,43 @@ void TPlayer::InstallCueSignal(const OpenResult& r) {
                            });
 }
 
+int TPlayer::FollowingIndex() {
+    const int count = m_playlist ? m_playlist->Count() : 0;
+    if (count == 0)
+        return -1;
+    const int current = m_playlist->CurrentIndex();
+    switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, m_playlist->Reverse())) {
+    case TPlayOrder::AfterEnd::Next:
+        return TPlayOrder::Next(current, count);
+    case TPlayOrder::AfterEnd::Previous:
+        return TPlayOrder::Previous(current, count);
+    case TPlayOrder::AfterEnd::Random:
+        // The round's pick is made once and kept for the end; a list that
+        // changed under it (a removed entry) gets a new one.
+        if (!m_randomPick || m_playlist->EntryAt(m_randomPickIndex) != m_randomPick) {
+            m_randomPickIndex = m_playlist->PickRandomEntry();
+            m_randomPick = m_playlist->EntryAt(m_randomPickIndex);
+        }
+        return m_randomPick ? m_randomPickIndex : -1;
+    case TPlayOrder::AfterEnd::Replay: // the same channel again
+        break;
+    }
+    return -1;
+}
+
 void TPlayer::PrepareNext() {
     if (m_cued || m_cueOpening || !m_channel || m_videoActive || !m_playlist || m_shutDown ||
         !m_sound->GaplessAllowed())
         return;
-    const int count = m_playlist->Count();
-    if (count == 0)
+    const int index = FollowingIndex();
+    if (index < 0)
         return;
-    int index;
-    switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, m_playlist->Reverse())) {
-    case TPlayOrder::AfterEnd::Next:
-        index = TPlayOrder::Next(m_playlist->CurrentIndex(), count);
-        break;
-    case TPlayOrder::AfterEnd::Previous:
-        index = TPlayOrder::Previous(m_playlist->CurrentIndex(), count);
-        break;
-    default: // the same channel again, or a random pick that is made at the end
-        return;
-    }
     TPlaylistEntry* entry = m_playlist->EntryAt(index);
     if (!entry || !CanCue(*entry))
         return;
     OpenRequest request = MakeOpenRequest(*entry, entry->fileName());
+    if (entry->InArchive) // extracted on the worker, beside the current copy
+        request.extract = m_sources->ArchiveExtractor();
     m_cueOpening = entry;
     m_cuedIndex = index;
     OpenOnWorkerThen(request, &TPlayer::FinishCue);
@@ -122,19 +139,8 @@ bool TPlayer::TakeCue() {
         return false;
     const int count = m_playlist ? m_playlist->Count() : 0;
     const int current = count > 0 ? m_playlist->CurrentIndex() : -1;
-    int index = -1;
-    if (count > 0) {
-        switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, m_playlist->Reverse())) {
-        case TPlayOrder::AfterEnd::Next:
-            index = TPlayOrder::Next(current, count);
-            break;
-        case TPlayOrder::AfterEnd::Previous:
-            index = TPlayOrder::Previous(current, count);
-            break;
-        default:
-            break;
-        }
-    }
+    const bool random = m_shuffle && !m_repeat;
+    const int index = FollowingIndex();
     if (index < 0 || m_playlist->EntryAt(index) != m_cuedEntry) {
         DropCue(); // the list or the order changed since
         return false;
@@ -146,7 +152,8 @@ bool TPlayer::TakeCue() {
     m_cuedEntry = nullptr;
     m_cuedResult.reset();
 
-    m_playlist->Deselect(current);
+    if (!random) // as the advance without a cue does
+        m_playlist->Deselect(current);
     m_playlist->SetCurrentIndex(index);
     m_playlist->Select(index);
     m_entry = entry;
@@ -155,9 +162,13 @@ bool TPlayer::TakeCue() {
     entry->Played = 1;
     NewMedium();   // what the ended channel still posts is dropped
     FreeChannel(); // the ended channel, on the worker
+    // The ended archive member's copy goes once its channel is freed.
+    if (const QString copy = m_archiveCopy; !copy.isEmpty() && copy != result->name)
+        RunOnWorker([copy] { QFile::remove(copy); });
     m_channel = next;
     ShowStarted(*result, true);
-    NotifyBand(index == TPlayOrder::Next(current, count) ? QStringLiteral("107")
-                                                         : QStringLiteral("106"));
+    if (!random)
+        NotifyBand(index == TPlayOrder::Next(current, count) ? QStringLiteral("107")
+                                                             : QStringLiteral("106"));
     return true;
 }

@@ -157,7 +157,7 @@ void TPlayer::TrackEnded() {
     case TPlayOrder::AfterEnd::Random: {
         if (!listed)
             return;
-        const int index = m_playlist->PickRandomEntry();
+        const int index = FollowingIndex(); // the pick made for the cue, if one was
         if (index < 0)
             return;
         m_playlist->SetCurrentIndex(index);

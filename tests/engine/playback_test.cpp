@@ -7,6 +7,7 @@
 #include "engine/player.h"
 #include "list_navigator.h"
 #include "media_fixture.h"
+#include "playlist/zip_archive.h"
 
 #ifdef KESTRUNE_TEST_SOUND_CHAIN
 #include "playlist/playlist_entry.h"
@@ -128,6 +129,9 @@ protected:
         port.Free();
         return ReadOutput(output);
     }
+
+    enum class Join { InOrder, Shuffled, FromArchive };
+    void ExpectSeamlessJoin(Join how);
 
     QTemporaryDir home;
     QString output;
@@ -262,27 +266,55 @@ TEST_F(RealPlayback, FailuresShowTheirTexts) {
 // One continuous sine cut in two at an odd frame and played as two entries:
 // the output holds the same sine across the join, with no missing, doubled or
 // jumping sample. A sine obeys x[n-1] + x[n+1] = 2 cos(w) x[n]; a gap or a
-// click breaks that by hundreds of steps, rounding by a few.
-TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
+// click breaks that by hundreds of steps, rounding by a few. In shuffle the
+// second part is the only entry left in the random round; from an archive
+// both parts are extracted on the worker, and the first one's copy goes
+// once the second plays.
+void RealPlayback::ExpectSeamlessJoin(Join how) {
     const int hz = 441;
     const QString whole = Sine("whole.wav", 5.0, hz);
     const int cut = 110237; // frames in the first part (2.4997 s)
     const QString a = home.filePath("a.wav"), b = home.filePath("b.wav");
     ASSERT_EQ(RunChild("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
     ASSERT_EQ(RunChild("sox", {whole, b, "trim", QString::number(cut) + "s"}), 0);
-    list.Add(a, 3);
-    list.Add(b, 3);
+    struct Sources : ISourcesLink {
+        QString temp;
+        std::function<QString(const QString&)> ArchiveExtractor() override {
+            return
+                [temp = temp](const QString& member) { return ExtractArchiveMember(member, temp); };
+        }
+    } sources;
+    sources.temp = home.filePath("Temp");
+    if (how == Join::FromArchive) {
+        const QString zip = home.filePath("parts.zip");
+        ASSERT_EQ(RunChild("zip", {"-q", "-0", "-j", zip, a, b}), 0);
+        for (const QString& part : {QStringLiteral("/a.wav"), QStringLiteral("/b.wav")})
+            list.Add(zip + part, 3).InArchive = 1;
+        player.SetSourcesLink(&sources);
+    } else {
+        list.Add(a, 3);
+        list.Add(b, 3);
+    }
     player.SetVolume(100); // whole 16-bit samples pass undithered
+    player.SetShuffle(how == Join::Shuffled);
     int started = 0;
     QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++started; });
     player.PlayMedia();
     Settle();
+    ASSERT_EQ(player.CurrentEntry(), list.EntryAt(0));
     ASSERT_TRUE(Until([&] { return started >= 2; }, 15000));
     EXPECT_EQ(player.CurrentEntry(), list.EntryAt(1));
     EXPECT_EQ(list.CurrentIndex(), 1);
+    if (how == Join::FromArchive) { // (until the list's wrap cues the first part again)
+        Settle();
+        const QStringList copies = QDir(sources.temp).entryList(QDir::Files);
+        EXPECT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        EXPECT_TRUE(copies.value(0).endsWith("-b.wav"));
+    }
     Until([] { return false; }, 800); // half a second and more of the second part
     player.Shutdown();
     port.Free();
+    player.SetSourcesLink(nullptr);
 
     const Output out = ReadOutput(output);
     ASSERT_TRUE(out.audible);
@@ -303,6 +335,18 @@ TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
             }
         }
     EXPECT_LT(worst, 8) << "at output frame " << at - onset << ", the join is at " << cut;
+}
+
+TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::InOrder);
+}
+
+TEST_F(RealPlayback, ShuffledNextTrackFollowsWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::Shuffled);
+}
+
+TEST_F(RealPlayback, NextArchiveMemberFollowsWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::FromArchive);
 }
 
 #ifdef KESTRUNE_TEST_SOUND_CHAIN
