@@ -219,6 +219,8 @@ void TPlayer::FreeChannel() {
 void TPlayer::ForgetEntry(const TPlaylistEntry* entry) {
     if (m_entry == entry)
         m_entry = nullptr;
+    if (m_randomPick == entry)
+        m_randomPick = nullptr;
     if (entry && (m_cuedEntry == entry || m_cueOpening == entry))
         DropCue();
 }

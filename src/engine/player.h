@@ -12,10 +12,11 @@
 //
 // Gapless: a couple of seconds before a local file's end, the entry that
 // follows in the play order (in shuffle, the random round's next pick, made
-// then and kept for the end) is opened (an archive member extracted) on the worker and cued behind
-// the playing channel; the output starts it at the frame after the last one of the current track,
-// and the track end makes it the current medium without opening anything again. Any other command
-// drops the cue.
+// then and kept for the end) is opened on the worker (an archive member is
+// extracted first) and cued behind the playing channel with a sound chain of
+// its own; the output starts it at the frame after the last one of the
+// current track, and the track end makes it the current medium without
+// opening anything again. Any other command drops the cue.
 #pragma once
 
 #include "audio/kaudio.h"
@@ -283,7 +284,6 @@ private:
     // progress (the entry it is for).
     ka::Handle m_cued = 0;
     TPlaylistEntry* m_cuedEntry = nullptr;
-    int m_cuedIndex = -1;
     std::shared_ptr<OpenResult> m_cuedResult;
     TPlaylistEntry* m_cueOpening = nullptr;
     TPlaylistEntry* m_randomPick = nullptr; // compared only, never read

@@ -89,7 +89,6 @@ void TPlayer::PrepareNext() {
     if (entry->InArchive) // extracted on the worker, beside the current copy
         request.extract = m_sources->ArchiveExtractor();
     m_cueOpening = entry;
-    m_cuedIndex = index;
     OpenOnWorkerThen(request, &TPlayer::FinishCue);
 }
 

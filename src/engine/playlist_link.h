@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <unordered_set>
+
 class TPlayer;
 class TPlaylist;
 
@@ -34,5 +36,7 @@ private:
     void ForgetRemovedEntry();
     TPlayer& m_player;
     TPlaylist& m_playlist;
-    TPlaylistEntry* m_handedOut = nullptr; // compared only, never read once freed
+    // Entries of this list the engine was given (to play, or to cue): compared
+    // only, never read once freed; those the list no longer holds are forgotten.
+    std::unordered_set<const TPlaylistEntry*> m_handedOut;
 };
