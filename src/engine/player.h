@@ -12,11 +12,11 @@
 //
 // Gapless: a couple of seconds before a local file's end, the entry that
 // follows in the play order (in shuffle, the random round's next pick, made
-// then and kept for the end) is opened on the worker (an archive member is
-// extracted first) and cued behind the playing channel with a sound chain of
-// its own; the output starts it at the frame after the last one of the
-// current track, and the track end makes it the current medium without
-// opening anything again. Any other command drops the cue.
+// then and kept for the end; with repeat, the same entry) is opened on the
+// worker (an archive member is extracted first) and cued behind the playing
+// channel with a sound chain of its own; the output starts it at the frame after the last one of
+// the current track, and the track end makes it the current medium without opening anything again.
+// Any other command drops the cue.
 #pragma once
 
 #include "audio/kaudio.h"
@@ -235,6 +235,7 @@ private:
     void PrepareNext();
     void FinishCue(const OpenResult& result);
     bool TakeCue(); // at a track end: true when the cued entry became the current one
+    bool TakeRepeatCue();
     // The index of the entry that follows the current one at its end, or -1
     // when none is opened ahead (the same channel again, no list). In
     // shuffle the random pick is made once and kept for the end.

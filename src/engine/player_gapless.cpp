@@ -76,13 +76,16 @@ int TPlayer::FollowingIndex() {
 }
 
 void TPlayer::PrepareNext() {
-    if (m_cued || m_cueOpening || !m_channel || m_videoActive || !m_playlist || m_shutDown ||
+    if (m_cued || m_cueOpening || !m_channel || m_videoActive || m_shutDown ||
         !m_sound->GaplessAllowed())
         return;
-    const int index = FollowingIndex();
-    if (index < 0)
-        return;
-    TPlaylistEntry* entry = m_playlist->EntryAt(index);
+    TPlaylistEntry* entry = nullptr;
+    if (m_repeat) { // the same entry again, on a channel of its own
+        entry = m_entry;
+    } else if (m_playlist) {
+        const int index = FollowingIndex();
+        entry = index >= 0 ? m_playlist->EntryAt(index) : nullptr;
+    }
     if (!entry || !CanCue(*entry))
         return;
     OpenRequest request = MakeOpenRequest(*entry, entry->fileName());
@@ -112,6 +115,8 @@ void TPlayer::FinishCue(const OpenResult& r) {
     m_cuedEntry = entry;
     m_cuedResult = std::make_shared<OpenResult>(r);
     ApplyChannelSettings(m_cued, r.trackSound);
+    if (m_repeat) // the sample-rate slider stays where it is for the same track
+        m_audio.ChannelSetAttribute(m_cued, ka::ATTRIB_TEMPO_FREQ, float(m_sampleRate));
     const ka::Handle next = m_cued, current = m_channel;
     RunOnWorker([audio, next, current] { audio->ChannelPlayAfter(next, current); });
 }
@@ -136,6 +141,8 @@ void TPlayer::DropCue() {
 bool TPlayer::TakeCue() {
     if (!m_cued)
         return false;
+    if (m_repeat)
+        return TakeRepeatCue();
     const int count = m_playlist ? m_playlist->Count() : 0;
     const int current = count > 0 ? m_playlist->CurrentIndex() : -1;
     const bool random = m_shuffle && !m_repeat;
@@ -169,5 +176,32 @@ bool TPlayer::TakeCue() {
     if (!random)
         NotifyBand(index == TPlayOrder::Next(current, count) ? QStringLiteral("107")
                                                              : QStringLiteral("106"));
+    return true;
+}
+
+// Repeat: the same entry plays on from its cued channel, which the output
+// started at the frame after the last one; the display goes on as after a
+// restart of the same channel.
+bool TPlayer::TakeRepeatCue() {
+    if (!m_entry || m_cuedEntry != m_entry) {
+        DropCue();
+        return false;
+    }
+    const ka::Handle next = m_cued;
+    const std::shared_ptr<OpenResult> result = m_cuedResult;
+    m_cued = 0;
+    m_cuedEntry = nullptr;
+    m_cuedResult.reset();
+    NewMedium();   // what the ended channel still posts is dropped
+    FreeChannel(); // the ended channel, on the worker
+    m_channel = next;
+    m_sound->CuedChannelStarted();
+    ApplyVolume(); // the fade may have lowered it
+    InstallEndSignal(m_entry->Ext.get(), result->length);
+    InstallCueSignal(*result);
+    // Started by the output already, unless it ended before the cue was set.
+    const uint32_t active = m_audio.ChannelIsActive(m_channel);
+    if (active == ka::ACTIVE_PAUSED || active == ka::ACTIVE_STOPPED)
+        m_audio.ChannelPlay(m_channel, false);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "list_navigator.h"
 #include "media_fixture.h"
 #include "playlist/zip_archive.h"
+#include "support/audio_files.h"
 
 #ifdef KESTRUNE_TEST_SOUND_CHAIN
 #include "playlist/playlist_entry.h"
@@ -130,7 +131,7 @@ protected:
         return ReadOutput(output);
     }
 
-    enum class Join { InOrder, Shuffled, FromArchive };
+    enum class Join { InOrder, Shuffled, FromArchive, Repeated };
     void ExpectSeamlessJoin(Join how);
 
     QTemporaryDir home;
@@ -154,7 +155,9 @@ TEST_F(RealPlayback, TracksAdvanceAtTheirEndAndTheListWraps) {
     EXPECT_EQ(played.mid(0, 4), QStringList({"a.wav", "b.wav", "c.wav", "a.wav"}));
 }
 
-TEST_F(RealPlayback, RepeatReplaysTheSameChannel) {
+// Each round plays on a channel of its own, cued behind the last one; the
+// display goes on as for one track that starts again.
+TEST_F(RealPlayback, RepeatReplaysTheSameEntry) {
     list.Add(Sine("a.wav", 0.3, 440), 1);
     list.Add(Sine("b.wav", 0.3, 660), 1);
     int opened = 0;
@@ -163,11 +166,13 @@ TEST_F(RealPlayback, RepeatReplaysTheSameChannel) {
     player.PlayMedia();
     Settle();
     const ka::Handle ch = player.CurrentChannel();
-    // Three lengths later the same channel still plays the first entry.
+    // Three lengths later the first entry still plays.
     Until([] { return false; }, 900);
-    EXPECT_TRUE(Until([&] { return port.ChannelIsActive(ch) == ka::ACTIVE_PLAYING; }, 1000));
-    EXPECT_EQ(player.CurrentChannel(), ch);
+    EXPECT_TRUE(Until(
+        [&] { return port.ChannelIsActive(player.CurrentChannel()) == ka::ACTIVE_PLAYING; }, 1000));
+    EXPECT_NE(player.CurrentChannel(), ch);
     EXPECT_EQ(player.CurrentEntry(), list.EntryAt(0));
+    EXPECT_EQ(list.CurrentIndex(), 0);
     EXPECT_EQ(opened, 1);
 }
 
@@ -269,13 +274,17 @@ TEST_F(RealPlayback, FailuresShowTheirTexts) {
 // click breaks that by hundreds of steps, rounding by a few. In shuffle the
 // second part is the only entry left in the random round; from an archive
 // both parts are extracted on the worker, and the first one's copy goes
-// once the second plays.
+// once the second plays. With repeat, one entry of whole periods joins itself.
 void RealPlayback::ExpectSeamlessJoin(Join how) {
     const int hz = 441;
     const QString whole = Sine("whole.wav", 5.0, hz);
-    const int cut = 110237; // frames in the first part (2.4997 s)
+    const bool repeat = how == Join::Repeated;
+    const int cut = repeat ? 110200 : 110237; // frames in the first part (2.4989, 2.4997 s)
     const QString a = home.filePath("a.wav"), b = home.filePath("b.wav");
-    ASSERT_EQ(RunChild("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
+    if (repeat) // exact periods (sox's sine drifts off its phase by the end)
+        WriteSineWav(a, (cut + 0.5) / Rate, hz);
+    else
+        ASSERT_EQ(RunChild("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
     ASSERT_EQ(RunChild("sox", {whole, b, "trim", QString::number(cut) + "s"}), 0);
     struct Sources : ISourcesLink {
         QString temp;
@@ -297,14 +306,17 @@ void RealPlayback::ExpectSeamlessJoin(Join how) {
     }
     player.SetVolume(100); // whole 16-bit samples pass undithered
     player.SetShuffle(how == Join::Shuffled);
+    player.SetRepeat(repeat);
     int started = 0;
     QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++started; });
     player.PlayMedia();
     Settle();
     ASSERT_EQ(player.CurrentEntry(), list.EntryAt(0));
-    ASSERT_TRUE(Until([&] { return started >= 2; }, 15000));
-    EXPECT_EQ(player.CurrentEntry(), list.EntryAt(1));
-    EXPECT_EQ(list.CurrentIndex(), 1);
+    const ka::Handle first = player.CurrentChannel();
+    ASSERT_TRUE(
+        Until([&] { return repeat ? player.CurrentChannel() != first : started >= 2; }, 15000));
+    EXPECT_EQ(player.CurrentEntry(), list.EntryAt(repeat ? 0 : 1));
+    EXPECT_EQ(list.CurrentIndex(), repeat ? 0 : 1);
     if (how == Join::FromArchive) { // (until the list's wrap cues the first part again)
         Settle();
         const QStringList copies = QDir(sources.temp).entryList(QDir::Files);
@@ -347,6 +359,10 @@ TEST_F(RealPlayback, ShuffledNextTrackFollowsWithoutGapOrClick) {
 
 TEST_F(RealPlayback, NextArchiveMemberFollowsWithoutGapOrClick) {
     ExpectSeamlessJoin(Join::FromArchive);
+}
+
+TEST_F(RealPlayback, RepeatedTrackFollowsItselfWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::Repeated);
 }
 
 #ifdef KESTRUNE_TEST_SOUND_CHAIN
