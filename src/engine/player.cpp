@@ -66,6 +66,7 @@ void TPlayer::RunOnWorker(std::function<void()> job, std::function<void()> done)
 
 void TPlayer::NewMedium() {
     DropCue();
+    m_randomPick = nullptr; // the pick was for the end of the old medium
     ++m_mediumSerial;
     m_latestSerial->store(m_mediumSerial);
     m_openingSerial = 0;
@@ -101,7 +102,7 @@ void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
         m_fadeTimer.stop();
         SetProgress(0, m_progressMax, false);
         SetMarqueeText(Msg("SErrorLoadingFile"));
-        Hooks.StartVisualisation();
+        m_visuals->StartVisualisation();
         Q_EMIT transportStateChanged();
         break;
     case TVideoEvent::FirstPicture:
@@ -111,7 +112,7 @@ void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
     case TVideoEvent::SoundStream:
         // The equalizer and the DSP plug-in act on the video's sound as on a track's.
         if (ka::Handle(value) == m_video->SoundChannel())
-            Hooks.ApplyEqualizer(ka::Handle(value), {});
+            m_sound->AttachChannel(ka::Handle(value), {});
         break;
     case TVideoEvent::LengthChanged: {
         const int64_t seconds = std::llround(double(value) * 0.001);
@@ -145,8 +146,8 @@ void TPlayer::ApplySettings(const TMainSettings& s) {
     InitSampleRate(s.Samplerate);
     SetSamplerate(m_sampleRange.reference);
     SetPitch(s.Pitch);
-    OutputFrequency = s.Frequency;
-    OutputDevice = s.SelectedOutput;
+    m_settings.outputFrequency = s.Frequency;
+    m_settings.outputDevice = s.SelectedOutput;
 }
 
 void TPlayer::StoreSettings(TMainSettings& s) const {
@@ -160,14 +161,15 @@ void TPlayer::StoreSettings(TMainSettings& s) const {
     s.Tempo = m_tempo;
     s.Samplerate = m_sampleRate;
     s.Pitch = m_pitch;
-    s.Frequency = OutputFrequency;
-    s.SelectedOutput = OutputDevice;
+    s.Frequency = m_settings.outputFrequency;
+    s.SelectedOutput = m_settings.outputDevice;
 }
 
 TPlayer::InitResult TPlayer::InitEngine() {
     if ((m_audio.GetVersion() >> 16) != 0x0204)
         return InitResult::IncorrectVersion;
-    if (!m_audio.Init(OutputDevice, OutputFrequency) && !m_audio.Init(0, OutputFrequency))
+    const int rate = m_settings.outputFrequency;
+    if (!m_audio.Init(m_settings.outputDevice, rate) && !m_audio.Init(0, rate))
         return InitResult::SoundEngineFailed;
     m_audio.SetConfig(ka::CONFIG_WMA_VIDEO, 0);
     m_audio.SetConfig(ka::CONFIG_MP4_VIDEO, 0);
@@ -182,10 +184,10 @@ TPlayer::InitResult TPlayer::InitEngine() {
 }
 
 ka::Handle TPlayer::OpenChannel(const QString& name, int mode) {
-    m_opener.OutputFrequency = OutputFrequency;
-    m_opener.ModuleSurround = ModuleSurround;
-    m_opener.ModulePlayback = ModulePlayback;
-    m_opener.ModuleRamping = ModuleRamping;
+    m_opener.OutputFrequency = m_settings.outputFrequency;
+    m_opener.ModuleSurround = m_settings.moduleSurround;
+    m_opener.ModulePlayback = m_settings.modulePlayback;
+    m_opener.ModuleRamping = m_settings.moduleRamping;
     ka::Handle h = 0;
     if (IsAudioFile(name))
         h = m_opener.OpenAudioFile(name, mode);
@@ -217,6 +219,8 @@ void TPlayer::FreeChannel() {
 void TPlayer::ForgetEntry(const TPlaylistEntry* entry) {
     if (m_entry == entry)
         m_entry = nullptr;
+    if (m_randomPick == entry)
+        m_randomPick = nullptr;
     if (entry && (m_cuedEntry == entry || m_cueOpening == entry))
         DropCue();
 }
@@ -232,7 +236,7 @@ void TPlayer::EntryTagsRead(const TPlaylistEntry* entry) {
 }
 
 void TPlayer::Shutdown() {
-    Hooks.EngineClosing();
+    Q_EMIT engineClosing();
     NewMedium();
     FreeChannel();
     if (m_videoActive)
@@ -327,7 +331,7 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     if (!entry || entry->FileName.isEmpty())
         return;
     const QString ext = entry->Ext.get();
-    if (Hooks.ConverterRipping() && ext == QLatin1String(".cda")) {
+    if (m_sources->RippingCd() && ext == QLatin1String(".cda")) {
         Q_EMIT messageBox(Msg("SCannotRipCd"));
         return;
     }
@@ -339,8 +343,8 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     }
 
     m_entry = entry;
-    if (!entry->TagsRead)
-        Hooks.ReadTagsNow(*entry);
+    if (!entry->TagsRead && m_playlist)
+        m_playlist->ReadTagsNow(*entry);
     entry->Played = 1;
 
     m_videoBefore = m_videoActive;
@@ -349,28 +353,33 @@ void TPlayer::RenderMyItem(TPlaylistEntry* entry) {
     NewMedium();
     if (m_channel) {
         FreeChannel();
-        Hooks.ResetRadioStatus();
+        Q_EMIT channelReleased();
         if (entry->InArchive)
-            Hooks.ClearTempFolder();
+            m_sources->ClearTempFolder();
     }
     SetProgress(0, m_progressMax, m_progressEnabled);
-    Hooks.StopLevelTimer();
-    Hooks.ResetLevelMeters();
+    m_sound->SetLevelMetersRunning(false);
+    m_sound->ResetLevelMeters();
 
     OpenRequest request = MakeOpenRequest(*entry, name);
     if (entry->InArchive) // reading the archive is media access: on the worker
-        request.extract = Hooks.ExtractArchiveMember;
+        request.extract = m_sources->ArchiveExtractor();
     if (IsVideoFile(name) || QFileInfo(name).isDir()) // a folder may be a DVD
         request.video = m_video;
     m_openingSerial = m_mediumSerial;
     m_renderClock.start();
+    OpenOnWorkerThen(request, &TPlayer::FinishRender);
+    Q_EMIT transportStateChanged();
+}
+
+void TPlayer::OpenOnWorkerThen(const OpenRequest& request,
+                               void (TPlayer::*finish)(const OpenResult&)) {
     auto result = std::make_shared<OpenResult>();
     TAudioPort* audio = &m_audio;
     auto latest = m_latestSerial;
     RunOnWorker(
         [audio, request, latest, result] { *result = OpenOnWorker(*audio, request, latest); },
-        [this, result] { FinishRender(*result); });
-    Q_EMIT transportStateChanged();
+        [this, finish, result] { (this->*finish)(*result); });
 }
 
 TPlayer::OpenRequest TPlayer::MakeOpenRequest(const TPlaylistEntry& entry,
@@ -380,12 +389,12 @@ TPlayer::OpenRequest TPlayer::MakeOpenRequest(const TPlaylistEntry& entry,
     request.name = name;
     request.isAudioFile = IsAudioFile(name);
     request.isStreamUrl = IsStreamUrl(name);
-    request.outputFrequency = OutputFrequency;
-    request.moduleSurround = ModuleSurround;
-    request.modulePlayback = ModulePlayback;
-    request.moduleRamping = ModuleRamping;
+    request.outputFrequency = m_settings.outputFrequency;
+    request.moduleSurround = m_settings.moduleSurround;
+    request.modulePlayback = m_settings.modulePlayback;
+    request.moduleRamping = m_settings.moduleRamping;
     if (!entry.InArchive && request.isAudioFile)
-        request.readSound = Hooks.PrepareTrackSound(entry);
+        request.readSound = m_sound->PrepareTrackSound(entry);
     return request;
 }
 
@@ -427,6 +436,7 @@ void TPlayer::FinishRender(const OpenResult& r) {
 void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
     TPlaylistEntry* entry = m_entry;
     const QString& name = r.name;
+    m_archiveCopy = entry && entry->InArchive ? name : QString();
     m_streamSource = r.streamSource;
     m_paused = false;
     m_nativeFrequency = float(r.info.freq);
@@ -437,11 +447,11 @@ void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
     m_timeVisible = true;
     ShowTime();
 
-    if (handedOver)
-        Hooks.StartLevelTimer(); // its sound settings went on with the cue
+    if (handedOver) // its sound settings went on with the cue
+        m_sound->CuedChannelStarted();
     else
         ApplyChannelSettings(m_channel, r.trackSound);
-    Hooks.DspSongChanged(entry ? entry->Title.get() : QString(), name);
+    m_sound->TrackStarted(entry ? entry->Title.get() : QString(), name);
 
     InitSampleRate(int(std::lround(m_nativeFrequency)));
     SetSamplerate(m_sampleRate);
@@ -454,17 +464,17 @@ void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
     SetProgress(0, std::max<int64_t>(maximum, 0), true);
 
     if (m_videoBefore && m_videoActive)
-        Hooks.StopVisualisation();
+        m_visuals->StopVisualisation();
     else
-        Hooks.StartVisualisation();
+        m_visuals->StartVisualisation();
 
     if (m_videoActive) {
         IVideoGraph* video = m_video;
         RunOnWorker([video] { video->Start(); });
         const QFileInfo file(name);
         if (file.isFile()) // the same name with ".srt" beside the video
-            Hooks.LoadSubtitles(file.path() + u'/' + file.completeBaseName() +
-                                QStringLiteral(".srt"));
+            m_visuals->LoadSubtitles(file.path() + u'/' + file.completeBaseName() +
+                                     QStringLiteral(".srt"));
     } else {
         InstallEndSignal(entry ? entry->Ext.get() : QString(), r.length);
         if (m_streamSource)
@@ -476,13 +486,13 @@ void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
         const uint32_t active = handedOver ? m_audio.ChannelIsActive(m_channel) : 0;
         if (!handedOver || active == ka::ACTIVE_PAUSED || active == ka::ACTIVE_STOPPED)
             m_audio.ChannelPlay(m_channel, false);
-        Hooks.RenderVisChannel(m_channel);
     }
 
-    Hooks.RepaintPlaylist();
+    if (m_playlist)
+        m_playlist->RepaintCurrent();
     m_positionTimer.start();
     m_fadeTimer.start();
-    Hooks.StartLevelTimer();
+    m_sound->SetLevelMetersRunning(true);
     if (entry)
         UpdateSongLabelInfo(*entry);
     if (m_streamSource)
@@ -504,8 +514,7 @@ bool TPlayer::AdoptChannel(ka::Handle stream, uint64_t serial) {
     ApplyChannelSettings(m_channel);
     // A new channel has nothing buffered: starting it waits on nothing.
     m_audio.ChannelPlay(m_channel, false);
-    Hooks.StartVisualisation();
-    Hooks.RenderVisChannel(m_channel);
+    m_visuals->StartVisualisation();
     SetProgress(0, 0, false);
     Q_EMIT recordEnabledChanged(true);
     Q_EMIT transportStateChanged();
@@ -535,7 +544,8 @@ void TPlayer::ParseStreamTitle(ka::Handle source) {
     if (!ApplyStreamTitle(*m_entry, tags.front()))
         return;
     UpdateSongLabelInfo(*m_entry);
-    Hooks.RepaintPlaylist();
+    if (m_playlist)
+        m_playlist->RepaintCurrent();
 }
 
 void TPlayer::InstallEndSignal(const QString& ext, int64_t length) {
@@ -558,33 +568,45 @@ void TPlayer::InstallEndSignal(const QString& ext, int64_t length) {
 }
 
 void TPlayer::ApplyChannelSettings(ka::Handle channel, const std::any& trackSound) {
-    const bool current = channel == m_channel;
+    if (channel != m_channel) { // the next track's, cued behind the current one
+        ApplyControls(channel);
+        m_sound->CueChannel(channel, trackSound);
+        return;
+    }
     if (m_mute) {
         m_audio.ChannelSetAttribute(channel, ka::ATTRIB_VOL, 0);
-        if (current)
-            m_video->SetVolume(0);
-    } else if (current) {
-        ApplyVolume();
+        m_video->SetVolume(0);
     } else {
-        m_audio.ChannelSetAttribute(channel, ka::ATTRIB_VOL, float(m_volume) / 100.0f);
+        ApplyVolume();
     }
     m_audio.ChannelSetAttribute(channel, ka::ATTRIB_PAN, float(m_balance) / 100.0f);
-    // A video's sound plays on the video graph's own stream.
-    Hooks.ApplyEqualizer(current && m_videoActive ? ka::Handle(m_video->SoundChannel()) : channel,
-                         trackSound);
-    if (!m_videoActive) {
-        if (current)
-            Hooks.StartLevelTimer();
-        Hooks.AttachDsp(channel);
+    if (m_videoActive) { // a video's sound plays on the video graph's own stream
+        m_sound->AttachChannel(ka::Handle(m_video->SoundChannel()), {});
+    } else {
+        m_sound->AttachChannel(channel, trackSound);
+        m_sound->SetLevelMetersRunning(true);
     }
-    Hooks.ApplyAutoGain(channel);
-    if (current) {
-        SetTempo(m_tempo);
-        SetPitch(m_pitch);
-    } else if (channel) {
-        m_audio.ChannelSetAttribute(channel, ka::ATTRIB_TEMPO, float(-m_tempo));
-        m_audio.ChannelSetAttribute(channel, ka::ATTRIB_TEMPO_PITCH, float(-m_pitch));
-    }
+    SetTempo(m_tempo);
+    SetPitch(m_pitch);
+}
+
+void TPlayer::ApplyControls(ka::Handle channel) {
+    m_audio.ChannelSetAttribute(channel, ka::ATTRIB_VOL, m_mute ? 0.0f : float(m_volume) / 100.0f);
+    m_audio.ChannelSetAttribute(channel, ka::ATTRIB_PAN, float(m_balance) / 100.0f);
+    m_audio.ChannelSetAttribute(channel, ka::ATTRIB_TEMPO, float(-m_tempo));
+    m_audio.ChannelSetAttribute(channel, ka::ATTRIB_TEMPO_PITCH, float(-m_pitch));
+}
+
+void TPlayer::SetSoundLink(ISoundLink* link) {
+    m_sound = link ? link : &m_noSound;
+}
+
+void TPlayer::SetVisualsLink(IVisualsLink* link) {
+    m_visuals = link ? link : &m_noVisuals;
+}
+
+void TPlayer::SetSourcesLink(ISourcesLink* link) {
+    m_sources = link ? link : &m_noSources;
 }
 
 void TPlayer::ApplyVolume() {

@@ -11,15 +11,17 @@
 // opened for it is freed, never shown. Nothing waits for the worker.
 //
 // Gapless: a couple of seconds before a local file's end, the entry that
-// follows in the play order is opened on the worker and cued behind the
-// playing channel; the output starts it at the frame after the last one of
-// the current track, and the track end makes it the current medium without
-// opening anything again. Any other command drops the cue.
+// follows in the play order (in shuffle, the random round's next pick, made
+// then and kept for the end; with repeat, the same entry) is opened on the
+// worker (an archive member is extracted first) and cued behind the playing
+// channel with a sound chain of its own; the output starts it at the frame after the last one of
+// the current track, and the track end makes it the current medium without opening anything again.
+// Any other command drops the cue.
 #pragma once
 
 #include "audio/kaudio.h"
 #include "engine/channel_opener.h"
-#include "engine/engine_hooks.h"
+#include "engine/engine_links.h"
 #include "engine/player_worker.h"
 #include "engine/sound_math.h"
 #include "engine/video_graph.h"
@@ -48,8 +50,12 @@ public:
     TPlayer(TAudioPort& audio, QObject* parent = nullptr);
     ~TPlayer() override;
 
-    TEngineHooks Hooks;
+    // What the engine asks of the rest of the program (engine_links.h);
+    // nullptr: nothing. Each must outlive the player or be reset first.
     void SetPlaylist(IPlaylistNavigator* playlist) { m_playlist = playlist; }
+    void SetSoundLink(ISoundLink* link);
+    void SetVisualsLink(IVisualsLink* link);
+    void SetSourcesLink(ISourcesLink* link);
     // nullptr restores the graph that opens nothing. The graph outlives the
     // player (its worker runs the graph's jobs until the player is gone).
     void SetVideoGraph(IVideoGraph* graph);
@@ -58,12 +64,24 @@ public:
     bool VideoIsDvd() const { return m_videoActive && m_video->IsDvd(); }
 
     // ---- settings set by the options window and the settings file
-    int OutputDevice = 1;
-    int OutputFrequency = 44100; // also the mixing rate of modules and MIDI
-    uint32_t ModuleSurround = 0; // 0, MUSIC_SURROUND or MUSIC_SURROUND2
-    uint32_t ModulePlayback = 0; // 0, MUSIC_PT1MOD or MUSIC_FT2MOD
-    uint32_t ModuleRamping = 0;  // 0, MUSIC_RAMP or MUSIC_RAMPS
-    int FadeTime = 0;            // ms; 0 = no fade
+    struct TSettings {
+        int outputDevice = 1;
+        int outputFrequency = 44100; // also the mixing rate of modules and MIDI
+        uint32_t moduleSurround = 0; // 0, MUSIC_SURROUND or MUSIC_SURROUND2
+        uint32_t modulePlayback = 0; // 0, MUSIC_PT1MOD or MUSIC_FT2MOD
+        uint32_t moduleRamping = 0;  // 0, MUSIC_RAMP or MUSIC_RAMPS
+        int fadeTime = 0;            // ms; 0 = no fade
+        uint32_t ModuleFlags() const { return moduleSurround | modulePlayback | moduleRamping; }
+    };
+    const TSettings& Settings() const { return m_settings; }
+    // The output and its rate take effect at the next InitEngine, the module
+    // flags at the next open, the fade time at once.
+    void SetOutputDevice(int device) { m_settings.outputDevice = device; }
+    void SetOutputFrequency(int hz) { m_settings.outputFrequency = hz; }
+    void SetModuleSurround(uint32_t flag) { m_settings.moduleSurround = flag; }
+    void SetModulePlayback(uint32_t flag) { m_settings.modulePlayback = flag; }
+    void SetModuleRamping(uint32_t flag) { m_settings.moduleRamping = flag; }
+    void SetFadeTime(int ms) { m_settings.fadeTime = ms; }
 
     // Applies the sound controls, flags and formats read at start-up.
     void ApplySettings(const TMainSettings& s);
@@ -189,21 +207,39 @@ Q_SIGNALS:
     void showRemainingChanged(bool on);
     void recordEnabledChanged(bool enabled);
     void messageBox(const QString& text);
+    // A song starts or its tags came: "Artist: … - Title: …" (the tray's balloon).
+    void songNotification(const QString& text);
+    // The remote-command code of a change, for the desk band and desktop companions.
+    void bandNotice(const QString& code);
+    // The current channel was stopped or replaced (a radio tuner that handed
+    // one over resets its status).
+    void channelReleased();
+    // The audio library is about to be freed: connections still being made end first.
+    void engineClosing();
 
 private:
     struct OpenRequest;
     struct OpenResult;
     static OpenResult OpenOnWorker(TAudioPort& audio, const OpenRequest& request,
                                    const std::shared_ptr<std::atomic<uint64_t>>& latest);
+    // Opens on the worker (OpenOnWorker); then finish on this thread with the result.
+    void OpenOnWorkerThen(const OpenRequest& request, void (TPlayer::*finish)(const OpenResult&));
     void FinishRender(const OpenResult& result);
     // The display and the signals of a channel that starts (or was handed
     // the output already).
     void ShowStarted(const OpenResult& result, bool handedOver);
     OpenRequest MakeOpenRequest(const TPlaylistEntry& entry, const QString& name) const;
     void InstallCueSignal(const OpenResult& result);
+    // The sound controls onto a channel that is not the current one (a cue).
+    void ApplyControls(ka::Handle channel);
     void PrepareNext();
     void FinishCue(const OpenResult& result);
     bool TakeCue(); // at a track end: true when the cued entry became the current one
+    bool TakeRepeatCue();
+    // The index of the entry that follows the current one at its end, or -1
+    // when none is opened ahead (the same channel again, no list). In
+    // shuffle the random pick is made once and kept for the end.
+    int FollowingIndex();
     void DropCue();
     // Runs job on the worker; then done (if any) on this thread.
     void RunOnWorker(std::function<void()> job, std::function<void()> done = {});
@@ -225,7 +261,14 @@ private:
 
     TAudioPort& m_audio;
     TChannelOpener m_opener;
+    TSettings m_settings;
     IPlaylistNavigator* m_playlist = nullptr;
+    ISoundLink m_noSound;
+    IVisualsLink m_noVisuals;
+    ISourcesLink m_noSources;
+    ISoundLink* m_sound = &m_noSound;
+    IVisualsLink* m_visuals = &m_noVisuals;
+    ISourcesLink* m_sources = &m_noSources;
     std::unique_ptr<IVideoGraph> m_nullGraph;
     IVideoGraph* m_video;
 
@@ -242,9 +285,11 @@ private:
     // progress (the entry it is for).
     ka::Handle m_cued = 0;
     TPlaylistEntry* m_cuedEntry = nullptr;
-    int m_cuedIndex = -1;
     std::shared_ptr<OpenResult> m_cuedResult;
     TPlaylistEntry* m_cueOpening = nullptr;
+    TPlaylistEntry* m_randomPick = nullptr; // compared only, never read
+    int m_randomPickIndex = -1;
+    QString m_archiveCopy; // the extracted copy the current channel plays, if it is one
     bool m_videoActive = false;
     bool m_videoBefore = false; // a video played before the medium being opened
     float m_nativeFrequency = 0;

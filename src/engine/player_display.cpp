@@ -17,8 +17,8 @@ void TPlayer::SetMarqueeText(const QString& text) {
 void TPlayer::UpdateSongLabelInfo(const TPlaylistEntry& entry) {
     const QString artist = entry.Artist.get();
     const QString title = entry.Title.get();
-    Hooks.SongNotification(Msg("SArtist") + QStringLiteral(": ") + artist + QStringLiteral(" - ") +
-                           Msg("STitle") + QStringLiteral(": ") + title);
+    Q_EMIT songNotification(Msg("SArtist") + QStringLiteral(": ") + artist + QStringLiteral(" - ") +
+                            Msg("STitle") + QStringLiteral(": ") + title);
     SetMarqueeText(SongLabelText(artist, title, m_trackLength));
 }
 
@@ -93,7 +93,7 @@ void TPlayer::UpdateProgressBar(int64_t position) {
 }
 
 void TPlayer::EndSeek(int64_t position) {
-    if (FadeTime != 0 && !m_mute)
+    if (m_settings.fadeTime != 0 && !m_mute)
         ApplyVolume();
     // The bar stays where the user let go until the next tick reads the channel.
     SetProgress(position, m_progressMax, m_progressEnabled);

@@ -10,6 +10,8 @@
 #include "playlist/play_order.h"
 #include "playlist/playlist_entry.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -17,10 +19,10 @@ namespace {
 // for its decoder to fill its buffer while the current one still plays.
 constexpr double kCueLeadSeconds = 2.0;
 
-// A local audio file that opens without extracting or connecting anything.
+// A local audio file or archive member: it opens without connecting anything.
 bool CanCue(const TPlaylistEntry& entry) {
     const QString ext = entry.Ext.get();
-    if (entry.InArchive || entry.FileName.isEmpty() || ext == QLatin1String(".cda") ||
+    if (entry.FileName.isEmpty() || ext == QLatin1String(".cda") ||
         ext == QLatin1String(".adx")) // .adx ends by a position signal of its own
         return false;
     const QString name = entry.fileName();
@@ -49,36 +51,48 @@ void TPlayer::InstallCueSignal(const OpenResult& r) {
                            });
 }
 
-void TPlayer::PrepareNext() {
-    if (m_cued || m_cueOpening || !m_channel || m_videoActive || !m_playlist || m_shutDown ||
-        !Hooks.GaplessAllowed())
-        return;
-    const int count = m_playlist->Count();
+int TPlayer::FollowingIndex() {
+    const int count = m_playlist ? m_playlist->Count() : 0;
     if (count == 0)
-        return;
-    int index;
+        return -1;
+    const int current = m_playlist->CurrentIndex();
     switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, m_playlist->Reverse())) {
     case TPlayOrder::AfterEnd::Next:
-        index = TPlayOrder::Next(m_playlist->CurrentIndex(), count);
-        break;
+        return TPlayOrder::Next(current, count);
     case TPlayOrder::AfterEnd::Previous:
-        index = TPlayOrder::Previous(m_playlist->CurrentIndex(), count);
+        return TPlayOrder::Previous(current, count);
+    case TPlayOrder::AfterEnd::Random:
+        // The round's pick is made once and kept for the end; a list that
+        // changed under it (a removed entry) gets a new one.
+        if (!m_randomPick || m_playlist->EntryAt(m_randomPickIndex) != m_randomPick) {
+            m_randomPickIndex = m_playlist->PickRandomEntry();
+            m_randomPick = m_playlist->EntryAt(m_randomPickIndex);
+        }
+        return m_randomPick ? m_randomPickIndex : -1;
+    case TPlayOrder::AfterEnd::Replay: // the same channel again
         break;
-    default: // the same channel again, or a random pick that is made at the end
-        return;
     }
-    TPlaylistEntry* entry = m_playlist->EntryAt(index);
+    return -1;
+}
+
+void TPlayer::PrepareNext() {
+    if (m_cued || m_cueOpening || !m_channel || m_videoActive || m_shutDown ||
+        !m_sound->GaplessAllowed())
+        return;
+    TPlaylistEntry* entry = nullptr;
+    if (m_repeat) { // the same entry again, on a channel of its own
+        entry = m_entry;
+    } else if (m_playlist) {
+        const int index = FollowingIndex();
+        entry = index >= 0 ? m_playlist->EntryAt(index) : nullptr;
+    }
     if (!entry || !CanCue(*entry))
         return;
     OpenRequest request = MakeOpenRequest(*entry, entry->fileName());
+    if (entry->InArchive) // extracted on the worker, beside the current copy
+        request.extract = m_sources->ArchiveExtractor();
     m_cueOpening = entry;
-    m_cuedIndex = index;
-    auto result = std::make_shared<OpenResult>();
-    TAudioPort* audio = &m_audio;
-    auto latest = m_latestSerial;
-    RunOnWorker(
-        [audio, request, latest, result] { *result = OpenOnWorker(*audio, request, latest); },
-        [this, result] { FinishCue(*result); });
+    OpenOnWorkerThen(request, &TPlayer::FinishCue);
 }
 
 // GUI thread: the next entry is open. Its sound settings go on now, so it
@@ -101,6 +115,8 @@ void TPlayer::FinishCue(const OpenResult& r) {
     m_cuedEntry = entry;
     m_cuedResult = std::make_shared<OpenResult>(r);
     ApplyChannelSettings(m_cued, r.trackSound);
+    if (m_repeat) // the sample-rate slider stays where it is for the same track
+        m_audio.ChannelSetAttribute(m_cued, ka::ATTRIB_TEMPO_FREQ, float(m_sampleRate));
     const ka::Handle next = m_cued, current = m_channel;
     RunOnWorker([audio, next, current] { audio->ChannelPlayAfter(next, current); });
 }
@@ -114,6 +130,7 @@ void TPlayer::DropCue() {
     m_cued = 0;
     m_cuedEntry = nullptr;
     m_cuedResult.reset();
+    m_sound->CueDropped();
     m_audio.ChannelStop(h); // silent at once, should it have started
     RunOnWorker([audio, h] {
         audio->StreamFree(h);
@@ -124,21 +141,12 @@ void TPlayer::DropCue() {
 bool TPlayer::TakeCue() {
     if (!m_cued)
         return false;
+    if (m_repeat)
+        return TakeRepeatCue();
     const int count = m_playlist ? m_playlist->Count() : 0;
     const int current = count > 0 ? m_playlist->CurrentIndex() : -1;
-    int index = -1;
-    if (count > 0) {
-        switch (TPlayOrder::AfterTrackEnd(m_repeat, m_shuffle, m_playlist->Reverse())) {
-        case TPlayOrder::AfterEnd::Next:
-            index = TPlayOrder::Next(current, count);
-            break;
-        case TPlayOrder::AfterEnd::Previous:
-            index = TPlayOrder::Previous(current, count);
-            break;
-        default:
-            break;
-        }
-    }
+    const bool random = m_shuffle && !m_repeat;
+    const int index = FollowingIndex();
     if (index < 0 || m_playlist->EntryAt(index) != m_cuedEntry) {
         DropCue(); // the list or the order changed since
         return false;
@@ -150,18 +158,50 @@ bool TPlayer::TakeCue() {
     m_cuedEntry = nullptr;
     m_cuedResult.reset();
 
-    m_playlist->Deselect(current);
+    if (!random) // as the advance without a cue does
+        m_playlist->Deselect(current);
     m_playlist->SetCurrentIndex(index);
     m_playlist->Select(index);
     m_entry = entry;
     if (!entry->TagsRead)
-        Hooks.ReadTagsNow(*entry);
+        m_playlist->ReadTagsNow(*entry);
     entry->Played = 1;
     NewMedium();   // what the ended channel still posts is dropped
     FreeChannel(); // the ended channel, on the worker
+    // The ended archive member's copy goes once its channel is freed.
+    if (const QString copy = m_archiveCopy; !copy.isEmpty() && copy != result->name)
+        RunOnWorker([copy] { QFile::remove(copy); });
     m_channel = next;
     ShowStarted(*result, true);
-    NotifyBand(index == TPlayOrder::Next(current, count) ? QStringLiteral("107")
-                                                         : QStringLiteral("106"));
+    if (!random)
+        NotifyBand(index == TPlayOrder::Next(current, count) ? QStringLiteral("107")
+                                                             : QStringLiteral("106"));
+    return true;
+}
+
+// Repeat: the same entry plays on from its cued channel, which the output
+// started at the frame after the last one; the display goes on as after a
+// restart of the same channel.
+bool TPlayer::TakeRepeatCue() {
+    if (!m_entry || m_cuedEntry != m_entry) {
+        DropCue();
+        return false;
+    }
+    const ka::Handle next = m_cued;
+    const std::shared_ptr<OpenResult> result = m_cuedResult;
+    m_cued = 0;
+    m_cuedEntry = nullptr;
+    m_cuedResult.reset();
+    NewMedium();   // what the ended channel still posts is dropped
+    FreeChannel(); // the ended channel, on the worker
+    m_channel = next;
+    m_sound->CuedChannelStarted();
+    ApplyVolume(); // the fade may have lowered it
+    InstallEndSignal(m_entry->Ext.get(), result->length);
+    InstallCueSignal(*result);
+    // Started by the output already, unless it ended before the cue was set.
+    const uint32_t active = m_audio.ChannelIsActive(m_channel);
+    if (active == ka::ACTIVE_PAUSED || active == ka::ACTIVE_STOPPED)
+        m_audio.ChannelPlay(m_channel, false);
     return true;
 }

@@ -13,10 +13,7 @@
 #include <cmath>
 
 void TPlayer::NotifyBand(const QString& code) {
-    if (Hooks.NotifyBand)
-        Hooks.NotifyBand(code);
-    else
-        ::NotifyBand(code);
+    Q_EMIT bandNotice(code);
 }
 
 bool TPlayer::IsPaused() const {
@@ -67,7 +64,7 @@ void TPlayer::PauseMedia() {
         m_audio.ChannelPause(h);
         RunOnWorker([audio, h] { audio->ChannelPause(h); });
     }
-    Hooks.StopLevelTimer();
+    m_sound->SetLevelMetersRunning(false);
     m_fadeTimer.stop();
     Q_EMIT transportStateChanged();
     NotifyBand(QStringLiteral("102"));
@@ -84,7 +81,7 @@ void TPlayer::ResumeMedia() {
         const ka::Handle h = m_channel;
         // An ended channel goes back to its start first: that waits on its decoder.
         RunOnWorker([audio, h] { audio->ChannelPlay(h, false); });
-        Hooks.StartLevelTimer();
+        m_sound->SetLevelMetersRunning(true);
     }
     m_timeVisible = true;
     ShowTime();
@@ -99,7 +96,7 @@ void TPlayer::StopMedia() {
     NewMedium();            // cancels an open in progress and every signal still posted
     if (m_videoActive) {
         ClearVideo();
-        Hooks.StartVisualisation();
+        m_visuals->StartVisualisation();
     } else if (m_channel) {
         FreeChannel(); // stops, then frees, on the worker
     }
@@ -109,10 +106,9 @@ void TPlayer::StopMedia() {
     m_timeVisible = true;
     ShowTime();
     SetProgress(0, m_progressMax, false);
-    Hooks.StopLevelTimer();
-    Hooks.ResetLevelMeters();
-    Hooks.ResetRadioStatus();
-    Hooks.ClearSpectrogram();
+    m_sound->SetLevelMetersRunning(false);
+    m_sound->ResetLevelMeters();
+    Q_EMIT channelReleased();
     Q_EMIT transportStateChanged();
     NotifyBand(QStringLiteral("105"));
 }
@@ -161,7 +157,7 @@ void TPlayer::TrackEnded() {
     case TPlayOrder::AfterEnd::Random: {
         if (!listed)
             return;
-        const int index = m_playlist->PickRandomEntry();
+        const int index = FollowingIndex(); // the pick made for the cue, if one was
         if (index < 0)
             return;
         m_playlist->SetCurrentIndex(index);
@@ -195,7 +191,8 @@ void TPlayer::SetShuffle(bool on) {
 
 void TPlayer::FadeTick() {
     const int64_t length = int64_t(m_trackLength) * 1000;
-    if ((!m_channel && !m_videoActive) || length == 0 || FadeTime == 0 || m_mute)
+    const int fadeTime = m_settings.fadeTime;
+    if ((!m_channel && !m_videoActive) || length == 0 || fadeTime == 0 || m_mute)
         return;
     int64_t position = std::llround(VideoPositionMs());
     if (m_channel) {
@@ -203,9 +200,9 @@ void TPlayer::FadeTick() {
             m_audio.ChannelBytes2Seconds(m_channel, m_audio.ChannelGetPosition(m_channel));
         position = std::max<int64_t>(0, std::llround(seconds * 1000));
     }
-    if (length - position >= FadeTime)
+    if (length - position >= fadeTime)
         return;
-    const float volume = FadeVolume(length - position, FadeTime, m_volume);
+    const float volume = FadeVolume(length - position, fadeTime, m_volume);
     if (m_videoActive)
         m_video->SetVolume(int(std::lround(volume * 10000)));
     else

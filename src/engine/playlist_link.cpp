@@ -8,14 +8,10 @@ TPlaylistLink::TPlaylistLink(TPlayer& player, TPlaylist& playlist)
     : QObject(&player), m_player(player), m_playlist(playlist) {
     m_player.SetPlaylist(this);
     m_playlist.OnPlayEntry = [this](TPlaylistEntry* entry) {
-        m_handedOut = entry;
+        m_handedOut.insert(entry);
         m_player.RenderMyItem(entry);
     };
-    m_player.Hooks.ReadTagsNow = [this](TPlaylistEntry& entry) { m_playlist.ReadNow(&entry); };
     connect(m_playlist.TagReader(), &TDisplayTag::entryRead, &m_player, &TPlayer::EntryTagsRead);
-    m_player.Hooks.RepaintPlaylist = [this] {
-        Q_EMIT m_playlist.currentChanged(m_playlist.CurrentIndex());
-    };
     connect(&m_playlist, &TPlaylist::listReset, this, &TPlaylistLink::ForgetRemovedEntry);
 }
 
@@ -46,8 +42,10 @@ void TPlaylistLink::Deselect(int index) {
     m_playlist.SetSelected(index, false);
 }
 TPlaylistEntry* TPlaylistLink::EntryAt(int index) {
-    m_handedOut = m_playlist.EntryAt(index);
-    return m_handedOut;
+    TPlaylistEntry* entry = m_playlist.EntryAt(index);
+    if (entry)
+        m_handedOut.insert(entry);
+    return entry;
 }
 int TPlaylistLink::PickRandomEntry() {
     return m_playlist.PickRandomEntry();
@@ -55,15 +53,23 @@ int TPlaylistLink::PickRandomEntry() {
 bool TPlaylistLink::Reverse() const {
     return m_playlist.ReversedPlay;
 }
+void TPlaylistLink::ReadTagsNow(TPlaylistEntry& entry) {
+    m_playlist.ReadNow(&entry);
+}
+void TPlaylistLink::RepaintCurrent() {
+    Q_EMIT m_playlist.currentChanged(m_playlist.CurrentIndex());
+}
 
-// Rows were removed or the list cleared: an entry of the list that the
-// engine still holds may have been freed.
+// Rows were removed or the list cleared: entries of the list that the engine
+// still holds (the playing one, the cued one) may have been freed. An entry of
+// another list (the library's) was never handed out here and stays.
 void TPlaylistLink::ForgetRemovedEntry() {
-    TPlaylistEntry* current = m_player.CurrentEntry();
-    if (!current || current != m_handedOut)
-        return; // nothing held, or an entry of another list (the library)
+    std::unordered_set<const TPlaylistEntry*> kept;
     for (int i = 0; i < m_playlist.Count(); ++i)
-        if (m_playlist.EntryAt(i) == current)
-            return;
-    m_player.ForgetEntry(current);
+        if (const TPlaylistEntry* e = m_playlist.EntryAt(i); m_handedOut.count(e))
+            kept.insert(e);
+    for (const TPlaylistEntry* e : m_handedOut)
+        if (!kept.count(e))
+            m_player.ForgetEntry(e);
+    m_handedOut.swap(kept);
 }

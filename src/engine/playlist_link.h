@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <unordered_set>
+
 class TPlayer;
 class TPlaylist;
 
@@ -27,10 +29,14 @@ public:
     TPlaylistEntry* EntryAt(int index) override;
     int PickRandomEntry() override;
     bool Reverse() const override;
+    void ReadTagsNow(TPlaylistEntry& entry) override;
+    void RepaintCurrent() override;
 
 private:
     void ForgetRemovedEntry();
     TPlayer& m_player;
     TPlaylist& m_playlist;
-    TPlaylistEntry* m_handedOut = nullptr; // compared only, never read once freed
+    // Entries of this list the engine was given (to play, or to cue): compared
+    // only, never read once freed; those the list no longer holds are forgotten.
+    std::unordered_set<const TPlaylistEntry*> m_handedOut;
 };

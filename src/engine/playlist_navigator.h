@@ -1,6 +1,6 @@
 // What the transport needs from the playlist: its entries, the current and
-// selected index, the random pick and the reverse flag. The playlist model
-// implements it (or an adapter around it does).
+// selected index, the random pick and the reverse flag, the tag reader and a
+// repaint. The playlist model implements it (or an adapter around it does).
 #pragma once
 
 struct TPlaylistEntry;
@@ -20,4 +20,9 @@ public:
     // when all are set.
     virtual int PickRandomEntry() = 0;
     virtual bool Reverse() const = 0;
+    // The tag reader reads this entry next, on its own thread (the answer
+    // comes back through TPlayer::EntryTagsRead).
+    virtual void ReadTagsNow(TPlaylistEntry&) {}
+    // The current entry's row shows a change (a station's title).
+    virtual void RepaintCurrent() {}
 };

@@ -18,28 +18,28 @@ bool IsProxyText(const QString& text) {
 
 void TEngineOptions::SetOutputRow(int row) {
     if (row >= 0)
-        m_player.OutputDevice = row + 1;
+        m_player.SetOutputDevice(row + 1);
 }
 
 void TEngineOptions::SetRateRow(int row) {
     if (row >= 0 && row < int(kOutputRates.size()))
-        m_player.OutputFrequency = kOutputRates[size_t(row)];
+        m_player.SetOutputFrequency(kOutputRates[size_t(row)]);
 }
 
 void TEngineOptions::SetPlaybackMode(int position) {
-    m_player.ModulePlayback = PlaybackModeFlag(position);
+    m_player.SetModulePlayback(PlaybackModeFlag(position));
 }
 
 void TEngineOptions::SetSurround(int position) {
-    m_player.ModuleSurround = SurroundFlag(position);
+    m_player.SetModuleSurround(SurroundFlag(position));
 }
 
 void TEngineOptions::SetRamping(int position) {
-    m_player.ModuleRamping = RampingFlag(position);
+    m_player.SetModuleRamping(RampingFlag(position));
 }
 
 void TEngineOptions::SetFadeTime(int ms) {
-    m_player.FadeTime = std::clamp(ms, 0, kFadeMax);
+    m_player.SetFadeTime(std::clamp(ms, 0, kFadeMax));
 }
 
 int TEngineOptions::SetBuffer(int ms) {

@@ -4,6 +4,7 @@
 #include "app/common_proc.h"
 #include "app/debug_log.h"
 #include "app/messages.h"
+#include "app/remote_command.h"
 #include "app/settings.h"
 #include "app/ui/data_module.h"
 #include "app/ui/lang_labels.h"
@@ -43,6 +44,7 @@
 #include "playlist/ui/playlist_list_view.h"
 #include "playlist/ui/playlist_window.h"
 #include "playlist/zip_archive.h"
+#include "shell/app_engine_links.h"
 #include "shell/mpris_link.h"
 #include "shell/settings_write_notice.h"
 #include "sound/sound_chain.h"
@@ -292,10 +294,7 @@ void TKestruneApp::WireDesktop() {
     const TIniFile ini(ConfigFileName());
     m_tray->SetMinimizeToTray(ini.ReadBool("Options", "MinimizeToTray", false));
     m_tray->SetNotificationsEnabled(ini.ReadBool("Options", "NotificationsEnabled", false));
-    TTrayIcon* trayIcon = m_tray.get();
-    p->Hooks.SongNotification = [trayIcon](const QString& text) {
-        trayIcon->SongNotification(text);
-    };
+    QObject::connect(p, &TPlayer::songNotification, m_tray.get(), &TTrayIcon::SongNotification);
 }
 
 void TKestruneApp::SetMinimizeToTray(bool on) {
@@ -391,11 +390,8 @@ void TKestruneApp::CreateConverter() {
         return e && e->Ext.get() == QLatin1String(".cda") && player->IsPlaying();
     };
     conv->StopMedia = [player] { player->StopMedia(); };
-    conv->ModuleFlags = [player] {
-        return player->ModuleSurround | player->ModulePlayback | player->ModuleRamping;
-    };
-    conv->OutputFrequency = [player] { return player->OutputFrequency; };
-    player->Hooks.ConverterRipping = [conv] { return conv->RippingCd(); };
+    conv->ModuleFlags = [player] { return player->Settings().ModuleFlags(); };
+    conv->OutputFrequency = [player] { return player->Settings().outputFrequency; };
     // The options window shows this page as its "Music ripper" tab.
     m_converterPage = std::make_unique<TConverterPage>(*conv);
 }
@@ -459,10 +455,6 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
     if (m_main) {
         TPlayer& player = m_main->Player();
         m_playlistLink = new TPlaylistLink(player, list);
-        // Called on the player's worker: only the folder's name is shared.
-        player.Hooks.ExtractArchiveMember = [temp = list.TempFolder()](const QString& member) {
-            return ::ExtractArchiveMember(member, temp);
-        };
         m_main->OnAddFile = [this] { m_playlist->AddFileDialog(); };
         m_playlist->SetRepeatCheck(player.RepeatFlag());
         m_playlist->SetRandomCheck(player.ShuffleFlag());
@@ -649,13 +641,6 @@ void TKestruneApp::CreateVisualizer() {
     m_visualizer = std::make_unique<TVisualizer>(*m_visPlugins, hooks, ConfigFileName());
     AttachMagnet(m_visualizer.get(), TMagnetSettings::SecondaryWindow());
     if (player) {
-        player->Hooks.StartVisualisation = [this] { m_visualizer->StartVisualisation(); };
-        player->Hooks.StopVisualisation = [this] { m_visualizer->StopVisualisation(); };
-        // A new video shows its own subtitles or none.
-        player->Hooks.LoadSubtitles = [this](const QString& name) {
-            m_visualizer->ClearSubtitles();
-            m_visualizer->LoadSubtitles(name);
-        };
         QObject::connect(player, &TPlayer::transportStateChanged, m_visualizer.get(),
                          [this] { m_visualizer->VideoStateChanged(); });
         QObject::connect(player, &TPlayer::progressChanged, m_visualizer.get(), [this, player] {
@@ -712,8 +697,8 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
         // The tuner plays through the engine's channel; any stop or play resets it.
         m_radioTuner = std::make_unique<TRadioTuner>(*player);
         TRadioTuner* tuner = m_radioTuner.get();
-        player->Hooks.ResetRadioStatus = [tuner] { tuner->Reset(); };
-        player->Hooks.EngineClosing = [tuner] { tuner->Shutdown(); };
+        QObject::connect(player, &TPlayer::channelReleased, tuner, [tuner] { tuner->Reset(); });
+        QObject::connect(player, &TPlayer::engineClosing, tuner, [tuner] { tuner->Shutdown(); });
         m_radioPage = new TRadioPage(*tuner, favorites::FileName());
         m_options->hostPage(QStringLiteral("Radio"), m_radioPage);
         m_radioPage->ShareProxy(m_options->streamsPage()->proxy,
@@ -732,45 +717,19 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
 
 void TKestruneApp::WireEngineHooks() {
     TPlayer& player = m_main->Player();
-    TEngineHooks& h = player.Hooks;
-    // Equalizer, DSP plug-in and auto-gain go on together, in that order.
-    // The track's ReplayGain goes on first; its tags are read (only when it
-    // is on) on the player's worker, beside the open.
-    h.PrepareTrackSound = [this, &player](const TPlaylistEntry& entry) {
-        std::function<std::any()> read;
-        if (m_sound->replayGainSettings().mode == ks::TReplayGainMode::Off || entry.InArchive)
-            return read;
-        read = [file = entry.fileName(), settings = m_sound->replayGainSettings(),
-                shuffle = player.ShuffleFlag()]() -> std::any {
-            return ks::ChooseReplayGain(ReadReplayGain(file), settings, shuffle);
-        };
-        return read;
+    TAppEngineLinks::TWindows windows;
+    windows.equalizer = [this] { return m_eq.get(); };
+    windows.visualizer = [this] { return m_visualizer.get(); };
+    windows.converter = [this] { return m_converter.get(); };
+    windows.tempFolder = [this] {
+        return m_playlist ? m_playlist->list()->TempFolder() : QString();
     };
-    h.ApplyEqualizer = [this, &player](ka::Handle ch, const std::any& trackSound) {
-        // A video's sound gets the effects without ReplayGain.
-        const auto* gain = std::any_cast<ks::TReplayGainChoice>(&trackSound);
-        m_sound->setReplayGain(gain && !player.VideoActive() ? *gain : ks::TReplayGainChoice());
-        m_sound->attachChannel(ch);
-    };
-    h.GaplessAllowed = [this] { return !m_sound->dsp().isRunning(); };
-    h.ApplyAutoGain = [](ka::Handle) {};
-    h.AttachDsp = [](ka::Handle) {};
-    h.DspSongChanged = [this](const QString& title, const QString& file) {
-        m_sound->trackStarted(title, file);
-    };
-    h.StartLevelTimer = [this] {
-        if (m_eq)
-            m_eq->setLevelTimerActive(true);
-    };
-    h.StopLevelTimer = [this] {
-        if (m_eq)
-            m_eq->setLevelTimerActive(false);
-    };
-    h.ResetLevelMeters = [this] {
-        if (m_eq)
-            m_eq->resetMeters();
-    };
-    h.ClearTempFolder = [] { ::ClearTempFolder(); };
+    m_engineLinks = std::make_unique<TAppEngineLinks>(*m_sound, player, std::move(windows));
+    player.SetSoundLink(m_engineLinks.get());
+    player.SetVisualsLink(m_engineLinks.get());
+    player.SetSourcesLink(m_engineLinks.get());
+    QObject::connect(&player, &TPlayer::bandNotice, &player,
+                     [](const QString& code) { NotifyBand(code); });
 }
 
 bool TKestruneApp::EngineFailed() const {

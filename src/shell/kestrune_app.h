@@ -51,6 +51,7 @@ class TReplayGainScanBox;
 } // namespace ks
 
 class TVlcVideoGraph;
+class TAppEngineLinks;
 class TKestruneApp {
 public:
     TKestruneApp(TDebug& debugWindow, bool showDebugButton);
@@ -125,7 +126,8 @@ private:
     std::unique_ptr<TVisPluginState> m_visPlugins;
     // The video graph outlives the player, whose worker runs its jobs.
     std::unique_ptr<TVlcVideoGraph> m_videoGraph;
-    TMagnetRegistry m_magnets; // outlives every window's magnet
+    std::unique_ptr<TAppEngineLinks> m_engineLinks; // outlives the player, which calls it
+    TMagnetRegistry m_magnets;                      // outlives every window's magnet
     std::unique_ptr<TMiniMain> m_mini;
     std::unique_ptr<TMain> m_main;
     std::unique_ptr<TRecorder> m_recorder;

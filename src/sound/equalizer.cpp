@@ -26,13 +26,43 @@ ka::DampParams AutoGainParams() {
 
 TEqualizer::TEqualizer() = default;
 
+void TEqualizer::setChannel(ka::Handle channel) {
+    if (channel == m_current.channel)
+        return;
+    // The old channel's effects stay on it and go when it is freed.
+    m_current = Effects{};
+    m_current.channel = channel;
+}
+
+void TEqualizer::cueChannel(ka::Handle channel, bool autoGainSuspended) {
+    m_cued = Effects{};
+    m_cued.channel = channel;
+    m_cued.autoGainSuspended = autoGainSuspended;
+    attachEqEffects(m_cued);
+    attachAutoGain(m_cued);
+}
+
+void TEqualizer::startCuedChannel() {
+    if (m_cued.channel == 0)
+        return;
+    m_current = m_cued;
+    m_cued = {};
+}
+
 void TEqualizer::ApplyEqualizer() {
+    for (int i = 0; i < kBandCount; ++i)
+        m_bandGain[i] = BandGainValue(m_bandPos[i]);
+    forEachChannel([this](Effects& e) { attachEqEffects(e); });
+    curveChanged();
+}
+
+void TEqualizer::attachEqEffects(Effects& e) {
     // A second attach on the same channel must not stack a second set of effects.
-    removeEqEffects();
-    if (m_enabled && m_channel != 0) {
-        m_fxPeakEq = ka::ChannelSetFX(m_channel, ka::FX_BFX_PEAKEQ, kPeakEqPriority);
-        m_fxPreamp = ka::ChannelSetFX(m_channel, ka::FX_DX8_COMPRESSOR, kPreampPriority);
-        m_fxReverb = ka::ChannelSetFX(m_channel, ka::FX_DX8_REVERB, kReverbPriority);
+    removeEqEffects(e);
+    if (m_enabled && e.channel != 0) {
+        e.peakEq = ka::ChannelSetFX(e.channel, ka::FX_BFX_PEAKEQ, kPeakEqPriority);
+        e.preamp = ka::ChannelSetFX(e.channel, ka::FX_DX8_COMPRESSOR, kPreampPriority);
+        e.reverb = ka::ChannelSetFX(e.channel, ka::FX_DX8_REVERB, kReverbPriority);
         for (int i = 0; i < kBandCount; ++i) {
             ka::PeakEqParams p;
             p.lBand = i;
@@ -41,103 +71,106 @@ void TEqualizer::ApplyEqualizer() {
             p.fCenter = EqBands()[i].centre;
             p.fGain = 0;
             p.lChannel = ka::BFX_CHANALL;
-            ka::FXSetParameters(m_fxPeakEq, &p);
+            ka::FXSetParameters(e.peakEq, &p);
         }
         ka::ReverbParams r;
         r.fInGain = 0;
         r.fReverbMix = kReverbInitialMix;
         r.fReverbTime = kReverbTimeMs;
         r.fHighFreqRTRatio = kReverbHighFreqRatio;
-        ka::FXSetParameters(m_fxReverb, &r);
+        ka::FXSetParameters(e.reverb, &r);
     }
     for (int i = 0; i < kBandCount; ++i)
-        pushBand(i);
-    pushPreamp();
-    pushReverb();
-    curveChanged();
+        pushBand(e, i);
+    pushPreamp(e);
+    pushReverb(e);
 }
 
-void TEqualizer::removeEqEffects() {
-    for (ka::HFX* fx : {&m_fxPeakEq, &m_fxPreamp, &m_fxReverb}) {
+void TEqualizer::removeEqEffects(Effects& e) {
+    for (ka::HFX* fx : {&e.peakEq, &e.preamp, &e.reverb}) {
         if (*fx != 0)
-            ka::ChannelRemoveFX(m_channel, *fx);
+            ka::ChannelRemoveFX(e.channel, *fx);
         *fx = 0;
     }
 }
 
 void TEqualizer::ApplyAutoGain() {
+    forEachChannel([this](Effects& e) { attachAutoGain(e); });
+}
+
+void TEqualizer::attachAutoGain(Effects& e) {
     // One auto-gain stage only, always the last one set (after the DSP plug-in).
-    if (m_fxDamp != 0)
-        ka::ChannelRemoveFX(m_channel, m_fxDamp);
-    m_fxDamp = 0;
-    if (m_autoGain && !m_autoGainSuspended && m_channel != 0) {
-        m_fxDamp = ka::ChannelSetFX(m_channel, ka::FX_BFX_DAMP, kAutoGainPriority);
+    if (e.damp != 0)
+        ka::ChannelRemoveFX(e.channel, e.damp);
+    e.damp = 0;
+    if (m_autoGain && !e.autoGainSuspended && e.channel != 0) {
+        e.damp = ka::ChannelSetFX(e.channel, ka::FX_BFX_DAMP, kAutoGainPriority);
         const ka::DampParams p = AutoGainParams();
-        ka::FXSetParameters(m_fxDamp, &p);
+        ka::FXSetParameters(e.damp, &p);
     }
 }
 
-void TEqualizer::pushBand(int band) {
-    m_bandGain[band] = BandGainValue(m_bandPos[band]);
-    if (m_fxPeakEq == 0)
+void TEqualizer::pushBand(const Effects& e, int band) {
+    if (e.peakEq == 0)
         return;
     ka::PeakEqParams p;
     p.lBand = band;
-    if (!ka::FXGetParameters(m_fxPeakEq, &p)) {
+    if (!ka::FXGetParameters(e.peakEq, &p)) {
         p = ka::PeakEqParams{};
         p.lBand = band;
         p.fBandwidth = kBandwidthOctaves;
         p.fCenter = EqBands()[band].centre;
     }
     p.fGain = static_cast<float>(m_bandGain[band] / 3);
-    ka::FXSetParameters(m_fxPeakEq, &p);
+    ka::FXSetParameters(e.peakEq, &p);
 }
 
-void TEqualizer::pushPreamp() {
-    if (m_fxPreamp == 0)
+void TEqualizer::pushPreamp(const Effects& e) {
+    if (e.preamp == 0)
         return;
     ka::CompressorParams p;
-    ka::FXGetParameters(m_fxPreamp, &p);
+    ka::FXGetParameters(e.preamp, &p);
     p.fGain = static_cast<float>(PreampGainDb(m_preampPos));
     p.fAttack = 10;
     p.fRelease = 200;
     p.fThreshold = -20;
     p.fRatio = 3;
     p.fPredelay = 4;
-    ka::FXSetParameters(m_fxPreamp, &p);
+    ka::FXSetParameters(e.preamp, &p);
 }
 
-void TEqualizer::pushReverb() {
-    if (m_fxReverb == 0)
+void TEqualizer::pushReverb(const Effects& e) {
+    if (e.reverb == 0)
         return;
     ka::ReverbParams p;
-    if (!ka::FXGetParameters(m_fxReverb, &p)) {
+    if (!ka::FXGetParameters(e.reverb, &p)) {
         p.fInGain = 0;
         p.fReverbTime = kReverbTimeMs;
         p.fHighFreqRTRatio = kReverbHighFreqRatio;
     }
     p.fReverbMix = static_cast<float>(ReverbMixDb(m_reverbPos));
-    ka::FXSetParameters(m_fxReverb, &p);
+    ka::FXSetParameters(e.reverb, &p);
 }
 
 void TEqualizer::setBandPosition(int band, int position) {
     if (band < 0 || band >= kBandCount)
         return;
     m_bandPos[band] = std::clamp(position, kBandMin, kBandMax);
-    pushBand(band);
+    m_bandGain[band] = BandGainValue(m_bandPos[band]);
+    forEachChannel([&](const Effects& e) { pushBand(e, band); });
     info(bandInfoText(band));
     curveChanged();
 }
 
 void TEqualizer::setPreampPosition(int position) {
     m_preampPos = std::clamp(position, kPreampMin, kPreampMax);
-    pushPreamp();
+    forEachChannel([this](const Effects& e) { pushPreamp(e); });
     curveChanged();
 }
 
 void TEqualizer::setReverbPosition(int position) {
     m_reverbPos = std::clamp(position, kReverbMin, kReverbMax);
-    pushReverb();
+    forEachChannel([this](const Effects& e) { pushReverb(e); });
     info(reverbInfoText());
 }
 

@@ -3,6 +3,9 @@
 // amplifier (auto-gain). The window only shows this object and forwards the
 // user's moves to it; the engine calls setChannel + ApplyEqualizer +
 // ApplyAutoGain for every new channel (see sound_chain.h for the order).
+// A channel cued behind the current one for a gapless start has effects of
+// its own: the user's moves reach both, so the playing track is heard with
+// them to its end and the next one starts with them.
 #pragma once
 
 #include "audio/kaudio.h"
@@ -28,8 +31,19 @@ public:
     TEqualizer();
 
     // The channel the effects belong to (0: none; parameter calls then do nothing).
-    void setChannel(ka::Handle channel) { m_channel = channel; }
-    ka::Handle channel() const { return m_channel; }
+    void setChannel(ka::Handle channel);
+    ka::Handle channel() const { return m_current.channel; }
+
+    // The next track's channel, cued behind the current one: it gets the
+    // equalizer effects and, unless its own ReplayGain applies
+    // (autoGainSuspended), the auto-gain stage now. The current channel
+    // keeps its own.
+    void cueChannel(ka::Handle channel, bool autoGainSuspended);
+    ka::Handle cuedChannel() const { return m_cued.channel; }
+    // The cued channel became the current one (the old one has ended).
+    void startCuedChannel();
+    // The cue was dropped (its channel is freed by its owner).
+    void dropCuedChannel() { m_cued = {}; }
 
     // Attach (enabled) or remove (disabled) the band, pre-amp and reverb
     // effects, then push every slider's value.
@@ -52,7 +66,7 @@ public:
 
     // While the track's own ReplayGain applies, no auto-gain stage is set
     // (the Auto switch keeps its state for the next track).
-    void setAutoGainSuspended(bool on) { m_autoGainSuspended = on; }
+    void setAutoGainSuspended(bool on) { m_current.autoGainSuspended = on; }
     bool enabled() const { return m_enabled; }
     bool autoGain() const { return m_autoGain; }
     int bandPosition(int band) const { return m_bandPos.at(band); }
@@ -61,10 +75,11 @@ public:
     // Band gain table: -position last applied to each band (drawn by the curve).
     const std::array<int, kBandCount>& bandGains() const { return m_bandGain; }
 
-    ka::HFX peakEqHandle() const { return m_fxPeakEq; }
-    ka::HFX preampHandle() const { return m_fxPreamp; }
-    ka::HFX reverbHandle() const { return m_fxReverb; }
-    ka::HFX autoGainHandle() const { return m_fxDamp; }
+    // The current channel's effects.
+    ka::HFX peakEqHandle() const { return m_current.peakEq; }
+    ka::HFX preampHandle() const { return m_current.preamp; }
+    ka::HFX reverbHandle() const { return m_current.reverb; }
+    ka::HFX autoGainHandle() const { return m_current.damp; }
 
     // Info texts for the main window's label and a repaint request for the curve.
     std::function<void(const QString&)> onInfoText;
@@ -75,25 +90,38 @@ public:
     QString reverbInfoText() const;
 
 private:
-    void pushBand(int band);
-    void pushPreamp();
-    void pushReverb();
-    void removeEqEffects();
+    // The effects on one channel.
+    struct Effects {
+        ka::Handle channel = 0;
+        ka::HFX peakEq = 0;
+        ka::HFX preamp = 0;
+        ka::HFX reverb = 0;
+        ka::HFX damp = 0;
+        bool autoGainSuspended = false;
+    };
+    void attachEqEffects(Effects& e);
+    void attachAutoGain(Effects& e);
+    void removeEqEffects(Effects& e);
+    void pushBand(const Effects& e, int band);
+    void pushPreamp(const Effects& e);
+    void pushReverb(const Effects& e);
+    // The current channel's effects, then the cued one's.
+    template <class F> void forEachChannel(F f) {
+        f(m_current);
+        if (m_cued.channel != 0)
+            f(m_cued);
+    }
     void info(const QString& text);
     void curveChanged();
 
-    ka::Handle m_channel = 0;
+    Effects m_current;
+    Effects m_cued;
     bool m_enabled = true;
     bool m_autoGain = true;
-    bool m_autoGainSuspended = false;
     std::array<int, kBandCount> m_bandPos{};
     std::array<int, kBandCount> m_bandGain{};
     int m_preampPos = 0;
     int m_reverbPos = 0;
-    ka::HFX m_fxPeakEq = 0;
-    ka::HFX m_fxPreamp = 0;
-    ka::HFX m_fxReverb = 0;
-    ka::HFX m_fxDamp = 0;
 };
 
 } // namespace ks

@@ -35,12 +35,16 @@ TReplayGainChoice ChooseReplayGain(const TReplayGainValues& v, const TReplayGain
 
 void TReplayGainStage::attach(ka::Handle channel, const TReplayGainChoice& choice) {
     // The stage belongs to the channel: it goes with it when the channel is freed.
+    if (m_dsp != 0 && channel == m_channel)
+        ka::ChannelRemoveDSP(m_channel, m_dsp);
+    m_dsp = 0;
+    m_channel = channel;
     m_factor.reset();
     if (channel == 0 || std::abs(choice.factor - 1.0) < 1e-6)
         return;
     auto factor = std::make_shared<std::atomic<float>>(float(choice.factor));
     m_factor = factor;
-    ka::ChannelSetDSP(
+    m_dsp = ka::ChannelSetDSP(
         channel,
         [factor](ka::HDSP, ka::Handle, float* samples, uint32_t frames, uint32_t chans, uint32_t) {
             const float f = factor->load(std::memory_order_relaxed);

@@ -30,13 +30,17 @@ struct TReplayGainChoice {
 TReplayGainChoice ChooseReplayGain(const TReplayGainValues& values,
                                    const TReplayGainSettings& settings, bool shuffle);
 
-// The factor stage of one channel (nothing is attached for a factor of 1).
+// The factor stage of one channel (nothing is attached for a factor of 1). A
+// second attach to the same channel replaces the first; a stage left on
+// another channel goes with that channel.
 class TReplayGainStage {
 public:
     void attach(ka::Handle channel, const TReplayGainChoice& choice);
     double factor() const { return m_factor ? m_factor->load() : 1.0; }
 
 private:
+    ka::Handle m_channel = 0;
+    ka::HDSP m_dsp = 0;
     std::shared_ptr<std::atomic<float>> m_factor;
 };
 

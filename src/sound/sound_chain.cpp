@@ -4,13 +4,35 @@
 
 namespace ks {
 
-void TSoundChain::attachChannel(ka::Handle channel) {
+void TSoundChain::attachChannel(ka::Handle channel, const TReplayGainChoice& gain) {
     m_eq.setChannel(channel);
-    m_replayGainStage.attach(channel, m_replayGain);
-    m_eq.setAutoGainSuspended(m_replayGain.applies);
+    m_replayGainStage.attach(channel, gain);
+    m_eq.setAutoGainSuspended(gain.applies);
     m_eq.ApplyEqualizer();
     m_dsp.ChannelSetDSP(channel);
     m_eq.ApplyAutoGain();
+}
+
+void TSoundChain::cueChannel(ka::Handle channel, const TReplayGainChoice& gain) {
+    m_cuedReplayGainStage.attach(channel, gain);
+    m_eq.cueChannel(channel, gain.applies);
+}
+
+void TSoundChain::startCuedChannel() {
+    const ka::Handle channel = m_eq.cuedChannel();
+    if (channel == 0)
+        return;
+    m_replayGainStage = std::move(m_cuedReplayGainStage);
+    m_cuedReplayGainStage = {};
+    m_eq.startCuedChannel();
+    // A plug-in chosen while the cue waited follows the track late rather than never.
+    if (m_dsp.isRunning())
+        m_dsp.ChannelSetDSP(channel);
+}
+
+void TSoundChain::dropCuedChannel() {
+    m_cuedReplayGainStage = {};
+    m_eq.dropCuedChannel();
 }
 
 void TSoundChain::trackStarted(const QString& title, const QString& fileName) {

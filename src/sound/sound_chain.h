@@ -2,6 +2,12 @@
 // ReplayGain, equalizer bands, pre-amp and reverb, then the DSP plug-in, then
 // auto-gain.
 // The engine owns one and calls attachChannel for every new audio channel.
+// The track's own part (its ReplayGain, and whether the auto-gain stays off
+// for it) belongs to its channel: a channel cued behind the playing one for a
+// gapless start gets its whole chain at the cue, so its first samples have
+// it, while the playing one keeps its own to its last sample; the chain's
+// view (replayGainStage, the equalizer's channel, the level meters) follows
+// it once the output has started it.
 #pragma once
 
 #include "sound/dsp_host.h"
@@ -17,12 +23,20 @@ public:
     TEqualizer& equalizer() { return m_eq; }
     TDspHost& dsp() { return m_dsp; }
 
-    // A new audio channel: ReplayGain, equalizer, plug-in, auto-gain, in that order.
-    void attachChannel(ka::Handle channel);
-    // The ReplayGain of the next channel attached; the auto-gain stays off
-    // for a track whose own gain applies.
-    void setReplayGain(const TReplayGainChoice& choice) { m_replayGain = choice; }
+    // A new audio channel that plays now: its track's ReplayGain, equalizer,
+    // plug-in, auto-gain, in that order. The auto-gain stays off for a track
+    // whose own gain applies.
+    void attachChannel(ka::Handle channel, const TReplayGainChoice& gain = {});
+    // The next track's channel, cued behind the current one: its ReplayGain,
+    // equalizer and auto-gain go on it now. Equalizer moves reach both.
+    void cueChannel(ka::Handle channel, const TReplayGainChoice& gain);
+    // The output started the cued channel: it is the current one now.
+    void startCuedChannel();
+    // The cue was dropped; its owner frees the channel.
+    void dropCuedChannel();
+
     TReplayGainSettings& replayGainSettings() { return m_replayGainSettings; }
+    // The current channel's ReplayGain.
     const TReplayGainStage& replayGainStage() const { return m_replayGainStage; }
     // A track starts: hand its title and file name to the plug-in.
     void trackStarted(const QString& title, const QString& fileName);
@@ -36,8 +50,8 @@ private:
     TEqualizer m_eq;
     TDspHost m_dsp;
     TReplayGainSettings m_replayGainSettings;
-    TReplayGainChoice m_replayGain;
     TReplayGainStage m_replayGainStage;
+    TReplayGainStage m_cuedReplayGainStage;
     QString m_title;
     QString m_fileName;
 };

@@ -32,7 +32,8 @@ protected:
         qputenv("KESTRUNE_HOME", home.path().toUtf8());
         EnsureQtApp();
         player.SetPlaylist(&list);
-        player.Hooks.NotifyBand = [this](const QString& code) { band << code; };
+        QObject::connect(&player, &TPlayer::bandNotice,
+                         [this](const QString& code) { band << code; });
     }
 
     // Runs the player's queued commands on its worker and takes their results.

@@ -16,6 +16,8 @@ public:
     int current = 0;
     int selected = -1;
     bool reverse = false;
+    int tagReads = 0; // entries handed to the tag reader
+    int repaints = 0;
 
     TPlaylistEntry& Add(const QString& fileName, int lengthSeconds = 10) {
         entries.push_back(TPlaylistEntry::FromFileName(fileName));
@@ -50,4 +52,6 @@ public:
         return unplayed[QRandomGenerator::global()->bounded(int(unplayed.size()))];
     }
     bool Reverse() const override { return reverse; }
+    void ReadTagsNow(TPlaylistEntry&) override { ++tagReads; }
+    void RepaintCurrent() override { ++repaints; }
 };

@@ -19,8 +19,8 @@ TEST_F(EngineTest, InitChecksVersionFallsBackToSilenceAndConfigures) {
 
     port.version = ka::VERSION;
     port.deviceWorks = false;
-    player.OutputDevice = 3;
-    player.OutputFrequency = 48000;
+    player.SetOutputDevice(3);
+    player.SetOutputFrequency(48000);
     EXPECT_EQ(player.InitEngine(), TPlayer::InitResult::Ok);
     EXPECT_EQ(port.callsNamed("Init"), QStringList({"Init(3,48000)", "Init(0,48000)"}));
     EXPECT_EQ(port.callsNamed("SetConfig"),
@@ -39,9 +39,9 @@ TEST_F(EngineTest, OpenersRunInTheirFixedOrder) {
 }
 
 TEST_F(EngineTest, ModuleOpensAfterTheGenericStreamWithItsFlags) {
-    player.ModuleSurround = ka::MUSIC_SURROUND;
-    player.ModuleRamping = ka::MUSIC_RAMPS;
-    player.OutputFrequency = 22050;
+    player.SetModuleSurround(ka::MUSIC_SURROUND);
+    player.SetModuleRamping(ka::MUSIC_RAMPS);
+    player.SetOutputFrequency(22050);
     const QString xm = MakeFile("tune.xm", {"MusicLoad"});
     EXPECT_NE(player.OpenChannel(xm, TChannelOpener::DecodeForTempo), 0u);
     const uint32_t flags = ka::MUSIC_SURROUND | ka::MUSIC_RAMPS | ka::MUSIC_PRESCAN |
@@ -128,22 +128,32 @@ TEST_F(EngineTest, ArchiveEntryEmptiesTempAndPlaysTheExtractedCopy) {
     player.RenderMyItem(&first);
     Settle();
     const QString extracted = MakeFile("extracted.wav");
-    int clears = 0;
-    player.Hooks.ClearTempFolder = [&] { ++clears; };
-    std::thread::id extractedOn;
-    player.Hooks.ExtractArchiveMember = [&](const QString&) {
-        extractedOn = std::this_thread::get_id();
-        return extracted;
-    };
+    struct Sources : ISourcesLink {
+        QString extracted;
+        int clears = 0;
+        std::thread::id extractedOn;
+        std::function<QString(const QString&)> ArchiveExtractor() override {
+            return [this](const QString&) {
+                extractedOn = std::this_thread::get_id();
+                return extracted;
+            };
+        }
+        void ClearTempFolder() override { ++clears; }
+    } sources;
+    sources.extracted = extracted;
+    player.SetSourcesLink(&sources);
     TPlaylistEntry& member = list.Add(home.filePath("album.zip/disc/song.wav"));
     member.InArchive = 1;
     player.RenderMyItem(&member);
     Settle();
-    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(sources.clears, 1);
     EXPECT_TRUE(port.callsNamed("StreamCreateFile").last().contains(extracted));
     EXPECT_NE(player.CurrentChannel(), 0u);
-    EXPECT_NE(extractedOn, std::thread::id());
-    EXPECT_NE(extractedOn, std::this_thread::get_id()); // read on the worker
+    EXPECT_NE(sources.extractedOn, std::thread::id());
+    EXPECT_NE(sources.extractedOn, std::this_thread::get_id()); // read on the worker
+    player.StopMedia();
+    Settle();
+    player.SetSourcesLink(nullptr);
 }
 
 // Unread tags are asked for, not waited on: the display follows when the
@@ -151,11 +161,9 @@ TEST_F(EngineTest, ArchiveEntryEmptiesTempAndPlaysTheExtractedCopy) {
 TEST_F(EngineTest, UnreadTagsAreAskedForAndShownWhenTheyArrive) {
     TPlaylistEntry& e = AddEntry("tagless.wav");
     e.TagsRead = 0;
-    int asks = 0;
-    player.Hooks.ReadTagsNow = [&](TPlaylistEntry&) { ++asks; };
     player.RenderMyItem(&e);
     Settle();
-    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(list.tagReads, 1);
     EXPECT_TRUE(e.Played);
     EXPECT_FALSE(player.MarqueeText().startsWith("Read - "));
 
@@ -183,11 +191,15 @@ TEST_F(EngineTest, FailedTempoStreamFreesItsSource) {
 TEST_F(EngineTest, CdWhileRippingIsRefused) {
     QStringList boxes;
     QObject::connect(&player, &TPlayer::messageBox, [&](const QString& t) { boxes << t; });
-    player.Hooks.ConverterRipping = [] { return true; };
+    struct Ripping : ISourcesLink {
+        bool RippingCd() override { return true; }
+    } ripping;
+    player.SetSourcesLink(&ripping);
     TPlaylistEntry& cd = list.Add("/media/cd/Track01.cda");
     player.RenderMyItem(&cd);
     Settle();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Cannot Rip CD and play CD at the same time."));
     EXPECT_TRUE(port.log.isEmpty());
+    player.SetSourcesLink(nullptr);
 }

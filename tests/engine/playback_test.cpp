@@ -7,6 +7,15 @@
 #include "engine/player.h"
 #include "list_navigator.h"
 #include "media_fixture.h"
+#include "playlist/zip_archive.h"
+#include "support/audio_files.h"
+
+#ifdef KESTRUNE_TEST_SOUND_CHAIN
+#include "playlist/playlist_entry.h"
+#include "sound/loudness_scan.h"
+#include "sound/sound_chain.h"
+#include "tags/replay_gain_tags.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,6 +131,9 @@ protected:
         return ReadOutput(output);
     }
 
+    enum class Join { InOrder, Shuffled, FromArchive, Repeated };
+    void ExpectSeamlessJoin(Join how);
+
     QTemporaryDir home;
     QString output;
     TKaAudioPort port;
@@ -143,7 +155,9 @@ TEST_F(RealPlayback, TracksAdvanceAtTheirEndAndTheListWraps) {
     EXPECT_EQ(played.mid(0, 4), QStringList({"a.wav", "b.wav", "c.wav", "a.wav"}));
 }
 
-TEST_F(RealPlayback, RepeatReplaysTheSameChannel) {
+// Each round plays on a channel of its own, cued behind the last one; the
+// display goes on as for one track that starts again.
+TEST_F(RealPlayback, RepeatReplaysTheSameEntry) {
     list.Add(Sine("a.wav", 0.3, 440), 1);
     list.Add(Sine("b.wav", 0.3, 660), 1);
     int opened = 0;
@@ -152,11 +166,13 @@ TEST_F(RealPlayback, RepeatReplaysTheSameChannel) {
     player.PlayMedia();
     Settle();
     const ka::Handle ch = player.CurrentChannel();
-    // Three lengths later the same channel still plays the first entry.
+    // Three lengths later the first entry still plays.
     Until([] { return false; }, 900);
-    EXPECT_TRUE(Until([&] { return port.ChannelIsActive(ch) == ka::ACTIVE_PLAYING; }, 1000));
-    EXPECT_EQ(player.CurrentChannel(), ch);
+    EXPECT_TRUE(Until(
+        [&] { return port.ChannelIsActive(player.CurrentChannel()) == ka::ACTIVE_PLAYING; }, 1000));
+    EXPECT_NE(player.CurrentChannel(), ch);
     EXPECT_EQ(player.CurrentEntry(), list.EntryAt(0));
+    EXPECT_EQ(list.CurrentIndex(), 0);
     EXPECT_EQ(opened, 1);
 }
 
@@ -216,7 +232,7 @@ TEST_F(RealPlayback, SampleRateSliderChangesSpeedAndPitch) {
 
 TEST_F(RealPlayback, FadeLowersTheLastPartOfTheTrack) {
     TPlaylistEntry& e = list.Add(Sine("a.wav", 2.0, 1000), 2);
-    player.FadeTime = 1000;
+    player.SetFadeTime(1000);
     const Output out = PlayToEnd(e);
     ASSERT_TRUE(out.audible);
     const size_t end = out.first + 2 * Rate;
@@ -255,27 +271,62 @@ TEST_F(RealPlayback, FailuresShowTheirTexts) {
 // One continuous sine cut in two at an odd frame and played as two entries:
 // the output holds the same sine across the join, with no missing, doubled or
 // jumping sample. A sine obeys x[n-1] + x[n+1] = 2 cos(w) x[n]; a gap or a
-// click breaks that by hundreds of steps, rounding by a few.
-TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
+// click breaks that by hundreds of steps, rounding by a few. In shuffle the
+// second part is the only entry left in the random round; from an archive
+// both parts are extracted on the worker, and the first one's copy goes
+// once the second plays. With repeat, one entry of whole periods joins itself.
+void RealPlayback::ExpectSeamlessJoin(Join how) {
     const int hz = 441;
     const QString whole = Sine("whole.wav", 5.0, hz);
-    const int cut = 110237; // frames in the first part (2.4997 s)
+    const bool repeat = how == Join::Repeated;
+    const int cut = repeat ? 110200 : 110237; // frames in the first part (2.4989, 2.4997 s)
     const QString a = home.filePath("a.wav"), b = home.filePath("b.wav");
-    ASSERT_EQ(RunChild("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
+    if (repeat) // exact periods (sox's sine drifts off its phase by the end)
+        WriteSineWav(a, (cut + 0.5) / Rate, hz);
+    else
+        ASSERT_EQ(RunChild("sox", {whole, a, "trim", "0", QString::number(cut) + "s"}), 0);
     ASSERT_EQ(RunChild("sox", {whole, b, "trim", QString::number(cut) + "s"}), 0);
-    list.Add(a, 3);
-    list.Add(b, 3);
+    struct Sources : ISourcesLink {
+        QString temp;
+        std::function<QString(const QString&)> ArchiveExtractor() override {
+            return
+                [temp = temp](const QString& member) { return ExtractArchiveMember(member, temp); };
+        }
+    } sources;
+    sources.temp = home.filePath("Temp");
+    if (how == Join::FromArchive) {
+        const QString zip = home.filePath("parts.zip");
+        ASSERT_EQ(RunChild("zip", {"-q", "-0", "-j", zip, a, b}), 0);
+        for (const QString& part : {QStringLiteral("/a.wav"), QStringLiteral("/b.wav")})
+            list.Add(zip + part, 3).InArchive = 1;
+        player.SetSourcesLink(&sources);
+    } else {
+        list.Add(a, 3);
+        list.Add(b, 3);
+    }
     player.SetVolume(100); // whole 16-bit samples pass undithered
+    player.SetShuffle(how == Join::Shuffled);
+    player.SetRepeat(repeat);
     int started = 0;
     QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++started; });
     player.PlayMedia();
     Settle();
-    ASSERT_TRUE(Until([&] { return started >= 2; }, 15000));
-    EXPECT_EQ(player.CurrentEntry(), list.EntryAt(1));
-    EXPECT_EQ(list.CurrentIndex(), 1);
+    ASSERT_EQ(player.CurrentEntry(), list.EntryAt(0));
+    const ka::Handle first = player.CurrentChannel();
+    ASSERT_TRUE(
+        Until([&] { return repeat ? player.CurrentChannel() != first : started >= 2; }, 15000));
+    EXPECT_EQ(player.CurrentEntry(), list.EntryAt(repeat ? 0 : 1));
+    EXPECT_EQ(list.CurrentIndex(), repeat ? 0 : 1);
+    if (how == Join::FromArchive) { // (until the list's wrap cues the first part again)
+        Settle();
+        const QStringList copies = QDir(sources.temp).entryList(QDir::Files);
+        EXPECT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        EXPECT_TRUE(copies.value(0).endsWith("-b.wav"));
+    }
     Until([] { return false; }, 800); // half a second and more of the second part
     player.Shutdown();
     port.Free();
+    player.SetSourcesLink(nullptr);
 
     const Output out = ReadOutput(output);
     ASSERT_TRUE(out.audible);
@@ -297,3 +348,137 @@ TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
         }
     EXPECT_LT(worst, 8) << "at output frame " << at - onset << ", the join is at " << cut;
 }
+
+TEST_F(RealPlayback, NextTrackFollowsWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::InOrder);
+}
+
+TEST_F(RealPlayback, ShuffledNextTrackFollowsWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::Shuffled);
+}
+
+TEST_F(RealPlayback, NextArchiveMemberFollowsWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::FromArchive);
+}
+
+TEST_F(RealPlayback, RepeatedTrackFollowsItselfWithoutGapOrClick) {
+    ExpectSeamlessJoin(Join::Repeated);
+}
+
+#ifdef KESTRUNE_TEST_SOUND_CHAIN
+namespace {
+// The sound chain onto the player's channels, as the program links it.
+struct ChainLink : ISoundLink {
+    ks::TSoundChain chain;
+    std::function<std::any()> PrepareTrackSound(const TPlaylistEntry& entry) override {
+        return [file = entry.fileName(), settings = chain.replayGainSettings()]() -> std::any {
+            return ks::ChooseReplayGain(ReadReplayGain(file), settings, false);
+        };
+    }
+    static ks::TReplayGainChoice Gain(const std::any& sound) {
+        const auto* gain = std::any_cast<ks::TReplayGainChoice>(&sound);
+        return gain ? *gain : ks::TReplayGainChoice();
+    }
+    void AttachChannel(ka::Handle h, const std::any& sound) override {
+        chain.attachChannel(h, Gain(sound));
+    }
+    void CueChannel(ka::Handle h, const std::any& sound) override {
+        chain.cueChannel(h, Gain(sound));
+    }
+    void CuedChannelStarted() override { chain.startCuedChannel(); }
+    void CueDropped() override { chain.dropCuedChannel(); }
+};
+
+double Db(double x) {
+    return 20 * std::log10(x);
+}
+
+class GaplessSound : public RealPlayback {
+protected:
+    void SetUp() override {
+        RealPlayback::SetUp();
+        player.SetSoundLink(&link);
+        link.chain.equalizer().setFlags(false, false);
+    }
+    void TearDown() override {
+        RealPlayback::TearDown();
+        player.SetSoundLink(nullptr);
+    }
+    // Plays the list from its first entry until the second has played a
+    // while, and returns the output with the frame of the join.
+    Output PlayAcrossTheJoin(std::function<void()> whileCued = {}) {
+        int started = 0;
+        QObject::connect(&player, &TPlayer::channelLabelChanged, [&] { ++started; });
+        player.PlayMedia();
+        Settle();
+        if (whileCued) {
+            EXPECT_TRUE(Until([&] { return link.chain.equalizer().cuedChannel() != 0; }, 10000));
+            whileCued();
+        }
+        EXPECT_TRUE(Until([&] { return started >= 2; }, 15000));
+        EXPECT_EQ(player.CurrentEntry(), list.EntryAt(1));
+        Until([] { return false; }, 800);
+        player.Shutdown();
+        port.Free();
+        return ReadOutput(output);
+    }
+    ChainLink link;
+};
+} // namespace
+
+// A quiet and a loud take of one tone, each with its own ReplayGain tags,
+// played gaplessly: both come out at one level, the first up to its last
+// sample and the second from its first (the cued track's gain never reaches
+// the playing one, and the cued one does not start without it).
+TEST_F(GaplessSound, EachTrackHasItsOwnReplayGainUpToTheJoin) {
+    const QString quiet = home.filePath("quiet.flac"), loud = home.filePath("loud.flac");
+    ASSERT_EQ(RunChild("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", quiet, "synth", "3",
+                               "sine", "1000", "vol", "0.1"}),
+              0);
+    ASSERT_EQ(RunChild("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", loud, "synth", "2",
+                               "sine", "1000", "vol", "0.316"}),
+              0);
+    for (const ks::TScanOutcome& o : ks::ScanReplayGain({quiet, loud}, 2, true))
+        ASSERT_TRUE(o.written);
+    link.chain.replayGainSettings().mode = ks::TReplayGainMode::Track;
+    list.Add(quiet, 3);
+    list.Add(loud, 2);
+    const Output out = PlayAcrossTheJoin();
+    ASSERT_TRUE(out.audible);
+    const size_t join = out.first + 3 * Rate, ms = Rate / 1000;
+    ASSERT_LT(join + 500 * ms, out.left.size());
+    const double level = Db(Rms(out.left, out.first + 300 * ms, out.first + 900 * ms));
+    // The last 200 ms of the first track, the first 20 ms and a later part of the second.
+    EXPECT_NEAR(Db(Rms(out.left, join - 200 * ms, join - 2 * ms)), level, 0.5);
+    EXPECT_NEAR(Db(Rms(out.left, join + 2 * ms, join + 22 * ms)), level, 0.5);
+    EXPECT_NEAR(Db(Rms(out.left, join + 200 * ms, join + 500 * ms)), level, 0.5);
+}
+
+// An equalizer move while the next track waits in the cue is heard on the
+// playing track at once and on the next one from its start.
+TEST_F(GaplessSound, AnEqualizerMoveDuringTheCueReachesBothTracks) {
+    const QString a = home.filePath("a.wav"), b = home.filePath("b.wav");
+    // Quiet enough to stay under the pre-amp's threshold.
+    for (const QString& name : {a, b})
+        ASSERT_EQ(RunChild("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", name, "synth", "3",
+                                   "sine", "1000", "vol", "0.03"}),
+                  0);
+    list.Add(a, 3);
+    list.Add(b, 3);
+    link.chain.equalizer().setFlags(true, false);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    double movedAt = 0;
+    const Output out = PlayAcrossTheJoin([&] {
+        movedAt = sinceStart.elapsed() / 1000.0;
+        link.chain.equalizer().setBandPosition(5, ks::kBandMin); // the 1 kHz band: +5 dB
+    });
+    ASSERT_TRUE(out.audible);
+    ASSERT_LT(movedAt, 2.3) << "the cue came too late to hear the move before the join";
+    const size_t join = out.first + 3 * Rate, ms = Rate / 1000;
+    ASSERT_LT(join + 500 * ms, out.left.size());
+    const double flat = Db(Rms(out.left, out.first + 100 * ms, out.first + 500 * ms));
+    EXPECT_NEAR(Db(Rms(out.left, join - 250 * ms, join - 50 * ms)) - flat, 5.0, 0.7);
+    EXPECT_NEAR(Db(Rms(out.left, join + 50 * ms, join + 450 * ms)) - flat, 5.0, 0.7);
+}
+#endif

@@ -58,6 +58,7 @@ TEST_F(PlaylistLink, RemovingThePlayingEntryIsForgotten) {
     playlist.PlayIndex(0);
     Settle();
     ASSERT_NE(player.CurrentEntry(), nullptr);
+    link.EntryAt(1); // the next entry looked up (for the gapless cue) meanwhile
     playlist.ClearPlaylist();
     EXPECT_EQ(player.CurrentEntry(), nullptr);
     EXPECT_NE(player.CurrentChannel(), 0u); // the sound goes on

@@ -245,7 +245,7 @@ TEST_F(Transport, UndecodableFileStopsThePlayer) {
 }
 
 TEST_F(Transport, FadeLowersTheLastSecondsLinearly) {
-    player.FadeTime = 5000;
+    player.SetFadeTime(5000);
     player.SetVolume(80);
     player.PlayMedia();
     Settle();
@@ -266,7 +266,7 @@ TEST_F(Transport, FadeLowersTheLastSecondsLinearly) {
     EXPECT_FLOAT_EQ(at(9.0), 0.0f);
     player.SetMute(false);
     port.ChannelSetAttribute(ch, ka::ATTRIB_VOL, 0.5f);
-    player.FadeTime = 0;
+    player.SetFadeTime(0);
     EXPECT_FLOAT_EQ(at(9.9), 0.5f); // no fade time: nothing changes
 }
 

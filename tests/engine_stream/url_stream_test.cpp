@@ -76,9 +76,8 @@ protected:
                 return "StreamTitle='Alpha Band - First Song';StreamUrl='';";
             return "StreamTitle='News';";
         };
-        player.OutputDevice = 0; // the silent output, consuming in real time
+        player.SetOutputDevice(0); // the silent output, consuming in real time
         ASSERT_EQ(player.InitEngine(), TPlayer::InitResult::Ok);
-        player.Hooks.RepaintPlaylist = [this] { ++repaints; };
         QObject::connect(&player, &TPlayer::messageBox,
                          [this](const QString& text) { events << "box: " + text; });
         QObject::connect(&player, &TPlayer::marqueeTextChanged, [this](const QString& text) {
@@ -117,7 +116,7 @@ TEST_F(StreamTest, TitlesFollowTheStationAndItsEndAdvancesThePlaylist) {
         << events.join('\n').toStdString() << " requests " << server.Requests;
     EXPECT_EQ(player.MarqueeText(), "Alpha Band - First Song [ 00:00:00 ]");
     EXPECT_EQ(station.Artist.get(), "Alpha Band");
-    EXPECT_GT(repaints, 0);
+    EXPECT_GT(list.repaints, 0);
 
     ASSERT_TRUE(Until([&] { return station.Title.get() == "News"; }, 15000));
     EXPECT_EQ(station.Artist.get(), "Alpha Band"); // "News" has no artist

@@ -225,11 +225,16 @@ TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
 // The equalizer shapes the video's sound as a track's, also after a seek
 // (which plays on through a fresh stream).
 TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
-    ks::TSoundChain chain;
+    struct Sound : ISoundLink {
+        ks::TSoundChain chain;
+        void AttachChannel(ka::Handle channel, const std::any&) override {
+            chain.attachChannel(channel);
+        }
+    } sound;
+    ks::TSoundChain& chain = sound.chain;
     chain.equalizer().setFlags(true, false);
-    player.Hooks.ApplyEqualizer = [&](ka::Handle channel, const std::any&) {
-        chain.attachChannel(channel);
-    };
+    player.SetSoundLink(&sound);
+    const std::shared_ptr<void> unset(nullptr, [this](void*) { player.SetSoundLink(nullptr); });
     Add("clip.mp4");
     // Peaks of the clip's 440 Hz sine with the 360 Hz and 600 Hz bands at a
     // position (up is minus): after the start and after a seek.

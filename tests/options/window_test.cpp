@@ -94,10 +94,10 @@ TEST_F(OptionsWindow, CreationAppliesTheSavedSettingsToTheEngine) {
                         "VisualizationDotMode=1\nVisualizationLineMode=0\n"
                         "[Playback]\nSelectedOutput=1\n");
     Create();
-    EXPECT_EQ(player.ModuleSurround, ka::MUSIC_SURROUND);
-    EXPECT_EQ(player.ModulePlayback, 0u);
-    EXPECT_EQ(player.ModuleRamping, ka::MUSIC_RAMPS);
-    EXPECT_EQ(player.FadeTime, 1500);
+    EXPECT_EQ(player.Settings().moduleSurround, ka::MUSIC_SURROUND);
+    EXPECT_EQ(player.Settings().modulePlayback, 0u);
+    EXPECT_EQ(player.Settings().moduleRamping, ka::MUSIC_RAMPS);
+    EXPECT_EQ(player.Settings().fadeTime, 1500);
     EXPECT_EQ(ka::GetConfig(ka::CONFIG_BUFFER), 800u);
     EXPECT_EQ(ka::GetConfigPtr(ka::CONFIG_NET_PROXY), "user:pw@proxy.test:3128");
     EXPECT_EQ(options->streamsPage()->rate->currentText(), "48000 Hz");
@@ -117,7 +117,7 @@ TEST_F(OptionsWindow, EveryAudioControlReachesTheEngineAtOnce) {
     EXPECT_EQ(ka::GetConfig(ka::CONFIG_NET_PREBUF), 3000u);
     EXPECT_EQ(s->findChild<QLabel*>("lblBuffer")->text(), "Buffer : 3.00 s");
     s->fade->setValue(2500);
-    EXPECT_EQ(player.FadeTime, 2500);
+    EXPECT_EQ(player.Settings().fadeTime, 2500);
 
     // Module flags reach the next module opened, not the one playing.
     const std::string mod = home.filePath("tune.mod").toStdString();
@@ -149,10 +149,10 @@ TEST_F(OptionsWindow, EveryAudioControlReachesTheEngineAtOnce) {
     // Output device and rate: for the next start.
     s->rate->setCurrentIndex(0);
     Q_EMIT s->rate->activated(0);
-    EXPECT_EQ(player.OutputFrequency, 192000);
+    EXPECT_EQ(player.Settings().outputFrequency, 192000);
     ASSERT_GT(s->output->count(), 0);
     Q_EMIT s->output->activated(s->output->count() - 1);
-    EXPECT_EQ(player.OutputDevice, s->output->count());
+    EXPECT_EQ(player.Settings().outputDevice, s->output->count());
 }
 
 TEST_F(OptionsWindow, KeysAreWrittenAtCloseAndReadBack) {
@@ -178,7 +178,7 @@ TEST_F(OptionsWindow, KeysAreWrittenAtCloseAndReadBack) {
 
     options.reset();
     Create();
-    EXPECT_EQ(player.FadeTime, 700);
+    EXPECT_EQ(player.Settings().fadeTime, 700);
     EXPECT_EQ(options->modulesPage()->ramping->value(), 0);
     EXPECT_EQ(options->appearancePage()->drawStyle(), 1);
 }

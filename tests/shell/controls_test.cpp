@@ -170,9 +170,9 @@ TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
     }
     options->ShowModulesPage();
     options->modulesPage()->surround->setValue(1);
-    EXPECT_EQ(player->ModuleSurround, ka::MUSIC_SURROUND);
+    EXPECT_EQ(player->Settings().moduleSurround, ka::MUSIC_SURROUND);
     options->streamsPage()->fade->setValue(1200);
-    EXPECT_EQ(player->FadeTime, 1200);
+    EXPECT_EQ(player->Settings().fadeTime, 1200);
     // The magnet switch: off, windows no longer snap.
     TMiscPage* misc = options->miscPage();
     EXPECT_TRUE(app->MagnetEnabled());

@@ -85,12 +85,10 @@ TEST(ReplayGainChoice, OwnGainKeepsAutoGainOffForThatTrackOnly) {
     TSoundChain chain;
     chain.equalizer().setFlags(true, true);
     player.play("t.wav", [&](ka::Handle h) {
-        chain.setReplayGain({0.5, true});
-        chain.attachChannel(h);
+        chain.attachChannel(h, {0.5, true});
         EXPECT_EQ(chain.equalizer().autoGainHandle(), 0u);
         EXPECT_NEAR(chain.replayGainStage().factor(), 0.5, 1e-6);
-        chain.setReplayGain({1.0, false});
-        chain.attachChannel(h);
+        chain.attachChannel(h, {1.0, false});
         EXPECT_NE(chain.equalizer().autoGainHandle(), 0u);
         EXPECT_TRUE(chain.equalizer().autoGain());
     });
@@ -159,9 +157,8 @@ TEST(ReplayGainPlayback, TonesAtMinus20AndMinus10ComeOutAtOneLevel) {
     double level[2];
     for (int i = 0; i < 2; ++i) {
         const kst::TCapture c = player.play(i ? "loud.flac" : "quiet.flac", [&](ka::Handle h) {
-            chain.setReplayGain(
-                ChooseReplayGain(ReadReplayGain(files[i]), chain.replayGainSettings(), false));
-            chain.attachChannel(h);
+            chain.attachChannel(
+                h, ChooseReplayGain(ReadReplayGain(files[i]), chain.replayGainSettings(), false));
         });
         const long a = c.firstAudible();
         ASSERT_GE(a, 0);
