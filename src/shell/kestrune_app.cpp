@@ -9,6 +9,7 @@
 #include "app/ui/lang_labels.h"
 #include "app/ui/notice_box.h"
 #include "app/ui/skin.h"
+#include "app/ui/startup.h"
 #include "desktop/desktop_actions.h"
 #include "desktop/portal_shortcuts.h"
 #include "desktop/ui/app_shortcuts.h"
@@ -43,7 +44,9 @@
 #include "playlist/ui/playlist_list_view.h"
 #include "playlist/ui/playlist_window.h"
 #include "playlist/zip_archive.h"
+#include "shell/first_paint.h"
 #include "shell/mpris_link.h"
+#include "shell/video_graph_gate.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/eq_window.h"
 #include "sound/ui/replay_gain_scan_box.h"
@@ -61,11 +64,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+
+#include <cstdio>
 
 namespace {
 constexpr int kEqualizer = int(TMain::Window::Equalizer);
@@ -114,7 +120,22 @@ TKestruneApp::TKestruneApp(TDebug& debugWindow, bool showDebugButton)
     : m_debug(debugWindow), m_showDebugButton(showDebugButton),
       m_sound(std::make_unique<ks::TSoundChain>()),
       m_visPlugins(std::make_unique<TVisPluginState>()),
-      m_videoGraph(std::make_unique<TVlcVideoGraph>()) {}
+      m_videoGraph(std::make_unique<TVlcVideoGraph>()),
+      m_videoGate(std::make_unique<TVideoGraphGate>(*m_videoGraph, [this] { m_audio.Start(); })) {
+    // No box: the reason goes to the debug log and the terminal, and the
+    // program ends, as when the engine fails while the windows are built.
+    m_audio.OnStartFailed = [] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                const QString text = Msg("SSoundEngineFailed");
+                DebugLog(text);
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+    };
+}
 
 TKestruneApp::~TKestruneApp() {
     SetSettingsWriteFailedHandler({});
@@ -140,6 +161,7 @@ TKestruneApp::~TKestruneApp() {
     m_playlist.reset();
     m_main.reset();
     m_mini.reset();
+    m_videoGate.reset();
     m_videoGraph.reset(); // after the player: its worker may still hold a graph job
 }
 
@@ -147,7 +169,7 @@ void TKestruneApp::CreateMain() {
     // The mini window comes first: the main window's settings may push state into it.
     m_mini = std::make_unique<TMiniMain>();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
-    m_main->Player().SetVideoGraph(m_videoGraph.get());
+    m_main->Player().SetVideoGraph(m_videoGate.get());
     // A settings file that could not be replaced keeps its old contents; the
     // user hears of it in the debug log, and in a notice while the main window
     // is there (never a box that would hold up the close).
@@ -428,8 +450,21 @@ void TKestruneApp::CreateRecorder() {
     rec->SetMarqueeText = [player](const QString& text) { player->SetMarqueeText(text); };
     QObject::connect(rec, &TRecorder::recordingChanged, main,
                      [main](bool on) { main->SetRecording(on); });
-    main->OnRecord = [rec] { rec->Toggle(); };
-    main->SetRecordDeviceAvailable(rec->InitDevice());
+    // The recording device opens with the engine, or at the first press.
+    main->OnRecord = [this, rec] {
+        if (InitRecordDevice())
+            rec->Toggle();
+    };
+}
+
+bool TKestruneApp::InitRecordDevice() {
+    if (!m_recorder || !m_main)
+        return false;
+    if (!m_recordDeviceTried) {
+        m_recordDeviceTried = true;
+        m_main->SetRecordDeviceAvailable(m_recorder->InitDevice());
+    }
+    return m_recorder->InitDevice();
 }
 
 void TKestruneApp::WireMainVisual() {
@@ -784,6 +819,24 @@ void TKestruneApp::WireEngineHooks() {
             m_eq->resetMeters();
     };
     h.ClearTempFolder = [] { ::ClearTempFolder(); };
+}
+
+void TKestruneApp::StartEngineAfterFirstPaint() {
+    AfterFirstPaint({m_main.get(), m_mini.get()}, 1000, [this] { StartEngine(); });
+}
+
+void TKestruneApp::StartEngine() {
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_audio.Started() && m_audio.Start())
+        DebugLog(LoadingTimeText(QStringLiteral("Audio engine"), timer.elapsed()));
+    timer.restart();
+    if (!m_recordDeviceTried) {
+        InitRecordDevice();
+        if (m_options)
+            m_options->ListDevices();
+        DebugLog(LoadingTimeText(QStringLiteral("Recording device"), timer.elapsed()));
+    }
 }
 
 bool TKestruneApp::EngineFailed() const {
