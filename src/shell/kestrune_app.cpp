@@ -522,6 +522,20 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
                          [this](bool on) { m_playlist->SetRandomCheck(on); });
     }
 
+    // The tag editor is made after the first paint (or at its first use).
+    m_playlist->OnShowTagEditor = [this] { TagEditor().ShowEditor(); };
+    m_playlist->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
+
+    new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
+    AdoptCaptions(m_playlist.get(), "Playlist");
+    m_playlist->Startup(arguments);
+    AttachMagnet(m_playlist.get(), TMagnetSettings::SecondaryWindow());
+}
+
+TEditTags& TKestruneApp::TagEditor() {
+    if (m_tagEditor)
+        return *m_tagEditor;
+    TPlaylist& list = *m_playlist->list();
     TTagEditorNavigation nav;
     nav.Count = [&list] { return list.Count(); };
     nav.EntryAt = [&list](int i) { return list.EntryAt(i); };
@@ -540,13 +554,7 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
                          if (m_covers && file == m_coverFile)
                              m_covers->Request(file);
                      });
-    m_playlist->OnShowTagEditor = [this] { m_tagEditor->ShowEditor(); };
-    m_playlist->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
-
-    new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
-    AdoptCaptions(m_playlist.get(), "Playlist");
-    m_playlist->Startup(arguments);
-    AttachMagnet(m_playlist.get(), TMagnetSettings::SecondaryWindow());
+    return *m_tagEditor;
 }
 
 void TKestruneApp::CreateMediaLibrary() {
@@ -837,6 +845,8 @@ void TKestruneApp::StartEngine() {
             m_options->ListDevices();
         DebugLog(LoadingTimeText(QStringLiteral("Recording device"), timer.elapsed()));
     }
+    if (m_playlist)
+        TagEditor();
 }
 
 bool TKestruneApp::EngineFailed() const {

@@ -66,9 +66,9 @@ public:
     void CreateVisualizer();
     void CreateOptions(TDataModule1& dataModule);
 
-    // The audio engine and the recording device start after the first paint
-    // of the main or mini window; anything that plays or records before that
-    // starts them at once.
+    // The audio engine and the recording device start, and the tag editor is
+    // made, after the first paint of the main or mini window; anything that
+    // plays, records or edits tags before that starts or makes them at once.
     void StartEngineAfterFirstPaint();
     void StartEngine();
 
@@ -114,6 +114,7 @@ private:
     void WireMainVisual();
     void CreateRecorder();
     bool InitRecordDevice(); // false: no recording device
+    TEditTags& TagEditor();  // made on first use
     void CreateConverter();
     void WireDesktop();
     void WireMini();
