@@ -303,7 +303,8 @@ std::string PrepareHome(const Player& p, const Options& o) {
     const std::string home = MakeTempDir();
     for (const char* sub : {"/.config", "/.local", "/.local/share", "/.cache", "/run", "/kestrune"})
         mkdir((home + sub).c_str(), 0700);
-    if (o.scenario == "kvl" && p.name == "kestrune")
+    // Every build of the player raced ("kestrune", "kestrune-before", ...).
+    if (o.scenario == "kvl" && p.name.rfind("kestrune", 0) == 0)
         CopyFile(o.kvl, home + "/kestrune/Playlist.kvl");
     return home;
 }

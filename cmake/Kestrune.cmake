@@ -59,3 +59,66 @@ function(kestrune_add_fuzz name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()
+
+# Heavy libraries the program needs only once it plays, rips, burns or shows
+# a video are loaded on first use, not at start-up: each is linked through a
+# generated stand-in (lazy_library.py) whose first call loads it. A library
+# that drags in dozens of others (FFmpeg, FluidSynth, SDL) then costs neither
+# start-up time nor memory until it is used. x86-64 ELF only; elsewhere, or
+# with -DKESTRUNE_LAZY_LIBS=OFF, they are linked as usual.
+option(KESTRUNE_LAZY_LIBS "Load heavy libraries on first use" ON)
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(KESTRUNE_LAZY_LIBS OFF)
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(KESTRUNE_LAZY_LIBS)
+    enable_language(ASM)
+    add_library(kestrune_lazy_bind STATIC ${PROJECT_SOURCE_DIR}/src/app/lazy_bind.cpp)
+    set_target_properties(kestrune_lazy_bind PROPERTIES AUTOMOC OFF)
+    target_link_libraries(kestrune_lazy_bind PUBLIC ${CMAKE_DL_LIBS})
+endif()
+
+# kestrune_lazy_target(<prefix> [LINK_ONLY] [EAGER <name>...]) makes the
+# target Lazy::<prefix>, to link in place of PkgConfig::<prefix> (of a
+# pkg_check_modules(<prefix> ...) in this folder): the same headers and flags,
+# with each library loaded on first use, except those named after EAGER (as
+# "libopenmpt": C++ libraries whose exceptions the program catches, which a
+# stand-in cannot provide). LINK_ONLY: the libraries alone, no headers or flags.
+function(kestrune_lazy_target prefix)
+    cmake_parse_arguments(A "LINK_ONLY" "" "EAGER" ${ARGN})
+    add_library(Lazy::${prefix} INTERFACE IMPORTED)
+    if(TARGET PkgConfig::${prefix} AND NOT A_LINK_ONLY)
+        foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS)
+            get_target_property(value PkgConfig::${prefix} ${property})
+            if(value)
+                set_property(TARGET Lazy::${prefix} PROPERTY ${property} ${value})
+            endif()
+        endforeach()
+    endif()
+    set(links)
+    foreach(lib ${${prefix}_LINK_LIBRARIES})
+        get_filename_component(base ${lib} NAME_WE)
+        # A linker script (libm.so) is linked as it is.
+        file(READ ${lib} magic LIMIT 4 HEX)
+        if(NOT KESTRUNE_LAZY_LIBS OR base IN_LIST A_EAGER OR NOT magic STREQUAL "7f454c46")
+            list(APPEND links ${lib})
+            continue()
+        endif()
+        string(MAKE_C_IDENTIFIER ${base} id)
+        set(stub kestrune_lazy_${id})
+        if(NOT TARGET ${stub})
+            set(out ${CMAKE_BINARY_DIR}/lazy/${id}.S)
+            add_custom_command(OUTPUT ${out}
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lazy
+                COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/lazy_library.py
+                        ${lib} ${stub} ${out}
+                DEPENDS ${PROJECT_SOURCE_DIR}/cmake/lazy_library.py ${lib}
+                COMMENT "Lazy stand-in for ${base}")
+            add_library(${stub} STATIC ${out})
+            set_target_properties(${stub} PROPERTIES AUTOMOC OFF)
+            target_link_libraries(${stub} PUBLIC kestrune_lazy_bind)
+        endif()
+        list(APPEND links ${stub})
+    endforeach()
+    set_property(TARGET Lazy::${prefix} PROPERTY INTERFACE_LINK_LIBRARIES ${links})
+endfunction()

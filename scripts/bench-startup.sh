@@ -6,7 +6,8 @@
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 #         -DKESTRUNE_TESTS=OFF -DKESTRUNE_BENCH=ON
 #   cmake --build build/release --target kestrune startup_race
-# The peers: scripts/bench-packages.txt.
+# The peers: scripts/bench-packages.txt. BEFORE=<an older kestrune executable>
+# races that build too, as "kestrune-before" (before/after figures of a change).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 BUILD=${BUILD:-build/release}
@@ -26,16 +27,18 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 
 kestrune="kestrune=$player@Kestrune"
+before=()
+[[ -n ${BEFORE:-} ]] && before=(--player "kestrune-before=$(realpath "$BEFORE")@Kestrune")
 audacious="audacious=audacious@Audacious"
 qmmp="qmmp=qmmp@Qmmp"
 for scenario in $SCENARIOS; do
     case $scenario in
     start | restart) "$race" --display "$display" --runs "$RUNS" --scenario "$scenario" \
-        --player "$kestrune" --player "$audacious" --player "$qmmp" ;;
+        "${before[@]}" --player "$kestrune" --player "$audacious" --player "$qmmp" ;;
     m3u) "$race" --display "$display" --runs "$RUNS" --scenario m3u --m3u "$DATA/list.m3u" \
-        --player "$kestrune" --player "$audacious" --player "$qmmp" ;;
+        "${before[@]}" --player "$kestrune" --player "$audacious" --player "$qmmp" ;;
     kvl) "$race" --display "$display" --runs "$RUNS" --scenario kvl --kvl "$DATA/Playlist.kvl" \
-        --close --player "$kestrune" ;;
+        --close "${before[@]}" --player "$kestrune" ;;
     esac
     echo
 done

@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
     if (setMiniMode)
         setMiniMode(TIniFile(ConfigFileName()).ReadBool("MiniGeneral", "MiniMode", false), true);
 
+    // The output device opens once the first window has painted.
+    player.StartEngineAfterFirstPaint();
+
     // 11.
     settingsBatch.reset();
     splash.reset();

@@ -10,6 +10,7 @@
 #include "app/ui/lang_labels.h"
 #include "app/ui/notice_box.h"
 #include "app/ui/skin.h"
+#include "app/ui/startup.h"
 #include "desktop/desktop_actions.h"
 #include "desktop/portal_shortcuts.h"
 #include "desktop/ui/app_shortcuts.h"
@@ -45,8 +46,10 @@
 #include "playlist/ui/playlist_window.h"
 #include "playlist/zip_archive.h"
 #include "shell/app_engine_links.h"
+#include "shell/first_paint.h"
 #include "shell/mpris_link.h"
 #include "shell/settings_write_notice.h"
+#include "shell/video_graph_gate.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/eq_window.h"
 #include "sound/ui/replay_gain_scan_box.h"
@@ -64,11 +67,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+
+#include <cstdio>
 
 namespace {
 constexpr int kEqualizer = int(TMain::Window::Equalizer);
@@ -117,7 +123,22 @@ TKestruneApp::TKestruneApp(TDebug& debugWindow, bool showDebugButton)
     : m_debug(debugWindow), m_showDebugButton(showDebugButton),
       m_sound(std::make_unique<ks::TSoundChain>()),
       m_visPlugins(std::make_unique<TVisPluginState>()),
-      m_videoGraph(std::make_unique<TVlcVideoGraph>()) {}
+      m_videoGraph(std::make_unique<TVlcVideoGraph>()),
+      m_videoGate(std::make_unique<TVideoGraphGate>(*m_videoGraph, [this] { m_audio.Start(); })) {
+    // No box: the reason goes to the debug log and the terminal, and the
+    // program ends, as when the engine fails while the windows are built.
+    m_audio.OnStartFailed = [] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                const QString text = Msg("SSoundEngineFailed");
+                DebugLog(text);
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+    };
+}
 
 TKestruneApp::~TKestruneApp() {
     SetSettingsWriteFailedHandler({});
@@ -143,6 +164,7 @@ TKestruneApp::~TKestruneApp() {
     m_playlist.reset();
     m_main.reset();
     m_mini.reset();
+    m_videoGate.reset();
     m_videoGraph.reset(); // after the player: its worker may still hold a graph job
 }
 
@@ -150,7 +172,7 @@ void TKestruneApp::CreateMain() {
     // The mini window comes first: the main window's settings may push state into it.
     m_mini = std::make_unique<TMiniMain>();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
-    m_main->Player().SetVideoGraph(m_videoGraph.get());
+    m_main->Player().SetVideoGraph(m_videoGate.get());
     TellOfSettingsWriteFailures(m_main.get(), m_mini.get());
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
@@ -411,8 +433,21 @@ void TKestruneApp::CreateRecorder() {
     rec->SetMarqueeText = [player](const QString& text) { player->SetMarqueeText(text); };
     QObject::connect(rec, &TRecorder::recordingChanged, main,
                      [main](bool on) { main->SetRecording(on); });
-    main->OnRecord = [rec] { rec->Toggle(); };
-    main->SetRecordDeviceAvailable(rec->InitDevice());
+    // The recording device opens with the engine, or at the first press.
+    main->OnRecord = [this, rec] {
+        if (InitRecordDevice())
+            rec->Toggle();
+    };
+}
+
+bool TKestruneApp::InitRecordDevice() {
+    if (!m_recorder || !m_main)
+        return false;
+    if (!m_recordDeviceTried) {
+        m_recordDeviceTried = true;
+        m_main->SetRecordDeviceAvailable(m_recorder->InitDevice());
+    }
+    return m_recorder->InitDevice();
 }
 
 void TKestruneApp::WireMainVisual() {
@@ -466,6 +501,20 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
                          [this](bool on) { m_playlist->SetRandomCheck(on); });
     }
 
+    // The tag editor is made after the first paint (or at its first use).
+    m_playlist->OnShowTagEditor = [this] { TagEditor().ShowEditor(); };
+    m_playlist->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
+
+    new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
+    AdoptCaptions(m_playlist.get(), "Playlist");
+    m_playlist->Startup(arguments);
+    AttachMagnet(m_playlist.get(), TMagnetSettings::SecondaryWindow());
+}
+
+TEditTags& TKestruneApp::TagEditor() {
+    if (m_tagEditor)
+        return *m_tagEditor;
+    TPlaylist& list = *m_playlist->list();
     TTagEditorNavigation nav;
     nav.Count = [&list] { return list.Count(); };
     nav.EntryAt = [&list](int i) { return list.EntryAt(i); };
@@ -484,13 +533,7 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
                          if (m_covers && file == m_coverFile)
                              m_covers->Request(file);
                      });
-    m_playlist->OnShowTagEditor = [this] { m_tagEditor->ShowEditor(); };
-    m_playlist->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
-
-    new TPlaylistOrdering(m_playlist.get()); // sort menu, search bar, add-address dialog
-    AdoptCaptions(m_playlist.get(), "Playlist");
-    m_playlist->Startup(arguments);
-    AttachMagnet(m_playlist.get(), TMagnetSettings::SecondaryWindow());
+    return *m_tagEditor;
 }
 
 void TKestruneApp::CreateMediaLibrary() {
@@ -730,6 +773,26 @@ void TKestruneApp::WireEngineHooks() {
     player.SetSourcesLink(m_engineLinks.get());
     QObject::connect(&player, &TPlayer::bandNotice, &player,
                      [](const QString& code) { NotifyBand(code); });
+}
+
+void TKestruneApp::StartEngineAfterFirstPaint() {
+    AfterFirstPaint({m_main.get(), m_mini.get()}, 1000, [this] { StartEngine(); });
+}
+
+void TKestruneApp::StartEngine() {
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_audio.Started() && m_audio.Start())
+        DebugLog(LoadingTimeText(QStringLiteral("Audio engine"), timer.elapsed()));
+    timer.restart();
+    if (!m_recordDeviceTried) {
+        InitRecordDevice();
+        if (m_options)
+            m_options->ListDevices();
+        DebugLog(LoadingTimeText(QStringLiteral("Recording device"), timer.elapsed()));
+    }
+    if (m_playlist)
+        TagEditor();
 }
 
 bool TKestruneApp::EngineFailed() const {

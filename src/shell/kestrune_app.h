@@ -6,6 +6,7 @@
 
 #include "desktop/magnet.h"
 #include "engine/audio_port.h"
+#include "shell/deferred_audio_port.h"
 
 #include <QList>
 #include <QPointer>
@@ -52,6 +53,7 @@ class TReplayGainScanBox;
 
 class TVlcVideoGraph;
 class TAppEngineLinks;
+class IVideoGraph;
 class TKestruneApp {
 public:
     TKestruneApp(TDebug& debugWindow, bool showDebugButton);
@@ -64,6 +66,12 @@ public:
     void CreateEqualizer();
     void CreateVisualizer();
     void CreateOptions(TDataModule1& dataModule);
+
+    // The audio engine and the recording device start, and the tag editor is
+    // made, after the first paint of the main or mini window; anything that
+    // plays, records or edits tags before that starts or makes them at once.
+    void StartEngineAfterFirstPaint();
+    void StartEngine();
 
     bool EngineFailed() const;
     QWidget* MainWidget() const;
@@ -106,6 +114,8 @@ private:
     void WireEngineHooks();
     void WireMainVisual();
     void CreateRecorder();
+    bool InitRecordDevice(); // false: no recording device
+    TEditTags& TagEditor();  // made on first use
     void CreateConverter();
     void WireDesktop();
     void WireMini();
@@ -121,16 +131,20 @@ private:
 
     TDebug& m_debug;
     bool m_showDebugButton;
-    TKaAudioPort m_audio;
+    TKaAudioPort m_engineAudio;
+    TDeferredAudioPort m_audio{m_engineAudio};
     std::unique_ptr<ks::TSoundChain> m_sound;
     std::unique_ptr<TVisPluginState> m_visPlugins;
     // The video graph outlives the player, whose worker runs its jobs.
     std::unique_ptr<TVlcVideoGraph> m_videoGraph;
+    // The graph as the player sees it: starts the engine before a video opens.
+    std::unique_ptr<IVideoGraph> m_videoGate;
     std::unique_ptr<TAppEngineLinks> m_engineLinks; // outlives the player, which calls it
     TMagnetRegistry m_magnets;                      // outlives every window's magnet
     std::unique_ptr<TMiniMain> m_mini;
     std::unique_ptr<TMain> m_main;
     std::unique_ptr<TRecorder> m_recorder;
+    bool m_recordDeviceTried = false;
     std::unique_ptr<TConverter> m_converter;
     std::unique_ptr<TConverterPage> m_converterPage;
     std::unique_ptr<TRadioTuner> m_radioTuner;

@@ -52,4 +52,25 @@ TEST_F(PlayerProcess, ControlSwitchesWithoutAPlayerSayNotRunning) {
     EXPECT_TRUE(c.readAllStandardError().contains("not running"));
 }
 
+// The windows come up first; the output and the recording device open after
+// them, and the close still frees what they opened.
+TEST_F(PlayerProcess, SoundSystemOpensAfterTheWindowsAreUp) {
+    QProcess player;
+    Start(player, {});
+    QByteArray err;
+    ASSERT_TRUE(WaitForStartUp(player, err)) << err.toStdString();
+    for (int waited = 0; !err.contains("Recording device loading time") && waited < 20000;
+         waited += 200) {
+        player.waitForReadyRead(200);
+        err += player.readAllStandardError();
+    }
+    const qsizetype total = err.indexOf("Kestrune: Total loading time");
+    const qsizetype engine = err.indexOf("Kestrune: Audio engine loading time");
+    const qsizetype record = err.indexOf("Kestrune: Recording device loading time");
+    EXPECT_GT(engine, total) << err.toStdString();
+    EXPECT_GT(record, engine) << err.toStdString();
+    ASSERT_TRUE(CloseOrderly(player));
+    EXPECT_EQ(player.exitCode(), 0);
+}
+
 } // namespace

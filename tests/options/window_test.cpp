@@ -146,7 +146,9 @@ TEST_F(OptionsWindow, EveryAudioControlReachesTheEngineAtOnce) {
     s->directConnection->setChecked(true);
     EXPECT_EQ(ka::GetConfigPtr(ka::CONFIG_NET_PROXY), "");
 
-    // Output device and rate: for the next start.
+    // Output device and rate: for the next start. The devices are listed
+    // once the window is shown.
+    options->show();
     s->rate->setCurrentIndex(0);
     Q_EMIT s->rate->activated(0);
     EXPECT_EQ(player.Settings().outputFrequency, 192000);

@@ -387,9 +387,9 @@ void TOptions::Retranslate() {
 
 void TOptions::ReadAndApply() {
     m_showing = true;
-    // 1. Language, soundfont and output device lists.
+    // 1. Language and soundfont lists (the output and recording devices
+    // follow, see ListDevices: listing them starts the sound system).
     FillLanguages();
-    m_streams->output->addItems(OutputDeviceNames());
     // 2.-3. Icon (the slider keeps its single position), DSP list, skins.
     FillSkins();
 
@@ -399,9 +399,6 @@ void TOptions::ReadAndApply() {
     m_asRead = m_settings;
     TOptionsSettings& s = m_settings;
     ShowPage(TOptionsPage(s.TabIndex));
-    const int outputRow = s.SelectedOutput - 1;
-    m_streams->output->setCurrentIndex(
-        outputRow >= 0 && outputRow < m_streams->output->count() ? outputRow : 0);
     m_streams->rate->setCurrentIndex(s.ComboFrequency);
     const QList<TSoundFont> fonts =
         FindSoundFonts(m_ctx.applicationPath + QStringLiteral("Plugins"));
@@ -462,9 +459,6 @@ void TOptions::ReadAndApply() {
 
     // 6. Soundfont.
     ApplySoundFontRow(m_streams->soundFont->currentIndex());
-
-    // 7. Recording inputs.
-    FillRecordInputs();
     m_showing = false;
 }
 
@@ -602,8 +596,20 @@ void TOptions::ApplyAssociations() {
         DebugLog(QStringLiteral("File associations: could not write ") + assoc.mimeAppsFile());
 }
 
+void TOptions::ListDevices() {
+    if (m_devicesListed)
+        return;
+    m_devicesListed = true;
+    m_streams->output->addItems(OutputDeviceNames());
+    const int outputRow = m_asRead.SelectedOutput - 1;
+    m_streams->output->setCurrentIndex(
+        outputRow >= 0 && outputRow < m_streams->output->count() ? outputRow : 0);
+    FillRecordInputs();
+}
+
 void TOptions::showEvent(QShowEvent* e) {
     m_showing = true;
+    ListDevices();
     RefreshAssociations();
     if (m_ctx.dataModule)
         m_ctx.dataModule->RescanLanguages();

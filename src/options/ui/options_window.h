@@ -85,6 +85,9 @@ public:
 
     // The recording input chosen (row of the input list), -1 when there is none.
     int CurrentRecordInput() const { return m_recordInput; }
+    // Lists the output devices and recording inputs, once: at the first show,
+    // or when the sound system starts after the windows have painted.
+    void ListDevices();
     const TOptionsSettings& settings() const { return m_settings; }
 
     TStreamsPage* streamsPage() const { return m_streams; }
@@ -137,6 +140,7 @@ private:
     bool m_showing = false;
     bool m_noSoundFontNoticeShown = false;
     int m_recordInput = -1;
+    bool m_devicesListed = false;
     std::function<void(bool)> m_trayMinimize;
     std::function<void(bool)> m_trayNotifications;
     TKeySequence m_keySequence;
