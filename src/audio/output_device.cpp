@@ -4,6 +4,7 @@
 #include "audio/mixer.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -87,6 +88,7 @@ public:
 
 private:
     void run() {
+        pthread_setname_np(pthread_self(), "ka-silent-out");
         const uint32_t step = uint32_t(freq_ / 100);
         std::vector<int16_t> scratch(step * 2);
         auto next = std::chrono::steady_clock::now();

@@ -624,6 +624,7 @@ void TKestruneApp::CreateVisualizer() {
     if (player) {
         hooks.currentChannel = [player] { return player->CurrentChannel(); };
         hooks.videoActive = [player] { return player->VideoActive(); };
+        hooks.audioPlaying = [player] { return player->IsPlaying(); };
         hooks.videoIsDvd = [player] { return player->VideoIsDvd(); };
         hooks.dvdCommand = [player](TDvdCommand command) { player->DvdCommand(command); };
         TVlcVideoGraph* graph = m_videoGraph.get();
@@ -662,15 +663,22 @@ void TKestruneApp::CreateVisualizer() {
     m_visualizer = std::make_unique<TVisualizer>(*m_visPlugins, hooks, ConfigFileName());
     AttachMagnet(m_visualizer.get(), TMagnetSettings::SecondaryWindow());
     if (player) {
-        player->Hooks.StartVisualisation = [this] { m_visualizer->StartVisualisation(); };
+        // A new track restarts the visual only where it can be seen.
+        player->Hooks.StartVisualisation = [this] {
+            const bool minimised = m_main && m_main->isMinimized();
+            if (m_visualizer->isVisible() && (!minimised || m_visualizer->IsFullScreen()))
+                m_visualizer->StartVisualisation();
+        };
         player->Hooks.StopVisualisation = [this] { m_visualizer->StopVisualisation(); };
         // A new video shows its own subtitles or none.
         player->Hooks.LoadSubtitles = [this](const QString& name) {
             m_visualizer->ClearSubtitles();
             m_visualizer->LoadSubtitles(name);
         };
-        QObject::connect(player, &TPlayer::transportStateChanged, m_visualizer.get(),
-                         [this] { m_visualizer->VideoStateChanged(); });
+        QObject::connect(player, &TPlayer::transportStateChanged, m_visualizer.get(), [this] {
+            m_visualizer->VideoStateChanged();
+            m_visualizer->TransportChanged();
+        });
         QObject::connect(player, &TPlayer::progressChanged, m_visualizer.get(), [this, player] {
             m_visualizer->SetProgressEnabled(player->ProgressEnabled());
             m_visualizer->SetProgress(player->ProgressPosition(), player->ProgressMaximum());

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 TMarqueeBox::TMarqueeBox(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Marquee"));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -22,6 +24,26 @@ void TMarqueeBox::SetText(const QString& text) {
 void TMarqueeBox::Measure() {
     const QFontMetrics fm(font());
     m_marquee.SetTextSize(fm.horizontalAdvance(m_text), fm.height());
+    m_picture = QPixmap();
+}
+
+const QPixmap& TMarqueeBox::TextPicture(const QColor& colour) {
+    const qreal ratio = devicePixelRatioF();
+    if (!m_picture.isNull() && m_pictureColour == colour && m_picture.devicePixelRatio() == ratio)
+        return m_picture;
+    const QFontMetrics fm(font());
+    // A little wider than the advance: italic overhangs and bearings stay whole.
+    const QSize size(std::max(fm.horizontalAdvance(m_text) + fm.height(), 1),
+                     std::max(fm.height(), 1));
+    m_picture = QPixmap(size * ratio);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    QPainter p(&m_picture);
+    p.setFont(font());
+    p.setPen(colour);
+    p.drawText(0, fm.ascent(), m_text);
+    m_pictureColour = colour;
+    return m_picture;
 }
 
 void TMarqueeBox::Tick() {
@@ -34,10 +56,9 @@ void TMarqueeBox::Tick() {
 void TMarqueeBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setClipRect(rect());
-    p.setPen(TSkin::Current().Colour(QStringLiteral("DisplayText"),
-                                     palette().color(QPalette::WindowText)));
-    const QFontMetrics fm(font());
-    p.drawText(m_marquee.X(), m_marquee.Y() + fm.ascent(), m_text);
+    const QColor colour = TSkin::Current().Colour(QStringLiteral("DisplayText"),
+                                                  palette().color(QPalette::WindowText));
+    p.drawPixmap(m_marquee.X(), m_marquee.Y(), TextPicture(colour));
 }
 
 void TMarqueeBox::resizeEvent(QResizeEvent* e) {

@@ -1,9 +1,13 @@
 // The scrolling title: draws the text at the marquee's position over the
-// panel behind it, clipped to the box. Only this box repaints on each tick.
+// panel behind it, clipped to the box. Only this box repaints on each tick,
+// and only when the text moved; the text is laid out and rasterised once per
+// text, font and colour, each tick just places that picture.
 #pragma once
 
 #include "engine/marquee.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 class TMarqueeBox : public QWidget {
@@ -28,6 +32,9 @@ protected:
 
 private:
     void Measure();
+    const QPixmap& TextPicture(const QColor& colour);
     QString m_text;
+    QPixmap m_picture; // m_text in m_pictureColour, empty when stale
+    QColor m_pictureColour;
     TMarquee m_marquee;
 };
