@@ -161,6 +161,29 @@ TEST_F(MainWindow, AnimationTicksOnlyWhileSomethingMoves) {
     w.close();
 }
 
+// The title box paints a captured picture of the panel behind it: where no
+// text is, it must look exactly like the panel beside it, at every height.
+TEST_F(MainWindow, TitleBoxShowsThePanelBehindIt) {
+    TMain w(port, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TMarqueeBox& box = w.MarqueeBox();
+    for (int i = 0; i < 3; ++i) // to "still": the text rests at the left
+        QTest::mouseClick(&box, Qt::LeftButton);
+    box.SetText("x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.BackgroundCaptured(); }));
+    box.repaint();
+    const QImage shot = w.grab().toImage();
+    const QPoint right = box.mapTo(&w, QPoint(box.width() - 1, 0));
+    for (int y = 0; y < box.height(); ++y)
+        EXPECT_EQ(shot.pixel(right.x(), right.y() + y), shot.pixel(right.x() + 2, right.y() + y))
+            << "row " << y;
+    // A new size captures again.
+    w.resize(w.width() + 40, w.height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.BackgroundCaptured(); }));
+    w.close();
+}
+
 TEST_F(MainWindow, CloseWritesItsSectionsAndASecondStartRestoresThem) {
     {
         TMain w(port, false);

@@ -104,7 +104,7 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
 
     connect(&TSkinEvents::Instance(), &TSkinEvents::skinChanged, this, [this] {
         m_time->update();
-        m_marquee->update();
+        m_marquee->InvalidateBackground();
         m_visual->update();
         for (TGlyphButton* b : findChildren<TGlyphButton*>())
             b->update(); // the icon tint

@@ -6,12 +6,43 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
 TMarqueeBox::TMarqueeBox(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Marquee"));
     setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void TMarqueeBox::InvalidateBackground() {
+    m_background = QPixmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, false); // the panel paints itself meanwhile
+    update();
+    if (m_captureDue)
+        return;
+    m_captureDue = true;
+    // Outside any paint: the window renders the panel (and whatever lies
+    // behind it) into the picture, without this box's text.
+    QTimer::singleShot(0, this, &TMarqueeBox::CaptureBackground);
+}
+
+void TMarqueeBox::CaptureBackground() {
+    m_captureDue = false;
+    QWidget* top = window();
+    if (!isVisible() || width() <= 0 || height() <= 0 || !top)
+        return; // captured when shown (resize or move brings it here again)
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    m_capturing = true;
+    top->render(&picture, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    m_capturing = false;
+    m_background = picture;
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    update();
 }
 
 void TMarqueeBox::SetText(const QString& text) {
@@ -54,8 +85,12 @@ void TMarqueeBox::Tick() {
 }
 
 void TMarqueeBox::paintEvent(QPaintEvent*) {
+    if (m_capturing)
+        return;
     QPainter p(this);
     p.setClipRect(rect());
+    if (!m_background.isNull())
+        p.drawPixmap(0, 0, m_background);
     const QColor colour = TSkin::Current().Colour(QStringLiteral("DisplayText"),
                                                   palette().color(QPalette::WindowText));
     p.drawPixmap(m_marquee.X(), m_marquee.Y(), TextPicture(colour));
@@ -64,6 +99,18 @@ void TMarqueeBox::paintEvent(QPaintEvent*) {
 void TMarqueeBox::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     m_marquee.SetBox(width(), height());
+    InvalidateBackground();
+}
+
+void TMarqueeBox::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_background.isNull())
+        InvalidateBackground();
+}
+
+void TMarqueeBox::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    InvalidateBackground();
 }
 
 void TMarqueeBox::mousePressEvent(QMouseEvent* e) {
@@ -75,4 +122,7 @@ void TMarqueeBox::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
         Measure();
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange ||
+        e->type() == QEvent::ParentChange)
+        InvalidateBackground();
 }
