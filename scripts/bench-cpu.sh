@@ -16,6 +16,8 @@ RUNS=${RUNS:-3}
 SCENARIOS=${SCENARIOS:-play,idle,vis,idle-vis}
 WINDOW_MS=${WINDOW_MS:-20000}
 PLAYERS=${PLAYERS:-"kestrune audacious qmmp"}
+# BEFORE=<another kestrune binary> races it too, as "before" (an earlier build).
+BEFORE=${BEFORE:-}
 race=${RACE:-$BUILD/bench/cpu_race}
 player=${KESTRUNE:-$PWD/$BUILD/kestrune}
 [[ -x $race && (-x $player || $PLAYERS != *kestrune*) ]] ||
@@ -65,6 +67,11 @@ for p in $PLAYERS; do
     qmmp) args+=(--player "qmmp=qmmp@Qmmp" --seed "qmmp=.qmmp/qmmprc=$work/qmmprc") ;;
     esac
 done
+if [[ -n $BEFORE ]]; then
+    args+=(--player "before=$BEFORE@Kestrune" --play-command "before=$BEFORE|--play"
+        --vis-seed "before=kestrune/config.ini=$work/vis.ini"
+        --plain-seed "before=kestrune/config.ini=$work/plain.ini")
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$race" "${args[@]}"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
