@@ -9,6 +9,8 @@
 #include "audio/mixer.h"
 #include "audio/sync_dispatcher.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -165,6 +167,7 @@ int Channel::decodeStepLocked(std::vector<float>& buf) {
 }
 
 void Channel::decodeLoop() {
+    pthread_setname_np(pthread_self(), "ka-decode"); // per-thread CPU figures name it
     std::vector<float> buf(size_t(kChunk) * size_t(format_.channels));
     while (!quit_.load()) {
         int sleepMs;

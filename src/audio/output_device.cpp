@@ -4,6 +4,7 @@
 #include "audio/mixer.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,19 +27,46 @@ bool EnsureSdlAudio() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
+// SDL keeps its audio thread waking once per buffer even while the device is
+// paused, so a device that has had nothing to play for kIdleCloseMs is
+// closed, and opened again when a channel starts. The disk driver stays open:
+// opening it again would start its file anew.
 class SdlOutput : public OutputDevice {
 public:
-    SdlOutput(SDL_AudioDeviceID id) : id_(id) {}
-    ~SdlOutput() override { SDL_CloseAudioDevice(id_); }
+    static constexpr int kIdleCloseMs = 2000;
+
+    SdlOutput(SDL_AudioDeviceID id, std::string name, const SDL_AudioSpec& spec, bool mayClose)
+        : id_(id), name_(std::move(name)), spec_(spec), mayClose_(mayClose) {
+        if (mayClose_)
+            closer_ = std::thread([this] { closeWhenIdle(); });
+    }
+    ~SdlOutput() override {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (closer_.joinable())
+            closer_.join();
+        if (id_ != 0)
+            SDL_CloseAudioDevice(id_);
+    }
     void setPaused(bool paused) override {
         std::lock_guard lock(mutex_);
         paused_ = paused;
         apply();
     }
     void setIdle(bool idle) override {
-        std::lock_guard lock(mutex_);
-        idle_ = idle;
-        apply();
+        {
+            std::lock_guard lock(mutex_);
+            idle_ = idle;
+            ++idleSerial_;
+            if (!idle && id_ == 0)
+                id_ = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &spec_,
+                                          nullptr, 0);
+            apply();
+        }
+        wake_.notify_all();
     }
 
     static void callback(void* user, Uint8* stream, int len) {
@@ -48,12 +76,42 @@ public:
     }
 
 private:
-    void apply() { SDL_PauseAudioDevice(id_, paused_ || idle_ ? 1 : 0); }
+    void apply() {
+        if (id_ != 0)
+            SDL_PauseAudioDevice(id_, paused_ || idle_ ? 1 : 0);
+    }
 
-    SDL_AudioDeviceID id_;
+    // Sleeps until the device goes idle, then closes it once it has stayed
+    // idle for kIdleCloseMs; no wake-up otherwise.
+    void closeWhenIdle() {
+        pthread_setname_np(pthread_self(), "ka-out-idle");
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            wake_.wait(lock, [this] { return quit_ || (idle_ && id_ != 0); });
+            if (quit_)
+                break;
+            const uint64_t serial = idleSerial_;
+            const bool changed =
+                wake_.wait_for(lock, std::chrono::milliseconds(kIdleCloseMs),
+                               [this, serial] { return quit_ || idleSerial_ != serial; });
+            if (!changed && idle_ && id_ != 0) {
+                SDL_CloseAudioDevice(id_);
+                id_ = 0;
+            }
+        }
+    }
+
+    SDL_AudioDeviceID id_; // 0 while closed
+    const std::string name_;
+    SDL_AudioSpec spec_; // what was obtained at first: opened again the same
+    const bool mayClose_;
     std::mutex mutex_;
+    std::condition_variable wake_;
     bool paused_ = false;
     bool idle_ = false;
+    bool quit_ = false;
+    uint64_t idleSerial_ = 0;
+    std::thread closer_;
 };
 
 // Consumes the mix in real time on its own thread, in 10 ms steps.
@@ -87,6 +145,7 @@ public:
 
 private:
     void run() {
+        pthread_setname_np(pthread_self(), "ka-silent-out");
         const uint32_t step = uint32_t(freq_ / 100);
         std::vector<int16_t> scratch(step * 2);
         auto next = std::chrono::steady_clock::now();
@@ -157,11 +216,14 @@ std::unique_ptr<OutputDevice> OpenSdlOutput(const std::string& name, int freq, M
         SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
     if (id == 0)
         return nullptr;
-    auto out = std::make_unique<SdlOutput>(id);
     // What the callback renders is heard a device buffer later; the disk
     // driver writes it to its file at once.
     const char* driver = SDL_GetCurrentAudioDriver();
     const bool disk = driver != nullptr && std::string(driver) == "disk";
+    SDL_AudioSpec again = have;
+    again.callback = want.callback;
+    again.userdata = want.userdata;
+    auto out = std::make_unique<SdlOutput>(id, name, again, !disk);
     mixer.setLatency(disk ? 0 : uint32_t(have.samples));
     out->setPaused(false);
     return out;

@@ -66,8 +66,10 @@ void TAppEngineLinks::ResetLevelMeters() {
         eq->resetMeters();
 }
 
+// A new track restarts the visual only where it can be seen.
 void TAppEngineLinks::StartVisualisation() {
-    if (TVisualizer* v = m_windows.visualizer())
+    TVisualizer* v = m_windows.visualizer();
+    if (v && v->isVisible() && (!m_windows.mainMinimised() || v->IsFullScreen()))
         v->StartVisualisation();
 }
 

@@ -24,6 +24,7 @@ public:
         std::function<TVisualizer*()> visualizer;
         std::function<TConverter*()> converter;
         std::function<QString()> tempFolder; // empty while there is no playlist
+        std::function<bool()> mainMinimised;
     };
     TAppEngineLinks(ks::TSoundChain& chain, const TPlayer& player, TWindows windows);
 

@@ -646,6 +646,7 @@ void TKestruneApp::CreateVisualizer() {
     if (player) {
         hooks.currentChannel = [player] { return player->CurrentChannel(); };
         hooks.videoActive = [player] { return player->VideoActive(); };
+        hooks.audioPlaying = [player] { return player->IsPlaying(); };
         hooks.videoIsDvd = [player] { return player->VideoIsDvd(); };
         hooks.dvdCommand = [player](TDvdCommand command) { player->DvdCommand(command); };
         TVlcVideoGraph* graph = m_videoGraph.get();
@@ -684,8 +685,10 @@ void TKestruneApp::CreateVisualizer() {
     m_visualizer = std::make_unique<TVisualizer>(*m_visPlugins, hooks, ConfigFileName());
     AttachMagnet(m_visualizer.get(), TMagnetSettings::SecondaryWindow());
     if (player) {
-        QObject::connect(player, &TPlayer::transportStateChanged, m_visualizer.get(),
-                         [this] { m_visualizer->VideoStateChanged(); });
+        QObject::connect(player, &TPlayer::transportStateChanged, m_visualizer.get(), [this] {
+            m_visualizer->VideoStateChanged();
+            m_visualizer->TransportChanged();
+        });
         QObject::connect(player, &TPlayer::progressChanged, m_visualizer.get(), [this, player] {
             m_visualizer->SetProgressEnabled(player->ProgressEnabled());
             m_visualizer->SetProgress(player->ProgressPosition(), player->ProgressMaximum());
@@ -767,6 +770,7 @@ void TKestruneApp::WireEngineHooks() {
     windows.tempFolder = [this] {
         return m_playlist ? m_playlist->list()->TempFolder() : QString();
     };
+    windows.mainMinimised = [this] { return m_main && m_main->isMinimized(); };
     m_engineLinks = std::make_unique<TAppEngineLinks>(*m_sound, player, std::move(windows));
     player.SetSoundLink(m_engineLinks.get());
     player.SetVisualsLink(m_engineLinks.get());

@@ -109,15 +109,28 @@ void TDualOscilloscope::DrawLabels() {
     font.setBold(true);
     // The size is in points of a 96-dpi screen.
     font.setPixelSize(std::max(1, RoundEven((s + 8) * 96.0 / 72.0)));
+    const bool newFont = font != m_labelFont;
+    if (newFont) {
+        m_labelFont = font;
+        m_labelAscent = QFontMetrics(font).ascent();
+        m_labelAscentF = QFontMetricsF(font).ascent();
+    }
     QPainter p(&m_bitmap);
     p.setFont(font);
     p.setPen(QColor::fromRgb(ToQRgb(GuideColor)));
-    const QFontMetrics metrics(font);
     const int right = w - (s / 2 + 8);
-    auto drawRightAligned = [&](const QString& text, int top) {
-        const int width = metrics.horizontalAdvance(text);
-        p.drawText(right - width, top + metrics.ascent(), text);
+    auto drawRightAligned = [&](Label& label, const QString& text, int top) {
+        if (newFont || label.text != text) {
+            label.text = text;
+            label.layout = QStaticText(text);
+            label.layout.setTextFormat(Qt::PlainText);
+            label.layout.prepare(QTransform(), font);
+            label.width = QFontMetrics(font).horizontalAdvance(text);
+        }
+        // The baseline where drawText would put it: top + the whole-pixel ascent.
+        p.drawStaticText(QPointF(right - label.width, top + m_labelAscent - m_labelAscentF),
+                         label.layout);
     };
-    drawRightAligned(LeftLabel, 5);
-    drawRightAligned(RightLabel, h / 2 + 5);
+    drawRightAligned(m_labels[0], LeftLabel, 5);
+    drawRightAligned(m_labels[1], RightLabel, h / 2 + 5);
 }

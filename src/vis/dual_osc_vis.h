@@ -7,7 +7,9 @@
 #include "vis/vis_blocks.h"
 #include "vis/vis_colour.h"
 
+#include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QString>
 
 class QPainter;
@@ -52,6 +54,16 @@ private:
 
     QImage m_bitmap;
     TScanlineTable m_rows;
+    // The labels laid out once per font and text, drawn each frame.
+    struct Label {
+        QString text;
+        QStaticText layout;
+        int width = 0;
+    };
+    QFont m_labelFont;
+    int m_labelAscent = 0;
+    qreal m_labelAscentF = 0;
+    Label m_labels[2];
     int m_requestedWidth = 0;
     int m_requestedHeight = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/app_path.h"
 #include "app/media_catalogue.h"
 #include "app/settings.h"
+#include "engine/marquee.h"
 #include "engine/player.h"
 #include "engine/ui/glyph_button.h"
 #include "engine/ui/main_window.h"
@@ -116,6 +117,70 @@ TEST_F(MainWindow, FollowsTheEngineAndItsControls) {
     QTest::mouseClick(w.findChild<TGlyphButton*>("btnStop"), Qt::LeftButton);
     EXPECT_EQ(w.Player().CurrentChannel(), 0u);
     EXPECT_FALSE(w.findChild<TSeekBar*>()->isEnabled());
+    w.close();
+}
+
+// The 33 ms tick of the title and the small visual runs only while one of
+// them moves: a still title with nothing playing costs no timer at all.
+TEST_F(MainWindow, AnimationTicksOnlyWhileSomethingMoves) {
+    TMain w(port, false);
+    ListNavigator list;
+    const QString file = QDir(home.path()).filePath("a.wav");
+    QFile(file).open(QIODevice::WriteOnly);
+    port.files[file.toStdString()] = FakeMedia{};
+    list.Add(file, 185);
+    w.Player().SetPlaylist(&list);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.AnimationTicking()) << "the scrolling title moves";
+    for (int i = 0; i < 3; ++i) // scroll right, left, bounce, still
+        QTest::mouseClick(&w.MarqueeBox(), Qt::LeftButton);
+    ASSERT_EQ(w.MarqueeBox().Model().Mode(), TMarquee::Still);
+    EXPECT_FALSE(w.AnimationTicking());
+
+    auto click = [&](const char* name) {
+        QTest::mouseClick(w.findChild<TGlyphButton*>(name), Qt::LeftButton);
+    };
+    click("btnPlay");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Player().IsPlaying(); }));
+    EXPECT_TRUE(w.AnimationTicking());
+    // Paused: the visual fades, then rests; resumed, it moves again.
+    click("btnPause");
+    ASSERT_TRUE(w.Player().IsPaused());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.AnimationTicking(); }));
+    click("btnPlay");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Player().IsPlaying(); }));
+    EXPECT_TRUE(w.AnimationTicking());
+    // Minimised it rests, restored it moves.
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(w.AnimationTicking());
+    w.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(w.AnimationTicking());
+    click("btnStop");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.AnimationTicking(); }));
+    w.close();
+}
+
+// The title box paints a captured picture of the panel behind it: where no
+// text is, it must look exactly like the panel beside it, at every height.
+TEST_F(MainWindow, TitleBoxShowsThePanelBehindIt) {
+    TMain w(port, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TMarqueeBox& box = w.MarqueeBox();
+    for (int i = 0; i < 3; ++i) // to "still": the text rests at the left
+        QTest::mouseClick(&box, Qt::LeftButton);
+    box.SetText("x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.BackgroundCaptured(); }));
+    box.repaint();
+    const QImage shot = w.grab().toImage();
+    const QPoint right = box.mapTo(&w, QPoint(box.width() - 1, 0));
+    for (int y = 0; y < box.height(); ++y)
+        EXPECT_EQ(shot.pixel(right.x(), right.y() + y), shot.pixel(right.x() + 2, right.y() + y))
+            << "row " << y;
+    // A new size captures again.
+    w.resize(w.width() + 40, w.height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.BackgroundCaptured(); }));
     w.close();
 }
 

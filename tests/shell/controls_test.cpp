@@ -6,6 +6,7 @@
 #include "options/ui/audio_pages.h"
 #include "options/ui/misc_page.h"
 #include "options/ui/options_window.h"
+#include "sound/ui/eq_window.h"
 #include "vis/ui/projectm_view.h"
 #include "vis/ui/vis_options_page.h"
 #include "vis/ui/visualizer.h"
@@ -202,6 +203,43 @@ TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
     EXPECT_FALSE(ini.ReadBool("Options", "Magnet", true));
     EXPECT_TRUE(ini.ReadBool("Options", "Konami", false));
     EXPECT_TRUE(ini.ReadBool("Options", "KonamiToggle", false));
+}
+
+// Nothing is redrawn for what does not move: the visualizer and the level
+// meters tick while a track plays in their shown windows, and rest once it
+// stops; a hidden visualizer does not tick when the next track starts.
+TEST_F(Application, VisualsAndMetersRestWhileNothingPlays) {
+    auto* visualizer = qobject_cast<TVisualizer*>(TopLevel("Visualizer"));
+    auto* eq = qobject_cast<ks::TEq*>(TopLevel("TEq"));
+    ASSERT_TRUE(visualizer && eq);
+    visualizer->ShowVisualizer();
+    eq->show();
+    EXPECT_FALSE(visualizer->FramesTicking());
+    EXPECT_FALSE(eq->levelTimer()->isActive());
+
+    playlist->list()->SetFocusedIndex(0);
+    Click("btnPlay");
+    ASSERT_TRUE(WaitFor([this] { return player->IsPlaying(); }));
+    EXPECT_TRUE(visualizer->FramesTicking());
+    EXPECT_TRUE(eq->levelTimer()->isActive());
+
+    Click("btnPause");
+    EXPECT_TRUE(WaitFor([&] { return !visualizer->FramesTicking(); }));
+    EXPECT_FALSE(eq->levelTimer()->isActive());
+    Click("btnPause");
+    ASSERT_TRUE(WaitFor([this] { return player->IsPlaying(); }));
+    EXPECT_TRUE(visualizer->FramesTicking());
+
+    visualizer->HideVisualizer();
+    Click("btnNext");
+    ASSERT_TRUE(WaitFor([this] { return player->IsPlaying(); }));
+    EXPECT_FALSE(visualizer->FramesTicking()) << "a hidden visualizer draws";
+    visualizer->ShowVisualizer();
+    EXPECT_TRUE(visualizer->FramesTicking());
+
+    Click("btnStop");
+    EXPECT_TRUE(WaitFor([&] { return !visualizer->FramesTicking(); }));
+    EXPECT_FALSE(eq->levelTimer()->isActive());
 }
 
 TEST_F(Application, ChoosingMilkDropOnTheOptionsPageRunsAPresetInTheVisualizer) {

@@ -150,6 +150,7 @@ TEST_F(EqWindow, KeysAndMouseSnapping) {
 
 TEST_F(EqWindow, LevelMetersWithoutChannelStayStill) {
     auto eq = makeWindow();
+    eq->show();
     eq->setLevelTimerActive(true);
     EXPECT_TRUE(eq->levelTimer()->isActive());
     eq->levelTick();
@@ -157,6 +158,29 @@ TEST_F(EqWindow, LevelMetersWithoutChannelStayStill) {
     eq->setLevelTimerActive(false);
     eq->resetMeters();
     EXPECT_EQ(eq->levelRight()->level(), 0);
+}
+
+// The meters tick only while playing into a window that is shown and not
+// minimised, and pick up again when it comes back.
+TEST_F(EqWindow, LevelMetersTickOnlyInAShownWindow) {
+    auto eq = makeWindow();
+    eq->setLevelTimerActive(true); // playing, window not shown yet
+    EXPECT_FALSE(eq->levelTimer()->isActive());
+    eq->show();
+    EXPECT_TRUE(eq->levelTimer()->isActive());
+    eq->hide();
+    EXPECT_FALSE(eq->levelTimer()->isActive());
+    eq->show();
+    EXPECT_TRUE(eq->levelTimer()->isActive());
+    eq->setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(eq->levelTimer()->isActive());
+    eq->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(eq->levelTimer()->isActive());
+    eq->setLevelTimerActive(false); // paused or stopped
+    EXPECT_FALSE(eq->levelTimer()->isActive());
+    eq->hide();
+    eq->show();
+    EXPECT_FALSE(eq->levelTimer()->isActive());
 }
 
 TEST_F(EqWindow, PresetDialogLoadsSavesDeletes) {

@@ -217,6 +217,54 @@ TEST_F(VisualizerTest, BuiltInOscilloscopeRunsWhileShownAndNeverDuringVideo) {
     EXPECT_EQ(vis->RunningPlugin(), nullptr);
 }
 
+// The frames tick only while sound plays and the window is up; every change
+// of state still gets its picture.
+TEST_F(VisualizerTest, FramesTickOnlyWhileSoundPlaysInAShownWindow) {
+    bool playing = false;
+    m_hooks.audioPlaying = [&] { return playing; };
+    m_hooks.currentChannel = [] { return ka::Handle(0); };
+    auto vis = Make();
+    auto* area = static_cast<TVisVideoArea*>(vis->VideoWindow());
+    vis->ShowVisualizer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vis.get()));
+    EXPECT_TRUE(vis->BuiltInRunning());
+    EXPECT_FALSE(vis->FramesTicking()) << "drawing while nothing plays";
+
+    playing = true;
+    vis->TransportChanged();
+    EXPECT_TRUE(vis->FramesTicking());
+    int seen = area->frames();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->frames() > seen + 1; }));
+
+    // The last track runs out without a word: the next tick sees it and rests.
+    playing = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !vis->FramesTicking(); }));
+
+    // Paused or stopped by hand: one picture of the new state, then rest.
+    playing = true;
+    vis->TransportChanged();
+    playing = false;
+    seen = area->frames();
+    vis->TransportChanged();
+    EXPECT_FALSE(vis->FramesTicking());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->frames() > seen; }));
+
+    // Hidden or minimised, nothing ticks; shown or restored while playing, it
+    // resumes and paints.
+    playing = true;
+    vis->HideVisualizer();
+    vis->TransportChanged();
+    EXPECT_FALSE(vis->FramesTicking());
+    vis->ShowVisualizer();
+    EXPECT_TRUE(vis->FramesTicking());
+    seen = area->frames();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->frames() > seen; }));
+    vis->ApplicationMinimized();
+    EXPECT_FALSE(vis->FramesTicking());
+    vis->ApplicationRestored();
+    EXPECT_TRUE(vis->FramesTicking());
+}
+
 TEST_F(VisualizerTest, WinampKindRunsTheSelectedPresetInProjectM) {
     const QString folder = m_home.path() + "/VisPlugins/";
     QDir().mkpath(folder);

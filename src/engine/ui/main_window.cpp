@@ -104,7 +104,7 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
 
     connect(&TSkinEvents::Instance(), &TSkinEvents::skinChanged, this, [this] {
         m_time->update();
-        m_marquee->update();
+        m_marquee->InvalidateBackground();
         m_visual->update();
         for (TGlyphButton* b : findChildren<TGlyphButton*>())
             b->update(); // the icon tint
@@ -126,12 +126,25 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
     UpdateMarqueeTimer();
 }
 
+namespace {
+// After playback stops or pauses the visual's trails fade out over about a
+// second; then the picture stands still and is no longer redrawn.
+constexpr int kVisualSettleTicks = 30;
+} // namespace
+
+bool TMain::AnimationTicking() const {
+    return m_marqueeTimer && m_marqueeTimer->isActive();
+}
+
 // The 33 ms tick runs only while something on screen moves: a scrolling
-// title or a playing visual in a window that is shown and not minimised.
+// title, or a playing (or just stopped, fading) visual, in a window that is
+// shown and not minimised.
 void TMain::UpdateMarqueeTimer() {
     if (!m_marqueeTimer)
         return;
-    const bool moving = m_marquee->Model().Mode() != TMarquee::Still || m_visual->MediumActive();
+    const bool visualMoves =
+        (m_visual->MediumActive() && !m_visual->MediumPaused()) || m_visualSettleTicks > 0;
+    const bool moving = m_marquee->Model().Mode() != TMarquee::Still || visualMoves;
     const bool wanted = moving && isVisible() && !isMinimized() && !m_closing;
     if (wanted != m_marqueeTimer->isActive()) {
         if (wanted)
@@ -510,7 +523,11 @@ void TMain::SyncProgress() {
 
 void TMain::SyncTransportState() {
     const bool paused = m_player->IsPaused();
-    m_visual->SetMediumActive(m_player->IsPlaying() || paused, paused);
+    const bool active = m_player->IsPlaying() || paused;
+    const bool wasMoving = m_visual->MediumActive() && !m_visual->MediumPaused();
+    m_visual->SetMediumActive(active, paused);
+    if (wasMoving && !(active && !paused))
+        m_visualSettleTicks = kVisualSettleTicks;
     m_visual->update();
     UpdateMarqueeTimer();
 }
@@ -524,12 +541,21 @@ void TMain::ShowTempoPanel(bool visible) {
 }
 
 void TMain::MarqueeTick() {
-    m_marquee->Tick();
-    const bool wasActive = m_visual->MediumActive();
-    SyncTransportState();
-    if (!wasActive && !m_visual->MediumActive())
-        return; // a stopped visual does not change: leave it be
-    m_visual->update();
+    m_marquee->Tick(); // repaints the title's box only when the text moved
+    // Playback can end without a signal (the last track runs out): look.
+    const bool paused = m_player->IsPaused();
+    const bool active = m_player->IsPlaying() || paused;
+    if (active != m_visual->MediumActive() || paused != m_visual->MediumPaused()) {
+        SyncTransportState();
+        return;
+    }
+    if (active && !paused) {
+        m_visual->update();
+    } else if (m_visualSettleTicks > 0) {
+        m_visual->update();
+        if (--m_visualSettleTicks == 0)
+            UpdateMarqueeTimer();
+    }
 }
 
 void TMain::ReadSettings() {

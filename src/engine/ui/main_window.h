@@ -35,6 +35,9 @@ public:
     bool EngineFailed() const { return m_engineFailed; }
     TVisualBox& Visual() { return *m_visual; }
     TMarqueeBox& MarqueeBox() { return *m_marquee; }
+    // The 33 ms tick of the title and the small visual runs only while one of
+    // them moves.
+    bool AnimationTicking() const;
     // Record button: its image while recording, and whether a recording device exists.
     void SetRecording(bool recording);
     void SetRecordDeviceAvailable(bool available);
@@ -118,4 +121,5 @@ private:
     QLabel* m_tempoCaption = nullptr;
     QLabel* m_pitchCaption = nullptr;
     QTimer* m_marqueeTimer = nullptr;
+    int m_visualSettleTicks = 0; // frames left for a stopped visual to fade
 };

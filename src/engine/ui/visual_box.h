@@ -17,6 +17,7 @@ public:
     void SetStyle(int style); // clamped to 0..3
     void SetMediumActive(bool playingOrPaused, bool paused);
     bool MediumActive() const { return m_active; }
+    bool MediumPaused() const { return m_paused; }
 
     // Draws one frame of the style into the box; returns false when it drew nothing.
     std::function<bool(QPainter&, const QRect&, int style, bool paused)> Renderer;

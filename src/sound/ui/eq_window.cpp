@@ -282,6 +282,7 @@ void TEq::resizeEvent(QResizeEvent* e) {
 
 void TEq::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    applyLevelTimer();
     if (!m_shownOnce) {
         m_shownOnce = true;
         EnsureFormOnScreen(this);
@@ -322,10 +323,27 @@ void TEq::showDspPlugins() {
 }
 
 void TEq::setLevelTimerActive(bool active) {
-    if (active)
+    m_levelWanted = active;
+    applyLevelTimer();
+}
+
+void TEq::applyLevelTimer() {
+    const bool run = m_levelWanted && isVisible() && !isMinimized();
+    if (run && !m_levelTimer->isActive())
         m_levelTimer->start();
-    else
+    else if (!run)
         m_levelTimer->stop();
+}
+
+void TEq::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    applyLevelTimer();
+}
+
+void TEq::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        applyLevelTimer();
 }
 
 void TEq::resetMeters() {

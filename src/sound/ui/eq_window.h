@@ -45,7 +45,8 @@ public:
     QTimer* levelTimer() const { return m_levelTimer; }
     TFormPreset* presetDialog() const { return m_presetDialog; }
 
-    // Level timer: activated on play/resume, deactivated on pause/stop (stop also zeroes meters).
+    // Level timer: wanted on play/resume, not on pause/stop (stop also zeroes
+    // meters); it ticks only while the window is shown and not minimised.
     void setLevelTimerActive(bool active);
     void resetMeters();
     void levelTick();
@@ -58,6 +59,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -86,6 +89,8 @@ private:
     TLevelBar* m_lvlRight = nullptr;
     QSizeGrip* m_grip = nullptr;
     QTimer* m_levelTimer = nullptr;
+    bool m_levelWanted = false;
+    void applyLevelTimer();
     TLevelMeter m_meter;
     TFormPreset* m_presetDialog = nullptr;
     QWidget* m_dspWindow = nullptr;

@@ -93,7 +93,16 @@ void TProjectMView::initializeGL() {
         Fail(QStringLiteral("projectM failed to start"));
         return;
     }
-    m_frameTimer.start();
+    if (m_animating)
+        m_frameTimer.start();
+}
+
+void TProjectMView::SetAnimating(bool on) {
+    m_animating = on;
+    if (on && m_pm && !m_frameTimer.isActive())
+        m_frameTimer.start();
+    else if (!on)
+        m_frameTimer.stop();
 }
 
 void TProjectMView::resizeGL(int w, int h) {

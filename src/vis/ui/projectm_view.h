@@ -30,6 +30,11 @@ public:
     // Frames rendered so far.
     int frames() const { return m_frames; }
 
+    // Frames are rendered only while animating (sound plays); a resting
+    // view keeps its last picture.
+    void SetAnimating(bool on);
+    bool Animating() const { return m_animating; }
+
     // OpenGL 3.3 core, what projectM's shaders need.
     static QSurfaceFormat RequiredFormat();
 
@@ -48,6 +53,7 @@ private:
     QTimer m_frameTimer;
     std::vector<int16_t> m_samples;
     bool m_rendering = false;
+    bool m_animating = true;
     QString m_error;
     int m_frames = 0;
 };

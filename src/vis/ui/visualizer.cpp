@@ -47,7 +47,7 @@ TVisualizer::TVisualizer(TVisPluginState& plugins, TVisualizerHooks hooks, QStri
     setMinimumSize(kMinWidth, kMinHeight);
     BuildUi();
     m_frameTimer.setInterval(kFrameMs);
-    connect(&m_frameTimer, &QTimer::timeout, m_area, qOverload<>(&QWidget::update));
+    connect(&m_frameTimer, &QTimer::timeout, this, &TVisualizer::FrameTick);
     m_idleTimer.setInterval(kIdleMs);
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &TVisualizer::IdleTimeout);
@@ -292,9 +292,6 @@ QMenu* TVisualizer::VideoMenu() const {
 TVisGauge* TVisualizer::Gauge() const {
     return m_panel->gauge();
 }
-bool TVisualizer::BuiltInRunning() const {
-    return m_frameTimer.isActive();
-}
 
 void TVisualizer::RetranslateUi() {
     const QString section = QStringLiteral("Visualizer");
@@ -367,6 +364,7 @@ void TVisualizer::closeEvent(QCloseEvent* e) {
 
 void TVisualizer::StopVisualisation() {
     m_frameTimer.stop();
+    m_builtIn = false;
     m_area->SetBuiltIn(false);
     if (TProjectMView* plugin = std::exchange(m_plugin, nullptr)) {
         plugin->removeEventFilter(this);
@@ -383,7 +381,8 @@ void TVisualizer::StartVisualisation() {
     case kVisNone:
         m_osc.Resize(m_area->width(), m_area->height());
         m_area->SetBuiltIn(true);
-        m_frameTimer.start();
+        m_builtIn = true;
+        TransportChanged();
         break;
     case kVisWinamp: {
         const QString preset = m_plugins.SelectedModulePath();
@@ -393,12 +392,37 @@ void TVisualizer::StartVisualisation() {
         m_plugin->setGeometry(m_area->rect());
         m_plugin->installEventFilter(this);
         m_plugin->setCursor(m_area->cursor());
+        m_plugin->SetAnimating(AudioPlaying());
         m_plugin->show();
         break;
     }
     default:
         break; // Sonique, WMP and BassBox plug-ins do not exist on this platform
     }
+}
+
+bool TVisualizer::AudioPlaying() const {
+    return HookOr(m_hooks.audioPlaying, true);
+}
+
+void TVisualizer::TransportChanged() {
+    const bool playing = AudioPlaying();
+    if (m_plugin)
+        m_plugin->SetAnimating(playing);
+    if (!m_builtIn)
+        return;
+    if (playing && !m_frameTimer.isActive())
+        m_frameTimer.start();
+    else if (!playing)
+        FrameTick(); // the picture of the new state, then rest
+}
+
+void TVisualizer::FrameTick() {
+    m_area->update();
+    // Playback may end without a word (the last track runs out): the tick
+    // that sees it draws the last frame and stops.
+    if (!AudioPlaying())
+        m_frameTimer.stop();
 }
 
 void TVisualizer::AreaResized(QSize size) {

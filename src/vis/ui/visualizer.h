@@ -51,6 +51,10 @@ public:
     // The application minimised / restored from the task bar.
     void ApplicationMinimized();
     void ApplicationRestored();
+    // Playback started, paused, resumed or stopped: the frames tick only
+    // while sound plays; a stopped or paused picture is drawn once more and
+    // left standing.
+    void TransportChanged();
 
     // Replaces the subtitle lines with the file's (a missing file is ignored).
     void LoadSubtitles(const QString& fileName);
@@ -83,7 +87,10 @@ public:
     TDualOscilloscope& Oscilloscope() { return m_osc; }
     TVisTransportPanel* Controllers() const { return m_panel; }
     TVisGauge* Gauge() const;
-    bool BuiltInRunning() const;
+    // The built-in oscilloscope is the running visual (its frames may rest
+    // while nothing plays); FramesTicking says whether it is being redrawn.
+    bool BuiltInRunning() const { return m_builtIn; }
+    bool FramesTicking() const { return m_frameTimer.isActive(); }
     // The projectM view while a preset runs.
     TProjectMView* RunningPlugin() const { return m_plugin; }
     bool PointerHidden() const { return m_pointerHidden; }
@@ -111,6 +118,8 @@ private:
     void AreaResized(QSize size);
     void Input(bool pointerMoved, QPoint globalPos);
     void IdleTimeout();
+    void FrameTick();
+    bool AudioPlaying() const;
     void ShowPointer();
     bool Owns(QObject* object) const;
 
@@ -145,6 +154,7 @@ private:
 
     QTimer m_frameTimer;
     QTimer m_idleTimer;
+    bool m_builtIn = false;
     bool m_fullScreen = false;
     bool m_pointerHidden = false;
     bool m_shownOnce = false;

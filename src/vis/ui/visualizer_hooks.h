@@ -16,6 +16,9 @@ struct TVisualizerHooks {
     std::function<ka::Handle()> currentChannel;
     // Nothing starts while a video plays.
     std::function<bool()> videoActive;
+    // Whether sound plays now (not paused, not stopped): the drawing runs only
+    // then. Unset: always.
+    std::function<bool()> audioPlaying;
     // The video's pictures, its position (subtitles) and the DVD commands.
     std::shared_ptr<TVideoFrames> videoFrames;
     std::function<double()> videoPositionMs;
