@@ -262,4 +262,26 @@ inline double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The command-line arguments in turn; Value() takes the one after a switch
+// and ends the program when there is none.
+class ArgReader {
+public:
+    ArgReader(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+    bool Next() { return ++m_i < m_argc && (m_arg = m_argv[m_i], true); }
+    const std::string& Arg() const { return m_arg; }
+    std::string Value() {
+        if (m_i + 1 >= m_argc) {
+            std::fprintf(stderr, "%s needs a value\n", m_arg.c_str());
+            std::exit(2);
+        }
+        return m_argv[++m_i];
+    }
+
+private:
+    int m_argc;
+    char** m_argv;
+    int m_i = 0;
+    std::string m_arg;
+};
+
 } // namespace race

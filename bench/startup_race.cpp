@@ -182,15 +182,9 @@ void Report(const Options& o, const std::map<std::string, std::vector<Sample>>& 
 
 Options Parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+    for (race::ArgReader args(argc, argv); args.Next();) {
+        const std::string& a = args.Arg();
+        auto next = [&] { return args.Value(); };
         if (a == "--display")
             o.display = next();
         else if (a == "--runs")
