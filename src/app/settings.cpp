@@ -129,6 +129,12 @@ void SetSettingsWriteFailedHandler(std::function<void(const QString& fileName)> 
     g_writeFailed = std::move(handler);
 }
 
+void ReportFileNotWritten(const QString& fileName) {
+    std::lock_guard lock(g_fileMutex);
+    if (g_writeFailed)
+        g_writeFailed(fileName);
+}
+
 TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {

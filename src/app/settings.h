@@ -18,6 +18,8 @@
 // Told (on the writing thread, with the file's name) when a settings file
 // could not be replaced; the old file is then still whole on disk.
 void SetSettingsWriteFailedHandler(std::function<void(const QString& fileName)> handler);
+// The same for another file of the user's (the playlist at the close).
+void ReportFileNotWritten(const QString& fileName);
 
 class TIniFile {
 public:

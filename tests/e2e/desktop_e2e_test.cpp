@@ -487,7 +487,8 @@ INSTANTIATE_TEST_SUITE_P(ScaleFactors, MagnetSession, ::testing::Values(1, 2));
 // The disk takes no more (here: a file size limit on the player, which
 // refuses the new config.ini as a full disk would): the close is not held
 // up, the old config.ini is kept, and as no window is left by then the
-// desktop's notification service tells the user which file was not written.
+// desktop's notification service tells the user which files were not
+// written (the playlist's too).
 TEST_F(DesktopSession, ASettingsFileThatCannotBeWrittenIsToldAtTheClose) {
     const QString notifyLog = home.path() + "/notify.log";
     QProcess notifier;
@@ -507,7 +508,7 @@ TEST_F(DesktopSession, ASettingsFileThatCannotBeWrittenIsToldAtTheClose) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
 
-    ASSERT_NO_FATAL_FAILURE(Launch({}));
+    ASSERT_NO_FATAL_FAILURE(Launch(files)); // a playlist too large for the disk as well
     ::kill(pid_t(player.processId()), SIGTERM);
     EXPECT_TRUE(player.waitForFinished(30000)) << "the close waited";
     log += player.readAllStandardError();
@@ -517,6 +518,8 @@ TEST_F(DesktopSession, ASettingsFileThatCannotBeWrittenIsToldAtTheClose) {
     EXPECT_TRUE(told.contains(config + " could not be written (is the disk full?). The previous "
                                        "file is kept."))
         << told.toStdString() << log.toStdString();
+    EXPECT_TRUE(told.contains(home.path() + "/Playlist.kvl could not be written"))
+        << told.toStdString();
     // A whole earlier file (what fitted was written during the run), and no
     // half-written one beside it.
     EXPECT_TRUE(Config().startsWith(old.left(old.indexOf("[VisGen]")))) << Config().toStdString();
