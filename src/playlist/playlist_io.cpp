@@ -1,4 +1,5 @@
 // Loading and saving the list in the three playlist formats.
+#include "app/settings.h"
 #include "playlist/kvl_long_names.h"
 #include "playlist/playlist.h"
 
@@ -75,8 +76,10 @@ bool TPlaylist::SaveOnClose(const std::function<void(int percent)>& progress) {
         if (progress)
             progress(int(int64_t(index + 1) * 100 / (count + 1)));
     });
+    // A notice of the playlist window would go with it at the close: the
+    // user is told the way a settings file that cannot be written is.
     if (!saved)
-        Q_EMIT errorMessage(MsgErrorSavingPlaylist());
+        ReportFileNotWritten(DefaultPlaylistPath());
     return saved;
 }
 

@@ -480,10 +480,7 @@ bool TPlaylistWindow::FormCloseQuery() {
     m_saver->SetPercent(0);
     m_saver->show();
     m_saver->repaint();
-    // The window's own notice would go with it: the close tells the user
-    // the way a settings file that cannot be written does.
-    if (!m_list->SaveOnClose([this](int percent) { m_saver->SetPercent(percent); }))
-        ReportFileNotWritten(m_list->DefaultPlaylistPath());
+    m_list->SaveOnClose([this](int percent) { m_saver->SetPercent(percent); });
     WriteSettings(); // CurrentSong before the entries go
     m_saver->SetInfo(MsgFlushingPlaylist());
     m_list->FreeAllEntries([this](int percent) { m_saver->SetPercent(percent); });
