@@ -87,6 +87,7 @@ void TPlayer::SetVideoGraph(IVideoGraph* graph) {
 
 void TPlayer::ClearVideo() {
     m_videoActive = false;
+    m_videoSoundAttached = 0;
     IVideoGraph* video = m_video;
     RunOnWorker([video] { video->Clear(); });
 }
@@ -112,7 +113,7 @@ void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
     case TVideoEvent::SoundStream:
         // The equalizer and the DSP plug-in act on the video's sound as on a track's.
         if (ka::Handle(value) == m_video->SoundChannel())
-            m_sound->AttachChannel(ka::Handle(value), {});
+            AttachVideoSound(uint32_t(value));
         break;
     case TVideoEvent::LengthChanged: {
         const int64_t seconds = std::llround(double(value) * 0.001);
@@ -567,6 +568,16 @@ void TPlayer::InstallEndSignal(const QString& ext, int64_t length) {
         m_audio.ChannelSetSync(m_channel, ka::SYNC_END, 0, post);
 }
 
+// Both the start and the stream's own notice lead here; effects put on a
+// playing stream a second time would restart from a fresh state, audibly.
+void TPlayer::AttachVideoSound(uint32_t sound) {
+    if (sound != m_videoSoundAttached) {
+        m_sound->AttachChannel(ka::Handle(sound), {});
+        m_videoSoundAttached = sound;
+    }
+    m_video->SoundStreamAttached(sound);
+}
+
 void TPlayer::ApplyChannelSettings(ka::Handle channel, const std::any& trackSound) {
     if (channel != m_channel) { // the next track's, cued behind the current one
         ApplyControls(channel);
@@ -581,7 +592,7 @@ void TPlayer::ApplyChannelSettings(ka::Handle channel, const std::any& trackSoun
     }
     m_audio.ChannelSetAttribute(channel, ka::ATTRIB_PAN, float(m_balance) / 100.0f);
     if (m_videoActive) { // a video's sound plays on the video graph's own stream
-        m_sound->AttachChannel(ka::Handle(m_video->SoundChannel()), {});
+        AttachVideoSound(m_video->SoundChannel());
     } else {
         m_sound->AttachChannel(channel, trackSound);
         m_sound->SetLevelMetersRunning(true);

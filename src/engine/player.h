@@ -96,6 +96,7 @@ public:
     void RenderMyItem(TPlaylistEntry* entry);
     // The sound controls and the sound chain onto a new channel.
     void ApplyChannelSettings(ka::Handle channel, const std::any& trackSound = {});
+    void AttachVideoSound(uint32_t sound);
     // The radio tuner's playable stream becomes the current channel and plays,
     // unless another command (play, stop, an open) came after serial was read
     // from MediumSerial(): then false, and the caller frees the stream.
@@ -291,7 +292,8 @@ private:
     int m_randomPickIndex = -1;
     QString m_archiveCopy; // the extracted copy the current channel plays, if it is one
     bool m_videoActive = false;
-    bool m_videoBefore = false; // a video played before the medium being opened
+    uint32_t m_videoSoundAttached = 0; // the video sound stream that has the effects
+    bool m_videoBefore = false;        // a video played before the medium being opened
     float m_nativeFrequency = 0;
     int m_trackLength = 0;
     uint64_t m_mediumSerial = 0;

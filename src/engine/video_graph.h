@@ -76,4 +76,7 @@ public:
     virtual QString Name() const { return {}; }
     // The audio channel the sound plays through now (0: none).
     virtual uint32_t SoundChannel() const { return 0; }
+    // The effects are on `channel`: its sound may start. A fresh stream (the
+    // start, a seek) waits for this, so no block is heard without them.
+    virtual void SoundStreamAttached(uint32_t channel) { (void)channel; }
 };

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -92,6 +93,14 @@ protected:
     }
     void Wait(int ms) {
         Until([] { return false; }, ms);
+    }
+    // Waits until `ms` of sound more reached the output (not wall time: a
+    // loaded machine writes it late); returns where the wait began.
+    qint64 HearFor(int ms) {
+        const qint64 from = OutputSize();
+        const qint64 bytes = qint64(ms) * 44100 / 1000 * 4;
+        EXPECT_TRUE(Until([&] { return OutputSize() >= from + bytes; }, ms * 20));
+        return from;
     }
     TPlaylistEntry& Add(const QString& fixture) {
         const QString path = video_fixtures::Make(fixture);
@@ -223,12 +232,16 @@ TEST_F(VideoPlayback, TransportVolumeSeekAndEnd) {
 }
 
 // The equalizer shapes the video's sound as a track's, also after a seek
-// (which plays on through a fresh stream).
+// (which plays on through a fresh stream). Each stream gets the effects once
+// and is heard only with them: effects put on again restart from a fresh
+// state, audibly.
 TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
     struct Sound : ISoundLink {
         ks::TSoundChain chain;
+        std::map<ka::Handle, int> attached;
         void AttachChannel(ka::Handle channel, const std::any&) override {
             chain.attachChannel(channel);
+            ++attached[channel];
         }
     } sound;
     ks::TSoundChain& chain = sound.chain;
@@ -243,16 +256,14 @@ TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
         chain.equalizer().setBandPosition(4, position);
         PlayEntry(0);
         EXPECT_TRUE(Until([&] { return player.VideoActive() && graph.Frames()->HasPicture(); }));
-        Wait(700); // past the compressor's attack
-        qint64 from = OutputSize();
-        Wait(500);
-        const int started = PeakSince(from);
+        HearFor(700); // past the compressor's attack
+        const int started = PeakSince(HearFor(500));
         player.BeginSeek();
         player.EndSeek(player.ProgressMaximum() / 2);
-        Wait(600);
-        from = OutputSize();
-        Wait(500);
-        const int sought = PeakSince(from);
+        // Measured on sound heard after the seek took, well before the end.
+        EXPECT_TRUE(Until([&] { return graph.PositionMs() >= 2300; }));
+        HearFor(200);
+        const int sought = PeakSince(HearFor(500));
         player.StopMedia();
         return std::pair{started, sought};
     };
@@ -266,6 +277,9 @@ TEST_F(VideoPlayback, TheEqualizerShapesTheVideosSound) {
     const auto [lowered, loweredSought] = peaks(ks::kBandMax);
     EXPECT_LT(lowered, flat * 2 / 3);
     EXPECT_LT(loweredSought, flatSought * 2 / 3);
+    EXPECT_GE(sound.attached.size(), 6u); // a start and a seek, three times
+    for (const auto& [channel, times] : sound.attached)
+        EXPECT_EQ(times, 1) << "stream " << channel;
 }
 
 TEST_F(VideoPlayback, DamagedVideosFailAndTheTransportGoesOn) {

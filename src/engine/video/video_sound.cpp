@@ -51,7 +51,17 @@ void TVideoSound::ResumeCb(void* opaque, int64_t) {
     std::lock_guard lock(self->m_mutex);
     self->m_paused = false;
     self->m_synced = false;
-    ka::ChannelPlay(self->m_stream.load(), false);
+    if (!self->m_held)
+        ka::ChannelPlay(self->m_stream.load(), false);
+}
+
+void TVideoSound::Release(ka::Handle stream) {
+    std::lock_guard lock(m_mutex);
+    if (stream == 0 || stream != m_stream.load() || !m_held)
+        return;
+    m_held = false;
+    if (!m_paused)
+        ka::ChannelPlay(stream, false);
 }
 
 // A seek: what is queued belongs to the old place, so a fresh stream takes over.
@@ -79,7 +89,10 @@ void TVideoSound::Open(int rate, int channels) {
             return;
         ka::ChannelSetAttribute(h, ka::ATTRIB_VOL, m_volume.load());
         ka::ChannelSetAttribute(h, ka::ATTRIB_PAN, m_pan.load());
-        if (!m_paused)
+        // Not played yet: the listener has the effects put on it first.
+        m_held = bool(m_listener);
+        m_heldFrames = 0;
+        if (!m_held && !m_paused)
             ka::ChannelPlay(h, false);
         m_stream.store(h);
     }
@@ -106,6 +119,17 @@ void TVideoSound::PlayBlock(const int16_t* samples, unsigned count, int64_t pts)
     const ka::Handle h = m_stream.load();
     if (!h || count == 0 || m_rate <= 0)
         return;
+    if (m_held) {
+        // Dropped rather than queued, so the sound starts in step with the
+        // picture once released. Should the release never come, a second
+        // of silence is the most this waits.
+        m_heldFrames += count;
+        if (m_heldFrames < m_rate)
+            return;
+        m_held = false;
+        if (!m_paused)
+            ka::ChannelPlay(h, false);
+    }
     // When would the first frame of this block be heard if queued now?
     const int64_t position = ka::ChannelGetPosition(h);
     const int64_t heard = position > 0 ? position / (2 * m_channels) : 0;

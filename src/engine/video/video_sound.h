@@ -36,6 +36,9 @@ public:
     void SetVolume(float volume); // 0..1
     void SetPan(float pan);       // -1..1
     ka::Handle Stream() const { return m_stream.load(); }
+    // A fresh stream is held silent until its effects are on; this lets it
+    // play (any thread; a stream that is no longer the current one is ignored).
+    void Release(ka::Handle stream);
     // Told (on libVLC's thread; it should only post) of every new stream,
     // so the effects can be put on it: a seek starts a fresh one.
     void SetStreamListener(std::function<void(ka::Handle)> listener) {
@@ -62,6 +65,8 @@ private:
     int64_t m_pushed = 0; // frames given to the stream since it was made
     bool m_synced = false;
     bool m_paused = false;
+    bool m_held = false; // the stream waits for Release
+    int64_t m_heldFrames = 0;
     std::vector<float> m_silence;
     std::vector<float> m_block;
     std::atomic<float> m_volume{1.f};

@@ -34,6 +34,7 @@ public:
     // main window's visual.
     ka::Handle SoundStream() const { return m_sound.Stream(); }
     uint32_t SoundChannel() const override { return m_sound.Stream(); }
+    void SoundStreamAttached(uint32_t channel) override { m_sound.Release(channel); }
     // libVLC was started (a video was opened since the program started).
     static bool Started();
 
