@@ -32,6 +32,12 @@ def functions(path):
         name = parts[2].split("@")[0]
         if name.startswith("_init") or name.startswith("_fini"):
             continue
+        # A weak C++ symbol is an inline or template function the library
+        # happens to carry (std::function's destructor...): the program has
+        # its own copy, and a stand-in for it would load the library the
+        # first time any code of the program uses that function.
+        if parts[1] == "W" and name.startswith("_Z"):
+            continue
         names.add(name)
     return sorted(names)
 

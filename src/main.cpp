@@ -6,6 +6,7 @@
 #include "app/language.h"
 #include "app/media_catalogue.h"
 #include "app/remote_command.h"
+#include "app/session_bus.h"
 #include "app/settings.h"
 #include "app/single_inst.h"
 #include "app/ui/data_module.h"
@@ -17,6 +18,7 @@
 #include "desktop/ui/debug_window.h"
 #include "engine/remote_switches.h"
 #include "shell/kestrune_app.h"
+#include "shell/polish_on_show.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,12 +77,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Kestrune: the running instance did not take the names.\n");
         return 1;
     }
+    SkipSessionBusAutolaunch();
     // No Qt::AA_ShareOpenGLContexts here: it makes the application object
     // create an OpenGL context at once, which loads the GL driver (with a
     // software renderer, tens of MB and a good part of the start-up). The
     // Browser tab's web view, loaded on first use, sets up its shared context
     // itself when it is loaded.
     QApplication app(argc, argv);
+    PolishWidgetsWhenShown(app);
     TMySingleInst singleInst(SingleInstanceServerName(appPath));
     if (!singleInst.Listen())
         DebugLog(QStringLiteral("Single instance: cannot listen for later starts"));

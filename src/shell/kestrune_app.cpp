@@ -501,7 +501,7 @@ void TKestruneApp::CreatePlaylist(const QStringList& arguments) {
                          [this](bool on) { m_playlist->SetRandomCheck(on); });
     }
 
-    // The tag editor is made after the first paint (or at its first use).
+    // The tag editor is made at its first use.
     m_playlist->OnShowTagEditor = [this] { TagEditor().ShowEditor(); };
     m_playlist->OnScanReplayGain = [this](const QStringList& files) { ScanReplayGain(files); };
 
@@ -795,8 +795,8 @@ void TKestruneApp::StartEngine() {
             m_options->ListDevices();
         DebugLog(LoadingTimeText(QStringLiteral("Recording device"), timer.elapsed()));
     }
-    if (m_playlist)
-        TagEditor();
+    // The tag editor is not made ahead: its pages hold some 3 MB of widgets
+    // and style rules that most sessions never show.
 }
 
 bool TKestruneApp::EngineFailed() const {

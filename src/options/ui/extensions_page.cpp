@@ -15,16 +15,9 @@
 
 TExtensionsPage::TExtensionsPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ExtensionsPage"));
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(0);
-    const QStringList& exts = AssociableExtensions();
-    for (int i = 0; i < exts.size(); ++i) {
-        auto* box = new QCheckBox(AssociationCaption(exts[i]), this);
-        box->setObjectName(AssociationBoxName(exts[i]));
-        grid->addWidget(box, i % 10, i / 10);
-        m_boxes.insert(exts[i], box);
-    }
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(10);
+    m_grid->setVerticalSpacing(0);
     selectAll = new QPushButton(this);
     selectAll->setObjectName(QStringLiteral("btnSelectAll"));
     deselect = new QPushButton(this);
@@ -41,9 +34,6 @@ TExtensionsPage::TExtensionsPage(QWidget* parent) : QWidget(parent) {
     icon->setRange(0, 0);
     UseArrowKeySteps(icon);
     iconPicture = new QLabel(m_iconGroup);
-    iconPicture->setPixmap(QApplication::windowIcon().isNull()
-                               ? style()->standardIcon(QStyle::SP_MediaPlay).pixmap(32, 32)
-                               : QApplication::windowIcon().pixmap(32, 32));
     auto* iconBox = new QHBoxLayout(m_iconGroup);
     iconBox->addWidget(iconPicture);
     iconBox->addWidget(icon, 1);
@@ -55,7 +45,7 @@ TExtensionsPage::TExtensionsPage(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(apply);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(4, 4, 4, 4);
-    box->addLayout(grid);
+    box->addLayout(m_grid);
     box->addLayout(buttons);
     box->addWidget(m_iconGroup);
     box->addStretch(1);
@@ -70,7 +60,35 @@ void TExtensionsPage::Retranslate() {
     icon->setToolTip(OptText("hintIcon", "The program has a single icon on this desktop"));
 }
 
-QMap<QString, bool> TExtensionsPage::CheckedState() const {
+void TExtensionsPage::MakeBoxes() {
+    if (!m_boxes.isEmpty())
+        return;
+    const QStringList& exts = AssociableExtensions();
+    for (int i = 0; i < exts.size(); ++i) {
+        auto* box = new QCheckBox(AssociationCaption(exts[i]), this);
+        box->setObjectName(AssociationBoxName(exts[i]));
+        m_grid->addWidget(box, i % 10, i / 10);
+        m_boxes.insert(exts[i], box);
+        if (isVisible())
+            box->show(); // at once, not after the page's first picture
+    }
+    iconPicture->setPixmap(QApplication::windowIcon().isNull()
+                               ? style()->standardIcon(QStyle::SP_MediaPlay).pixmap(32, 32)
+                               : QApplication::windowIcon().pixmap(32, 32));
+}
+
+const QMap<QString, QCheckBox*>& TExtensionsPage::boxes() {
+    MakeBoxes();
+    return m_boxes;
+}
+
+void TExtensionsPage::showEvent(QShowEvent* e) {
+    MakeBoxes();
+    QWidget::showEvent(e);
+}
+
+QMap<QString, bool> TExtensionsPage::CheckedState() {
+    MakeBoxes();
     QMap<QString, bool> state;
     for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it)
         state.insert(it.key(), it.value()->isChecked());
@@ -78,6 +96,7 @@ QMap<QString, bool> TExtensionsPage::CheckedState() const {
 }
 
 void TExtensionsPage::SelectAll(bool on) {
+    MakeBoxes();
     for (QCheckBox* b : m_boxes)
         b->setChecked(on);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -17,9 +18,11 @@ public:
     explicit TExtensionsPage(QWidget* parent = nullptr);
     void Retranslate();
 
-    // Extension ("mp3") to its box.
-    const QMap<QString, QCheckBox*>& boxes() const { return m_boxes; }
-    QMap<QString, bool> CheckedState() const;
+    // Extension ("mp3") to its box. The boxes and the icon's picture are
+    // made when first needed (the page shown, a state asked for): the options
+    // window is made at every start and mostly never opened.
+    const QMap<QString, QCheckBox*>& boxes();
+    QMap<QString, bool> CheckedState();
     void SelectAll(bool on);
 
     QPushButton* selectAll;
@@ -28,7 +31,13 @@ public:
     QSlider* icon;
     QLabel* iconPicture;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    void MakeBoxes();
+
     QMap<QString, QCheckBox*> m_boxes;
+    QGridLayout* m_grid;
     QGroupBox* m_iconGroup;
 };
