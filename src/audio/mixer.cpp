@@ -75,6 +75,25 @@ void Mixer::remove(Channel* channel) {
     waitIdle();
 }
 
+void Mixer::outputFailed(int code) {
+    {
+        std::lock_guard lock(busyMutex_);
+        cueFrom_.store(nullptr);
+        cueTo_.store(nullptr);
+        // Under the lock: no channel can finish its removal (and be freed)
+        // while it is told.
+        for (auto& s : slots_)
+            if (Channel* c = s.exchange(nullptr))
+                c->outputLost(code);
+        if (used_ > 0) {
+            used_ = 0;
+            if (busyListener_)
+                busyListener_(false);
+        }
+    }
+    waitIdle();
+}
+
 void Mixer::waitIdle() const {
     const uint64_t seen = pass_.load();
     if ((seen & 1) == 0)

@@ -477,6 +477,7 @@ void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
                                      QStringLiteral(".srt"));
     } else {
         InstallEndSignal(entry ? entry->Ext.get() : QString(), r.length);
+        InstallOutputFailSignal();
         if (m_streamSource)
             InstallMetaSignal(m_streamSource);
         else
@@ -512,6 +513,7 @@ bool TPlayer::AdoptChannel(ka::Handle stream, uint64_t serial) {
     m_elapsed = 0;
     m_trackLength = 0;
     ApplyChannelSettings(m_channel);
+    InstallOutputFailSignal();
     // A new channel has nothing buffered: starting it waits on nothing.
     m_audio.ChannelPlay(m_channel, false);
     m_visuals->StartVisualisation();
@@ -565,6 +567,26 @@ void TPlayer::InstallEndSignal(const QString& ext, int64_t length) {
                                post);
     else
         m_audio.ChannelSetSync(m_channel, ka::SYNC_END, 0, post);
+}
+
+void TPlayer::InstallOutputFailSignal() {
+    const uint64_t serial = m_mediumSerial;
+    std::weak_ptr<TGuiMailbox> box = m_mailbox;
+    m_audio.ChannelSetSync(m_channel, ka::SYNC_DEV_FAIL, 0,
+                           [this, box, serial](ka::HSYNC, ka::Handle, uint32_t code) {
+                               if (auto b = box.lock())
+                                   b->Post([this, serial, code] {
+                                       if (serial == m_mediumSerial)
+                                           OutputFailed(code);
+                                   });
+                           });
+}
+
+void TPlayer::OutputFailed(uint32_t code) {
+    const QString text = MsgF("SOutputFailed", QString::number(code));
+    DebugLog(text);
+    StopMedia();
+    SetMarqueeText(text); // after the stop, which shows the idle text
 }
 
 void TPlayer::ApplyChannelSettings(ka::Handle channel, const std::any& trackSound) {

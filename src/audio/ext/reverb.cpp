@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ka::dsp {
 namespace {
 
@@ -164,14 +168,17 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
 }
 
 // Four combs side by side: each comb's damping filter is a serial chain, and
-// four independent chains keep the CPU busy.
+// four independent chains keep the CPU busy. With SSE the four run in the
+// lanes of one register; every lane does the scalar code's operations in its
+// order (no fused multiply-add), so the output is the same to the bit.
 void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
     const float damp = damping_;
     const float undamp = 1.0f - damp;
     for (int first = 0; first < kCombs; first += 4) {
         float* buf[4];
         uint32_t pos[4], len[4];
-        float filter[4], feedback[4];
+        alignas(16) float filter[4];
+        alignas(16) float feedback[4];
         for (int k = 0; k < 4; ++k) {
             Line& l = combs_[side][first + k];
             buf[k] = l.buffer.data();
@@ -180,6 +187,47 @@ void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
             filter[k] = l.filter;
             feedback[k] = feedback_[first + k];
         }
+#ifdef __SSE2__
+        const __m128 vDamp = _mm_set1_ps(damp);
+        const __m128 vUndamp = _mm_set1_ps(undamp);
+        const __m128 vFeedback = _mm_load_ps(feedback);
+        __m128 vFilter = _mm_load_ps(filter);
+        for (uint32_t i = 0; i < n;) {
+            // A stretch in which no line wraps.
+            uint32_t run = n - i;
+            for (int k = 0; k < 4; ++k)
+                run = std::min(run, len[k] - pos[k]);
+            float* b0 = buf[0] + pos[0];
+            float* b1 = buf[1] + pos[1];
+            float* b2 = buf[2] + pos[2];
+            float* b3 = buf[3] + pos[3];
+            for (uint32_t j = 0; j < run; ++j) {
+                const float y0 = b0[j], y1 = b1[j], y2 = b2[j], y3 = b3[j];
+                const __m128 y = _mm_setr_ps(y0, y1, y2, y3);
+                vFilter = _mm_add_ps(_mm_mul_ps(y, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                alignas(16) float w[4];
+                _mm_store_ps(w,
+                             _mm_add_ps(_mm_set1_ps(input[i + j]), _mm_mul_ps(vFilter, vFeedback)));
+                b0[j] = w[0];
+                b1[j] = w[1];
+                b2[j] = w[2];
+                b3[j] = w[3];
+                float acc = 0;
+                acc += y0;
+                acc += y1;
+                acc += y2;
+                acc += y3;
+                out[i + j] += acc;
+            }
+            for (int k = 0; k < 4; ++k) {
+                pos[k] += run;
+                if (pos[k] == len[k])
+                    pos[k] = 0;
+            }
+            i += run;
+        }
+        _mm_store_ps(filter, vFilter);
+#else
         for (uint32_t i = 0; i < n; ++i) {
             float acc = 0;
             for (int k = 0; k < 4; ++k) {
@@ -191,6 +239,7 @@ void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
             }
             out[i] += acc;
         }
+#endif
         for (int k = 0; k < 4; ++k) {
             Line& l = combs_[side][first + k];
             l.pos = pos[k];
@@ -199,18 +248,39 @@ void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
     }
 }
 
+// Within a stretch where the line does not wrap, every frame reads and
+// writes its own slot only (the line is longer than the stretch), so four
+// frames go at once; the operations per sample are the scalar ones.
 void Reverb::runAllPasses(int side, float* io, uint32_t n) {
     for (int a = 0; a < kAllPasses; ++a) {
         Line& l = allPasses_[side][a];
         float* buf = l.buffer.data();
         uint32_t pos = l.pos;
         const uint32_t len = l.length;
-        for (uint32_t i = 0; i < n; ++i) {
-            const float buffered = buf[pos];
-            const float x = io[i];
-            buf[pos] = x + buffered * 0.5f;
-            io[i] = buffered - x;
-            pos = pos + 1 == len ? 0 : pos + 1;
+        for (uint32_t i = 0; i < n;) {
+            const uint32_t run = std::min(n - i, len - pos);
+            float* b = buf + pos;
+            float* x = io + i;
+            uint32_t j = 0;
+#ifdef __SSE2__
+            const __m128 half = _mm_set1_ps(0.5f);
+            for (; j + 4 <= run; j += 4) {
+                const __m128 buffered = _mm_loadu_ps(b + j);
+                const __m128 in = _mm_loadu_ps(x + j);
+                _mm_storeu_ps(b + j, _mm_add_ps(in, _mm_mul_ps(buffered, half)));
+                _mm_storeu_ps(x + j, _mm_sub_ps(buffered, in));
+            }
+#endif
+            for (; j < run; ++j) {
+                const float buffered = b[j];
+                const float in = x[j];
+                b[j] = in + buffered * 0.5f;
+                x[j] = buffered - in;
+            }
+            pos += run;
+            if (pos == len)
+                pos = 0;
+            i += run;
         }
         l.pos = pos;
     }
