@@ -54,6 +54,7 @@ public:
             std::lock_guard lock(HooksMutex());
             idleCloseMs_ = Hooks().idleCloseMs;
             beforeReopen_ = Hooks().beforeReopen;
+            afterClose_ = Hooks().afterClose;
         }
         if (mayClose)
             thread_ = std::thread([this] { run(); });
@@ -122,6 +123,8 @@ private:
                     id_ = 0; // nobody else touches it from here
                     lock.unlock();
                     SDL_CloseAudioDevice(id); // waits for a callback still running
+                    if (afterClose_)
+                        afterClose_();
                     lock.lock();
                 }
                 continue;
@@ -159,6 +162,7 @@ private:
     const SDL_AudioSpec spec_; // what was obtained at first: opened again the same
     int idleCloseMs_ = 2000;
     std::function<void()> beforeReopen_;
+    std::function<void()> afterClose_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool paused_ = false;

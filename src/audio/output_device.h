@@ -26,11 +26,13 @@ public:
 
 // Tests only, for outputs opened afterwards: how long an idle SDL device
 // stays open, whether the disk driver is closed too (reopening it starts
-// its file anew), and a call on the output's thread before each reopen.
+// its file anew), and calls on the output's thread before each reopen and
+// after each close.
 struct OutputTestHooks {
     int idleCloseMs = 2000;
     bool closeDiskDriver = false;
     std::function<void()> beforeReopen;
+    std::function<void()> afterClose;
 };
 void SetOutputTestHooks(OutputTestHooks hooks);
 

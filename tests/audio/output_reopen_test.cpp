@@ -107,14 +107,16 @@ protected:
         ka::Free();
         ka::SetOutputTestHooks({});
     }
-    // Started with nothing to play, the device closes at once.
+    // Started with nothing to play, the device closes at once, its thread with it.
     void InitAndWaitClosed(ka::OutputTestHooks hooks) {
         hooks.idleCloseMs = 20;
         hooks.closeDiskDriver = true;
+        hooks.afterClose = [this] { ++closes_; };
         ka::SetOutputTestHooks(std::move(hooks));
         ASSERT_TRUE(ka::Init(1, kRate)) << ka::ErrorGetCode();
         ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 500));
-        ASSERT_TRUE(kt::WaitFor([] { return SdlAudioThreads() == 0; }, kGrace));
+        ASSERT_TRUE(kt::WaitFor([this] { return closes_.load() == 1; }, kGrace));
+        EXPECT_EQ(SdlAudioThreads(), 0);
     }
     ka::Handle OpenWithSignals() {
         const ka::Handle h = ka::StreamCreateFile(input_, 0, 0, 0);
@@ -135,6 +137,7 @@ protected:
     std::atomic<int> ends_{0};
     std::atomic<int> failures_{0};
     std::atomic<int> failCode_{0};
+    std::atomic<int> closes_{0};
 };
 
 TEST_F(OutputReopen, StartingAChannelDoesNotWaitForTheDeviceAndNoFrameIsLost) {

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -273,23 +274,13 @@ TEST_F(RealPlayback, FailuresShowTheirTexts) {
 // the disk driver, let close while idle, with its file in a missing folder):
 // the channel stops and the reason is shown, nothing pretends to play.
 namespace {
-int SdlAudioThreads() {
-    int count = 0;
-    for (const QString& task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("SDLAudio"))
-            ++count;
-    }
-    return count;
-}
-
 class LostOutput : public RealPlayback {
 protected:
     void SetUp() override {
         ka::OutputTestHooks hooks;
         hooks.idleCloseMs = 20;
         hooks.closeDiskDriver = true;
+        hooks.afterClose = [this] { ++closes; };
         ka::SetOutputTestHooks(hooks);
         RealPlayback::SetUp();
     }
@@ -297,13 +288,14 @@ protected:
         RealPlayback::TearDown();
         ka::SetOutputTestHooks({});
     }
+    std::atomic<int> closes{0};
 };
 } // namespace
 
 TEST_F(LostOutput, AFailedReopenStopsThePlayerAndShowsWhy) {
     list.Add(Sine("a.wav", 2.0, 440), 2);
     // The output started with nothing to play: its device is closed.
-    ASSERT_TRUE(Until([] { return SdlAudioThreads() == 0; }, 10000));
+    ASSERT_TRUE(Until([&] { return closes.load() == 1; }, 10000));
     qputenv("SDL_DISKAUDIOFILE", home.filePath("missing/out.raw").toUtf8());
     player.PlayMedia();
     Settle();

@@ -45,6 +45,20 @@ void Compressor::reset() {
     envelope_ = 0;
 }
 
+// Each channel's history stays where a frame of kMaxChannels slots would keep
+// it, and slots no frame used are zero, as they would have stayed. In place,
+// from the last frame down: a frame's new place never lies below an old one
+// still to move.
+void Compressor::widenDelayLine() {
+    const uint32_t from = stride_;
+    for (uint32_t pos = kDelayFrames; pos-- > 0;) {
+        for (uint32_t ch = kMaxChannels; ch-- > 0;)
+            delay_[size_t(pos) * kMaxChannels + ch] =
+                ch < from ? delay_[size_t(pos) * from + ch] : 0.0f;
+    }
+    stride_ = kMaxChannels;
+}
+
 void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
     slot_.take(&active_);
     if (rate == 0 || channels == 0)
@@ -60,6 +74,11 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
 
     // The follower and the write position live in locals through the loop
     // (the samples' stores would otherwise pin them to memory each frame).
+    if (stride_ == 0)
+        stride_ = chans;
+    else if (stride_ != chans && stride_ != kMaxChannels)
+        widenDelayLine();
+    const uint32_t stride = stride_;
     double envelope = envelope_;
     uint32_t writePos = writePos_;
     float* const delay = delay_.data();
@@ -80,9 +99,9 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
                        ? makeUp * std::pow(threshold / envelope, slope) // (over dB) * slope
                        : makeUp;
 
-        float* line = delay + static_cast<size_t>(writePos) * kMaxChannels;
+        float* line = delay + static_cast<size_t>(writePos) * stride;
         const uint32_t readPos = (writePos + kDelayFrames - lag) % kDelayFrames;
-        const float* delayed = delay + static_cast<size_t>(readPos) * kMaxChannels;
+        const float* delayed = delay + static_cast<size_t>(readPos) * stride;
         for (uint32_t ch = 0; ch < chans; ++ch) {
             line[ch] = frame[ch];
             frame[ch] = static_cast<float>(delayed[ch] * gain);

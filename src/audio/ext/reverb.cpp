@@ -201,7 +201,35 @@ void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
             float* b1 = buf[1] + pos[1];
             float* b2 = buf[2] + pos[2];
             float* b3 = buf[3] + pos[3];
-            for (uint32_t j = 0; j < run; ++j) {
+            uint32_t j = 0;
+            // Four frames at a time: each line's four samples in one load,
+            // turned so that a register holds one frame of the four combs.
+            // Every slot is read before it is written, as frame by frame.
+            for (; j + 4 <= run; j += 4) {
+                __m128 r0 = _mm_loadu_ps(b0 + j), r1 = _mm_loadu_ps(b1 + j);
+                __m128 r2 = _mm_loadu_ps(b2 + j), r3 = _mm_loadu_ps(b3 + j);
+                // The sum over the combs in the scalar order, four frames wide.
+                const __m128 acc = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), r0), r1), r2), r3);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                const float* in = input + i + j;
+                vFilter = _mm_add_ps(_mm_mul_ps(r0, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w0 = _mm_add_ps(_mm_set1_ps(in[0]), _mm_mul_ps(vFilter, vFeedback));
+                vFilter = _mm_add_ps(_mm_mul_ps(r1, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w1 = _mm_add_ps(_mm_set1_ps(in[1]), _mm_mul_ps(vFilter, vFeedback));
+                vFilter = _mm_add_ps(_mm_mul_ps(r2, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w2 = _mm_add_ps(_mm_set1_ps(in[2]), _mm_mul_ps(vFilter, vFeedback));
+                vFilter = _mm_add_ps(_mm_mul_ps(r3, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w3 = _mm_add_ps(_mm_set1_ps(in[3]), _mm_mul_ps(vFilter, vFeedback));
+                _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+                _mm_storeu_ps(b0 + j, w0);
+                _mm_storeu_ps(b1 + j, w1);
+                _mm_storeu_ps(b2 + j, w2);
+                _mm_storeu_ps(b3 + j, w3);
+                float* o = out + i + j;
+                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), acc));
+            }
+            for (; j < run; ++j) {
                 const float y0 = b0[j], y1 = b1[j], y2 = b2[j], y3 = b3[j];
                 const __m128 y = _mm_setr_ps(y0, y1, y2, y3);
                 vFilter = _mm_add_ps(_mm_mul_ps(y, vUndamp), _mm_mul_ps(vFilter, vDamp));
