@@ -6,6 +6,7 @@
 #include "audio/ext/effects.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -136,7 +137,34 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(kChunk, frames - done);
         float* block = samples + static_cast<size_t>(done) * channels;
-        for (uint32_t i = 0; i < n; ++i) {
+        // Stereo, four frames at a time (the scalar loop's operations, lane
+        // by lane); whatever remains, and other layouts, frame by frame.
+        const bool stereo = channels == 2 && chans == 2;
+        uint32_t i = 0;
+#ifdef __SSE2__
+        if (stereo) {
+            const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 largest = _mm_set1_ps(FLT_MAX);
+            const __m128 gain = _mm_set1_ps(inGain_);
+            const __m128 scale = _mm_set1_ps(tankScale);
+            const __m128 floor = _mm_set1_ps(kAntiDenormal);
+            for (; i + 4 <= n; i += 4) {
+                float* p = block + static_cast<size_t>(i) * 2;
+                __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
+                a = _mm_and_ps(a, _mm_cmple_ps(_mm_and_ps(a, signless), largest));
+                b = _mm_and_ps(b, _mm_cmple_ps(_mm_and_ps(b, signless), largest));
+                a = _mm_mul_ps(a, gain);
+                b = _mm_mul_ps(b, gain);
+                _mm_storeu_ps(p, a);
+                _mm_storeu_ps(p + 4, b);
+                const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+                const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), left), right);
+                _mm_storeu_ps(input + i, _mm_add_ps(_mm_mul_ps(sum, scale), floor));
+            }
+        }
+#endif
+        for (; i < n; ++i) {
             float* frame = block + static_cast<size_t>(i) * channels;
             float sum = 0;
             for (uint32_t ch = 0; ch < chans; ++ch) {
@@ -158,7 +186,20 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
             reset();
             return;
         }
-        for (uint32_t i = 0; i < n; ++i) {
+        i = 0;
+#ifdef __SSE2__
+        if (stereo) {
+            const __m128 gain = _mm_set1_ps(wetGain_);
+            for (; i + 4 <= n; i += 4) {
+                float* p = block + static_cast<size_t>(i) * 2;
+                const __m128 left = _mm_mul_ps(_mm_loadu_ps(wet[0] + i), gain);
+                const __m128 right = _mm_mul_ps(_mm_loadu_ps(wet[1] + i), gain);
+                _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), _mm_unpacklo_ps(left, right)));
+                _mm_storeu_ps(p + 4, _mm_add_ps(_mm_loadu_ps(p + 4), _mm_unpackhi_ps(left, right)));
+            }
+        }
+#endif
+        for (; i < n; ++i) {
             float* frame = block + static_cast<size_t>(i) * channels;
             for (uint32_t ch = 0; ch < chans; ++ch)
                 frame[ch] += wet[ch & 1u][i] * wetGain_;
