@@ -73,6 +73,47 @@ void SetUpChain(ks::TSoundChain& chain) {
     chain.equalizer().setReverbPosition(kReverb);
 }
 
+// The player's own road with its default settings: an MP3 through a tempo
+// stream (tempo and pitch neutral) and the sound chain as a first start sets
+// it (equalizer on with its bands at 0 dB, the pre-amp compressor, reverb at
+// its minimum, auto-gain), read as floats. The label is a hash of every
+// output sample: the same label before and after a change of the chain's
+// code proves the output did not move by one bit.
+void BM_PlayerDefaultsMp3(benchmark::State& state) {
+    TFixture& f = Fixture();
+    const QString mp3 = f.dir.filePath("music.mp3");
+    if (!f.ok ||
+        (!QFile::exists(mp3) &&
+         QProcess::execute("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", f.file,
+                                      "-c:a", "libmp3lame", "-b:a", "192k", mp3}) != 0)) {
+        state.SkipWithError("ffmpeg or the audio library is not available");
+        return;
+    }
+    constexpr uint32_t kFloatData = 0x40000000;
+    std::vector<float> buffer(4096 * 2);
+    uint64_t hash = 0;
+    for (auto _ : state) {
+        ks::TSoundChain chain;
+        const ka::Handle source = ka::StreamCreateFile(mp3.toStdString(), 0, 0, ka::STREAM_DECODE);
+        const ka::Handle h = ka::TempoCreate(source, ka::STREAM_DECODE | ka::FX_FREESOURCE);
+        chain.attachChannel(h);
+        hash = 1469598103934665603ull; // FNV-1a over the samples' bit patterns
+        for (;;) {
+            const int32_t got =
+                ka::ChannelGetData(h, buffer.data(), uint32_t(buffer.size() * 4) | kFloatData);
+            if (got <= 0)
+                break;
+            const auto* words = reinterpret_cast<const uint32_t*>(buffer.data());
+            for (int32_t i = 0; i < got / 4; ++i)
+                hash = (hash ^ words[i]) * 1099511628211ull;
+        }
+        ka::StreamFree(h);
+    }
+    state.SetLabel("output hash " + std::to_string(hash));
+    state.counters["x_realtime"] =
+        benchmark::Counter(kSeconds * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void BM_DecodeOnly(benchmark::State& state) {
     DecodeAll(state, [](ka::Handle) {});
 }
@@ -105,7 +146,8 @@ void BM_SoxEqualizerReverb(benchmark::State& state) {
     for (int i = 0; i < ks::kBandCount; ++i)
         args << "equalizer" << QString::number(ks::EqBands()[i].centre) << "2.5o"
              << QString::number(ks::BandGainDb(kBars[i]));
-    args << "reverb" << "50";
+    args << "reverb"
+         << "50";
     for (auto _ : state)
         if (QProcess::execute("sox", args) != 0)
             state.SkipWithError("sox failed");
@@ -113,8 +155,9 @@ void BM_SoxEqualizerReverb(benchmark::State& state) {
         benchmark::Counter(kSeconds * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-}  // namespace
+} // namespace
 
+BENCHMARK(BM_PlayerDefaultsMp3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundChain)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundChainWithLadspaAmp)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer build of the audio library, the engine and their tests only
-# (the threads live there), then those tests; part of .ci/run. The video
+# (the threads live there), then those tests; part of .ci/run. The sound
+# library is built too, so the engine's playback test runs its sound-chain
+# cases (the equalizer and ReplayGain across a gapless join). The video
 # graph's test stays out: its threads are libVLC's and its plug-ins'.
 # Test helpers start programs with a plain fork and exec
 # (tests/support/child_process.h): QProcess's vfork shares the test's memory
@@ -11,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_TSAN=ON \
-    -DKESTRUNE_SUBSYSTEMS="app;audio;tags;playlist;engine" >/dev/null
+    -DKESTRUNE_SUBSYSTEMS="app;audio;tags;playlist;engine;sound" >/dev/null
 # Every test program of the audio library and the engine that needs no window.
 mapfile -t targets < <(cmake --build build/tsan --target help |
     sed -n 's/^\(test_\(audio\|engine\)[a-z_]*\):.*/\1/p' |

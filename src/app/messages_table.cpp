@@ -126,6 +126,7 @@ constexpr TMessageDefault kMessages[] = {
     {"SOf", "of"},
     {"SOff", "Off"},
     {"SOpeningFile", "Opening file..."},
+    {"SOutputFailed", "The sound output could not be opened (error code: %s)."},
     {"SPause", "Pause"},
     {"SPicth", "Pitch"},
     {"SPlay", "Play"},

@@ -183,7 +183,7 @@ HSYNC ChannelSetSync(Handle h, uint32_t type, uint64_t param, SyncProc proc) {
         return 0;
     const uint32_t kind = type & 0xFFFF;
     if (!proc || (kind != SYNC_POS && kind != SYNC_END && kind != SYNC_META && kind != SYNC_FREE &&
-                  kind != SYNC_STALL))
+                  kind != SYNC_STALL && kind != SYNC_DEV_FAIL))
         return Fail(ERROR_ILLPARAM, HSYNC(0));
     Library& lib = Library::instance();
     const HSYNC id = lib.newId();

@@ -146,6 +146,11 @@ bool Channel::cueAfter(Channel& current) {
     return true;
 }
 
+void Channel::outputLost(int code) {
+    state_.store(Stopped);
+    fireSyncs(SYNC_DEV_FAIL, uint32_t(code));
+}
+
 uint32_t Channel::activity() const {
     if (isDecodingChannel())
         return endFired_.load() ? ACTIVE_STOPPED : ACTIVE_PLAYING;

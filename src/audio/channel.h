@@ -92,6 +92,9 @@ public:
     // frame (the mixer hands over within the block it runs dry).
     bool cueAfter(Channel& current);
     uint32_t activity() const;
+    // The mixer took the channel out because the output device is gone:
+    // stopped, and the device-failure signal fired with `code`.
+    void outputLost(int code);
 
     // Position in frames of the channel's own format: what is heard now (the
     // audio still in the ring, the converter, SoundTouch and the output

@@ -75,19 +75,22 @@ uint32_t Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate, bool*
     const float gr = vol * std::min(1.f, 1.f + pan);
     const size_t got =
         ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
-    uint64_t w = historyWritten_.load(std::memory_order_relaxed);
+    const uint64_t w = historyWritten_.load(std::memory_order_relaxed);
+    // The history slot advances with a compare, not a division per frame.
+    size_t slot = size_t(w % historyFrames_);
     float l, r;
     for (size_t i = 0; i < got; ++i) {
         const float* fr = mixScratch_.data() + i * size_t(chans);
-        const size_t at = size_t(w % historyFrames_) * size_t(chans);
+        const size_t at = slot * size_t(chans);
         for (int c = 0; c < chans; ++c)
             history_[at + size_t(c)].store(fr[c], std::memory_order_relaxed);
-        ++w;
+        if (++slot == historyFrames_)
+            slot = 0;
         ToStereo(fr, chans, l, r);
         accum[2 * i] += l * gl;
         accum[2 * i + 1] += r * gr;
     }
-    historyWritten_.store(w, std::memory_order_release);
+    historyWritten_.store(w + got, std::memory_order_release);
     // An underrun leaves the rest of the block silent.
     if (ended)
         *ended = queued && got < frames;

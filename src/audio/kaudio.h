@@ -227,6 +227,9 @@ constexpr uint32_t SYNC_END = 2;
 constexpr uint32_t SYNC_META = 4;
 constexpr uint32_t SYNC_FREE = 8;
 constexpr uint32_t SYNC_STALL = 6;
+// The output device could not be opened again for the channel: the channel
+// is stopped; data is the error code (ERROR_DRIVER).
+constexpr uint32_t SYNC_DEV_FAIL = 14;
 constexpr uint32_t SYNC_ONETIME = 0x80000000;
 // Called on a library thread (never the caller's), once per event.
 using SyncProc = std::function<void(HSYNC sync, Handle channel, uint32_t data)>;

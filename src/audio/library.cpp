@@ -43,6 +43,8 @@ bool Library::init(int device, int freq) {
     // The device sleeps while no channel plays.
     OutputDevice* dev = output_.get();
     mixer_.setBusyListener([dev](bool busy) { dev->setIdle(!busy); });
+    // A device that cannot be opened again stops what would play into it.
+    dev->setFailureListener([this] { mixer_.outputFailed(ERROR_DRIVER); });
     outputRate_.store(freq);
     initialised_.store(true);
     return true;

@@ -6,11 +6,25 @@
 #include <cmath>
 #include <thread>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 namespace ka {
 
 namespace {
 // Peaks are held just under full scale, with room for the dither.
 constexpr float kCeiling = 0.998f;
+
+// lrint() in the default rounding mode (to nearest, ties to even), without a
+// library call per sample.
+inline int RoundToInt(float v) {
+#ifdef __SSE__
+    return _mm_cvtss_si32(_mm_set_ss(v));
+#else
+    return int(std::lrint(v));
+#endif
+}
 } // namespace
 
 Mixer::Mixer() : accum_(kMaxBlock * 2, 0.f), gain_(kMaxBlock, 1.f) {
@@ -69,6 +83,25 @@ void Mixer::remove(Channel* channel) {
         for (auto& s : slots_) {
             Channel* expected = channel;
             if (s.compare_exchange_strong(expected, nullptr) && --used_ == 0 && busyListener_)
+                busyListener_(false);
+        }
+    }
+    waitIdle();
+}
+
+void Mixer::outputFailed(int code) {
+    {
+        std::lock_guard lock(busyMutex_);
+        cueFrom_.store(nullptr);
+        cueTo_.store(nullptr);
+        // Under the lock: no channel can finish its removal (and be freed)
+        // while it is told.
+        for (auto& s : slots_)
+            if (Channel* c = s.exchange(nullptr))
+                c->outputLost(code);
+        if (used_ > 0) {
+            used_ = 0;
+            if (busyListener_)
                 busyListener_(false);
         }
     }
@@ -155,7 +188,7 @@ void Mixer::finish(const float* mix, int16_t* out, uint32_t frames) {
             };
             v += next() - next();
         }
-        out[i] = int16_t(std::lrint(std::clamp(v, -32768.f, 32767.f)));
+        out[i] = int16_t(RoundToInt(std::clamp(v, -32768.f, 32767.f)));
     }
 }
 

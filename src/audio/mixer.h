@@ -53,6 +53,10 @@ public:
     // and the last one goes: the output sleeps while nothing plays.
     void setBusyListener(std::function<void(bool busy)> listener);
     void waitIdle() const;
+    // The output device could not be opened again: every channel in the mix
+    // is taken out of it, stopped and told (with the error code), at once,
+    // so a channel started afterwards makes the output try again.
+    void outputFailed(int code);
 
     // Interleaved stereo 16-bit output of `frames` frames.
     void render(int16_t* out, uint32_t frames);

@@ -27,18 +27,37 @@ bool EnsureSdlAudio() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
+std::mutex& HooksMutex() {
+    static std::mutex m;
+    return m;
+}
+OutputTestHooks& Hooks() {
+    static OutputTestHooks hooks;
+    return hooks;
+}
+
 // SDL keeps its audio thread waking once per buffer even while the device is
-// paused, so a device that has had nothing to play for kIdleCloseMs is
-// closed, and opened again when a channel starts. The disk driver stays open:
-// opening it again would start its file anew.
+// paused, so a device that has had nothing to play for a while is closed, and
+// opened again when a channel starts. Both happen on the output's own thread,
+// never under the lock setIdle() and setPaused() take: opening a device can
+// take a good part of a second (a sound server's handshake), and setIdle()
+// is called by whoever starts a channel, the GUI thread among them. Until
+// the device is back nothing pulls the mixer, so the channel's first frames
+// wait in its ring and are heard from the first. A reopen that fails is told
+// to the failure listener. The disk driver stays open: opening it again
+// would start its file anew.
 class SdlOutput : public OutputDevice {
 public:
-    static constexpr int kIdleCloseMs = 2000;
-
     SdlOutput(SDL_AudioDeviceID id, std::string name, const SDL_AudioSpec& spec, bool mayClose)
-        : id_(id), name_(std::move(name)), spec_(spec), mayClose_(mayClose) {
-        if (mayClose_)
-            closer_ = std::thread([this] { closeWhenIdle(); });
+        : id_(id), name_(std::move(name)), spec_(spec) {
+        {
+            std::lock_guard lock(HooksMutex());
+            idleCloseMs_ = Hooks().idleCloseMs;
+            beforeReopen_ = Hooks().beforeReopen;
+            afterClose_ = Hooks().afterClose;
+        }
+        if (mayClose)
+            thread_ = std::thread([this] { run(); });
     }
     ~SdlOutput() override {
         {
@@ -46,8 +65,8 @@ public:
             quit_ = true;
         }
         wake_.notify_all();
-        if (closer_.joinable())
-            closer_.join();
+        if (thread_.joinable())
+            thread_.join();
         if (id_ != 0)
             SDL_CloseAudioDevice(id_);
     }
@@ -61,12 +80,13 @@ public:
             std::lock_guard lock(mutex_);
             idle_ = idle;
             ++idleSerial_;
-            if (!idle && id_ == 0)
-                id_ = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &spec_,
-                                          nullptr, 0);
             apply();
         }
         wake_.notify_all();
+    }
+    void setFailureListener(std::function<void()> listener) override {
+        std::lock_guard lock(mutex_);
+        onFailure_ = std::move(listener);
     }
 
     static void callback(void* user, Uint8* stream, int len) {
@@ -80,38 +100,78 @@ private:
         if (id_ != 0)
             SDL_PauseAudioDevice(id_, paused_ || idle_ ? 1 : 0);
     }
+    bool wantsOpen() const { return !idle_ && id_ == 0 && failedSerial_ != idleSerial_; }
+    bool wantsClose() const { return idle_ && id_ != 0; }
 
-    // Sleeps until the device goes idle, then closes it once it has stayed
-    // idle for kIdleCloseMs; no wake-up otherwise.
-    void closeWhenIdle() {
-        pthread_setname_np(pthread_self(), "ka-out-idle");
+    // Sleeps until there is a device to open or one that went idle; closes
+    // the latter once it has stayed idle for idleCloseMs_. No wake-up otherwise.
+    void run() {
+        pthread_setname_np(pthread_self(), "ka-out-device");
         std::unique_lock lock(mutex_);
         while (!quit_) {
-            wake_.wait(lock, [this] { return quit_ || (idle_ && id_ != 0); });
-            if (quit_)
-                break;
-            const uint64_t serial = idleSerial_;
-            const bool changed =
-                wake_.wait_for(lock, std::chrono::milliseconds(kIdleCloseMs),
-                               [this, serial] { return quit_ || idleSerial_ != serial; });
-            if (!changed && idle_ && id_ != 0) {
-                SDL_CloseAudioDevice(id_);
-                id_ = 0;
+            if (wantsOpen()) {
+                reopen(lock);
+                continue;
             }
+            if (wantsClose()) {
+                const uint64_t serial = idleSerial_;
+                const bool changed =
+                    wake_.wait_for(lock, std::chrono::milliseconds(idleCloseMs_),
+                                   [this, serial] { return quit_ || idleSerial_ != serial; });
+                if (!changed && wantsClose()) {
+                    const SDL_AudioDeviceID id = id_;
+                    id_ = 0; // nobody else touches it from here
+                    lock.unlock();
+                    SDL_CloseAudioDevice(id); // waits for a callback still running
+                    if (afterClose_)
+                        afterClose_();
+                    lock.lock();
+                }
+                continue;
+            }
+            wake_.wait(lock, [this] { return quit_ || wantsOpen() || wantsClose(); });
         }
     }
 
-    SDL_AudioDeviceID id_; // 0 while closed
+    void reopen(std::unique_lock<std::mutex>& lock) {
+        const uint64_t serial = idleSerial_;
+        SDL_AudioSpec spec = spec_;
+        const auto before = beforeReopen_;
+        lock.unlock();
+        if (before)
+            before();
+        const SDL_AudioDeviceID id =
+            SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &spec, nullptr, 0);
+        lock.lock();
+        if (id != 0) {
+            id_ = id;
+            apply();
+            return;
+        }
+        // Not again until a channel starts anew.
+        failedSerial_ = serial;
+        const auto listener = onFailure_;
+        lock.unlock();
+        if (listener)
+            listener();
+        lock.lock();
+    }
+
+    SDL_AudioDeviceID id_; // 0 while closed; set and cleared by the output's thread only
     const std::string name_;
-    SDL_AudioSpec spec_; // what was obtained at first: opened again the same
-    const bool mayClose_;
+    const SDL_AudioSpec spec_; // what was obtained at first: opened again the same
+    int idleCloseMs_ = 2000;
+    std::function<void()> beforeReopen_;
+    std::function<void()> afterClose_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool paused_ = false;
     bool idle_ = false;
     bool quit_ = false;
     uint64_t idleSerial_ = 0;
-    std::thread closer_;
+    uint64_t failedSerial_ = UINT64_MAX; // the idle serial of the last failed reopen
+    std::function<void()> onFailure_;
+    std::thread thread_;
 };
 
 // Consumes the mix in real time on its own thread, in 10 ms steps.
@@ -223,10 +283,20 @@ std::unique_ptr<OutputDevice> OpenSdlOutput(const std::string& name, int freq, M
     SDL_AudioSpec again = have;
     again.callback = want.callback;
     again.userdata = want.userdata;
-    auto out = std::make_unique<SdlOutput>(id, name, again, !disk);
+    bool closeDisk = false;
+    {
+        std::lock_guard lock(HooksMutex());
+        closeDisk = Hooks().closeDiskDriver;
+    }
+    auto out = std::make_unique<SdlOutput>(id, name, again, !disk || closeDisk);
     mixer.setLatency(disk ? 0 : uint32_t(have.samples));
     out->setPaused(false);
     return out;
+}
+
+void SetOutputTestHooks(OutputTestHooks hooks) {
+    std::lock_guard lock(HooksMutex());
+    Hooks() = std::move(hooks);
 }
 
 std::unique_ptr<OutputDevice> OpenSilentOutput(int freq, Mixer& mixer) {

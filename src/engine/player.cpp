@@ -478,6 +478,7 @@ void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
                                      QStringLiteral(".srt"));
     } else {
         InstallEndSignal(entry ? entry->Ext.get() : QString(), r.length);
+        InstallOutputFailSignal();
         if (m_streamSource)
             InstallMetaSignal(m_streamSource);
         else
@@ -513,6 +514,7 @@ bool TPlayer::AdoptChannel(ka::Handle stream, uint64_t serial) {
     m_elapsed = 0;
     m_trackLength = 0;
     ApplyChannelSettings(m_channel);
+    InstallOutputFailSignal();
     // A new channel has nothing buffered: starting it waits on nothing.
     m_audio.ChannelPlay(m_channel, false);
     m_visuals->StartVisualisation();
@@ -576,6 +578,26 @@ void TPlayer::AttachVideoSound(uint32_t sound) {
         m_videoSoundAttached = sound;
     }
     m_video->SoundStreamAttached(sound);
+}
+
+void TPlayer::InstallOutputFailSignal() {
+    const uint64_t serial = m_mediumSerial;
+    std::weak_ptr<TGuiMailbox> box = m_mailbox;
+    m_audio.ChannelSetSync(m_channel, ka::SYNC_DEV_FAIL, 0,
+                           [this, box, serial](ka::HSYNC, ka::Handle, uint32_t code) {
+                               if (auto b = box.lock())
+                                   b->Post([this, serial, code] {
+                                       if (serial == m_mediumSerial)
+                                           OutputFailed(code);
+                                   });
+                           });
+}
+
+void TPlayer::OutputFailed(uint32_t code) {
+    const QString text = MsgF("SOutputFailed", QString::number(code));
+    DebugLog(text);
+    StopMedia();
+    SetMarqueeText(text); // after the stop, which shows the idle text
 }
 
 void TPlayer::ApplyChannelSettings(ka::Handle channel, const std::any& trackSound) {

@@ -256,6 +256,10 @@ private:
     void SetTimeText(const QString& html);
     void SetProgress(int64_t position, int64_t maximum, bool enabled);
     void InstallEndSignal(const QString& ext, int64_t length);
+    // The output device could not be opened for the channel: the library
+    // stopped it; the medium is stopped and the reason shown.
+    void InstallOutputFailSignal();
+    void OutputFailed(uint32_t code);
     void AdvanceTo(int index);
     bool ChannelActive() const;
     void NotifyBand(const QString& code);

@@ -89,10 +89,11 @@ TEST_F(EngineTest, MonoAndStereoPlayThroughATempoStream) {
     EXPECT_EQ(player.ChannelLabel(), "Mono @ 22.1KHz");
     EXPECT_EQ(player.SampleRateRange().step, 220); // 220.5, half to even
     const QStringList syncs = port.callsNamed("SetSync");
-    ASSERT_EQ(syncs.size(), 2);
-    EXPECT_TRUE(syncs[0].endsWith(",2,0)")); // end signal
+    ASSERT_EQ(syncs.size(), 3);
+    EXPECT_TRUE(syncs[0].endsWith(",2,0)"));  // end signal
+    EXPECT_TRUE(syncs[1].endsWith(",14,0)")); // the output device failed
     // The next entry is opened two seconds before the end (5 s of mono 16-bit).
-    EXPECT_TRUE(syncs[1].endsWith(",0,132300)")) << syncs[1].toStdString();
+    EXPECT_TRUE(syncs[2].endsWith(",0,132300)")) << syncs[2].toStdString();
 }
 
 TEST_F(EngineTest, SurroundPlaysAsAPlainStreamAndEightChannelsAreRefused) {

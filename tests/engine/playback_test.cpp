@@ -3,6 +3,7 @@
 // library threads and must advance the playlist on this thread.
 #include "app/app_path.h"
 #include "app/media_catalogue.h"
+#include "audio/output_device.h"
 #include "engine/audio_port.h"
 #include "engine/player.h"
 #include "list_navigator.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -266,6 +268,40 @@ TEST_F(RealPlayback, FailuresShowTheirTexts) {
     Settle();
     EXPECT_EQ(player.MarqueeText(), "Error loading file");
     EXPECT_EQ(player.CurrentChannel(), 0u);
+}
+
+// An output device that cannot be opened again when a track starts (here
+// the disk driver, let close while idle, with its file in a missing folder):
+// the channel stops and the reason is shown, nothing pretends to play.
+namespace {
+class LostOutput : public RealPlayback {
+protected:
+    void SetUp() override {
+        ka::OutputTestHooks hooks;
+        hooks.idleCloseMs = 20;
+        hooks.closeDiskDriver = true;
+        hooks.afterClose = [this] { ++closes; };
+        ka::SetOutputTestHooks(hooks);
+        RealPlayback::SetUp();
+    }
+    void TearDown() override {
+        RealPlayback::TearDown();
+        ka::SetOutputTestHooks({});
+    }
+    std::atomic<int> closes{0};
+};
+} // namespace
+
+TEST_F(LostOutput, AFailedReopenStopsThePlayerAndShowsWhy) {
+    list.Add(Sine("a.wav", 2.0, 440), 2);
+    // The output started with nothing to play: its device is closed.
+    ASSERT_TRUE(Until([&] { return closes.load() == 1; }, 10000));
+    qputenv("SDL_DISKAUDIOFILE", home.filePath("missing/out.raw").toUtf8());
+    player.PlayMedia();
+    Settle();
+    ASSERT_TRUE(Until([&] { return player.CurrentChannel() == 0; }, 10000));
+    EXPECT_EQ(player.MarqueeText(), "The sound output could not be opened (error code: 3).");
+    EXPECT_FALSE(player.IsPlaying());
 }
 
 // One continuous sine cut in two at an odd frame and played as two entries:

@@ -45,6 +45,20 @@ void Compressor::reset() {
     envelope_ = 0;
 }
 
+// Each channel's history stays where a frame of kMaxChannels slots would keep
+// it, and slots no frame used are zero, as they would have stayed. In place,
+// from the last frame down: a frame's new place never lies below an old one
+// still to move.
+void Compressor::widenDelayLine() {
+    const uint32_t from = stride_;
+    for (uint32_t pos = kDelayFrames; pos-- > 0;) {
+        for (uint32_t ch = kMaxChannels; ch-- > 0;)
+            delay_[size_t(pos) * kMaxChannels + ch] =
+                ch < from ? delay_[size_t(pos) * from + ch] : 0.0f;
+    }
+    stride_ = kMaxChannels;
+}
+
 void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
     slot_.take(&active_);
     if (rate == 0 || channels == 0)
@@ -58,6 +72,16 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
     const uint32_t lag = std::min<uint32_t>(
         kDelayFrames - 1, static_cast<uint32_t>(active_.fPredelay * 0.001 * rate));
 
+    // The follower and the write position live in locals through the loop
+    // (the samples' stores would otherwise pin them to memory each frame).
+    if (stride_ == 0)
+        stride_ = chans;
+    else if (stride_ != chans && stride_ != kMaxChannels)
+        widenDelayLine();
+    const uint32_t stride = stride_;
+    double envelope = envelope_;
+    uint32_t writePos = writePos_;
+    float* const delay = delay_.data();
     double gain = makeUp;
     for (uint32_t i = 0; i < frames; ++i) {
         float* frame = samples + static_cast<size_t>(i) * channels;
@@ -66,26 +90,26 @@ void Compressor::process(float* samples, uint32_t frames, uint32_t channels, uin
             frame[ch] = sanitize(frame[ch]);
             peak = std::max(peak, std::fabs(frame[ch]));
         }
-        const double coeff = peak > envelope_ ? attack : release;
-        envelope_ = flushTiny(peak + coeff * (envelope_ - peak));
+        const double coeff = peak > envelope ? attack : release;
+        envelope = flushTiny(peak + coeff * (envelope - peak));
         // The gain curve costs a pow(); the envelope moves slowly enough that
         // evaluating it every few frames is inaudible.
         if ((i & (kGainInterval - 1)) == 0)
-            gain = envelope_ > threshold
-                       ? makeUp * std::pow(threshold / envelope_, slope) // (over dB) * slope
+            gain = envelope > threshold
+                       ? makeUp * std::pow(threshold / envelope, slope) // (over dB) * slope
                        : makeUp;
 
-        float* line = delay_.data() + static_cast<size_t>(writePos_) * kMaxChannels;
-        const uint32_t readPos = (writePos_ + kDelayFrames - lag) % kDelayFrames;
-        const float* delayed = delay_.data() + static_cast<size_t>(readPos) * kMaxChannels;
+        float* line = delay + static_cast<size_t>(writePos) * stride;
+        const uint32_t readPos = (writePos + kDelayFrames - lag) % kDelayFrames;
+        const float* delayed = delay + static_cast<size_t>(readPos) * stride;
         for (uint32_t ch = 0; ch < chans; ++ch) {
             line[ch] = frame[ch];
             frame[ch] = static_cast<float>(delayed[ch] * gain);
         }
-        writePos_ = (writePos_ + 1) % kDelayFrames;
+        writePos = (writePos + 1) % kDelayFrames;
     }
-    if (!std::isfinite(envelope_))
-        envelope_ = 0;
+    envelope_ = std::isfinite(envelope) ? envelope : 0;
+    writePos_ = writePos;
 }
 
 } // namespace ka::dsp

@@ -72,14 +72,21 @@ void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channe
     // amplifier is never silently idle.
     const int selector = active_.lChannel == 0 ? BFX_CHANALL : active_.lChannel;
     const uint32_t chans = std::min(channels, kMaxChannels);
+    // Every sample of the segment counts (the usual case): one pass without
+    // a test per sample.
+    const bool everySample = selector == BFX_CHANALL && chans == channels;
     float peak = 0;
-    for (uint32_t i = 0; i < frames; ++i)
-        for (uint32_t ch = 0; ch < chans; ++ch) {
-            float& s = samples[static_cast<size_t>(i) * channels + ch];
-            s = sanitize(s);
-            if (channelSelected(selector, ch))
-                peak = std::max(peak, std::fabs(s));
-        }
+    if (everySample) {
+        peak = sanitizeAndPeak(samples, static_cast<size_t>(frames) * channels);
+    } else {
+        for (uint32_t i = 0; i < frames; ++i)
+            for (uint32_t ch = 0; ch < chans; ++ch) {
+                float& s = samples[static_cast<size_t>(i) * channels + ch];
+                s = sanitize(s);
+                if (channelSelected(selector, ch))
+                    peak = std::max(peak, std::fabs(s));
+            }
+    }
     const double level = peak * kFullScale;
     const double seconds = static_cast<double>(frames) / rate;
     envelope_ = std::max(level, envelope_ * std::exp(-seconds / kFollowerRelease));
@@ -103,6 +110,15 @@ void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channe
     const double start = gain_ < before ? gain_ : before;
     const double step = (gain_ - start) / frames;
     double g = start;
+    if (everySample) {
+        for (uint32_t i = 0; i < frames; ++i, g += step) {
+            const float gain = static_cast<float>(g);
+            float* frame = samples + static_cast<size_t>(i) * channels;
+            for (uint32_t ch = 0; ch < channels; ++ch)
+                frame[ch] *= gain;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < frames; ++i, g += step)
         for (uint32_t ch = 0; ch < chans; ++ch)
             if (channelSelected(selector, ch))

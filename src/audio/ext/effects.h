@@ -53,8 +53,13 @@ private:
     static constexpr uint32_t kDelayFrames = 1024; // 4 ms at 192 kHz fits
     ParamSlot<CompressorParams> slot_;
     CompressorParams active_;
-    std::vector<float> delay_; // kDelayFrames * kMaxChannels
+    // Room for kDelayFrames * kMaxChannels; a frame takes `stride_` slots:
+    // the stream's channel count (a small footprint for stereo), widened to
+    // kMaxChannels for good if the count ever changes.
+    std::vector<float> delay_;
+    uint32_t stride_ = 0; // 0 until the first block
     uint32_t writePos_ = 0;
+    void widenDelayLine();
     double envelope_ = 0; // linear peak follower
 };
 

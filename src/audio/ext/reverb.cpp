@@ -6,7 +6,12 @@
 #include "audio/ext/effects.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ka::dsp {
 namespace {
@@ -132,7 +137,34 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(kChunk, frames - done);
         float* block = samples + static_cast<size_t>(done) * channels;
-        for (uint32_t i = 0; i < n; ++i) {
+        // Stereo, four frames at a time (the scalar loop's operations, lane
+        // by lane); whatever remains, and other layouts, frame by frame.
+        const bool stereo = channels == 2 && chans == 2;
+        uint32_t i = 0;
+#ifdef __SSE2__
+        if (stereo) {
+            const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128 largest = _mm_set1_ps(FLT_MAX);
+            const __m128 gain = _mm_set1_ps(inGain_);
+            const __m128 scale = _mm_set1_ps(tankScale);
+            const __m128 floor = _mm_set1_ps(kAntiDenormal);
+            for (; i + 4 <= n; i += 4) {
+                float* p = block + static_cast<size_t>(i) * 2;
+                __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
+                a = _mm_and_ps(a, _mm_cmple_ps(_mm_and_ps(a, signless), largest));
+                b = _mm_and_ps(b, _mm_cmple_ps(_mm_and_ps(b, signless), largest));
+                a = _mm_mul_ps(a, gain);
+                b = _mm_mul_ps(b, gain);
+                _mm_storeu_ps(p, a);
+                _mm_storeu_ps(p + 4, b);
+                const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+                const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_setzero_ps(), left), right);
+                _mm_storeu_ps(input + i, _mm_add_ps(_mm_mul_ps(sum, scale), floor));
+            }
+        }
+#endif
+        for (; i < n; ++i) {
             float* frame = block + static_cast<size_t>(i) * channels;
             float sum = 0;
             for (uint32_t ch = 0; ch < chans; ++ch) {
@@ -154,7 +186,20 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
             reset();
             return;
         }
-        for (uint32_t i = 0; i < n; ++i) {
+        i = 0;
+#ifdef __SSE2__
+        if (stereo) {
+            const __m128 gain = _mm_set1_ps(wetGain_);
+            for (; i + 4 <= n; i += 4) {
+                float* p = block + static_cast<size_t>(i) * 2;
+                const __m128 left = _mm_mul_ps(_mm_loadu_ps(wet[0] + i), gain);
+                const __m128 right = _mm_mul_ps(_mm_loadu_ps(wet[1] + i), gain);
+                _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), _mm_unpacklo_ps(left, right)));
+                _mm_storeu_ps(p + 4, _mm_add_ps(_mm_loadu_ps(p + 4), _mm_unpackhi_ps(left, right)));
+            }
+        }
+#endif
+        for (; i < n; ++i) {
             float* frame = block + static_cast<size_t>(i) * channels;
             for (uint32_t ch = 0; ch < chans; ++ch)
                 frame[ch] += wet[ch & 1u][i] * wetGain_;
@@ -164,14 +209,17 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
 }
 
 // Four combs side by side: each comb's damping filter is a serial chain, and
-// four independent chains keep the CPU busy.
+// four independent chains keep the CPU busy. With SSE the four run in the
+// lanes of one register; every lane does the scalar code's operations in its
+// order (no fused multiply-add), so the output is the same to the bit.
 void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
     const float damp = damping_;
     const float undamp = 1.0f - damp;
     for (int first = 0; first < kCombs; first += 4) {
         float* buf[4];
         uint32_t pos[4], len[4];
-        float filter[4], feedback[4];
+        alignas(16) float filter[4];
+        alignas(16) float feedback[4];
         for (int k = 0; k < 4; ++k) {
             Line& l = combs_[side][first + k];
             buf[k] = l.buffer.data();
@@ -180,6 +228,75 @@ void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
             filter[k] = l.filter;
             feedback[k] = feedback_[first + k];
         }
+#ifdef __SSE2__
+        const __m128 vDamp = _mm_set1_ps(damp);
+        const __m128 vUndamp = _mm_set1_ps(undamp);
+        const __m128 vFeedback = _mm_load_ps(feedback);
+        __m128 vFilter = _mm_load_ps(filter);
+        for (uint32_t i = 0; i < n;) {
+            // A stretch in which no line wraps.
+            uint32_t run = n - i;
+            for (int k = 0; k < 4; ++k)
+                run = std::min(run, len[k] - pos[k]);
+            float* b0 = buf[0] + pos[0];
+            float* b1 = buf[1] + pos[1];
+            float* b2 = buf[2] + pos[2];
+            float* b3 = buf[3] + pos[3];
+            uint32_t j = 0;
+            // Four frames at a time: each line's four samples in one load,
+            // turned so that a register holds one frame of the four combs.
+            // Every slot is read before it is written, as frame by frame.
+            for (; j + 4 <= run; j += 4) {
+                __m128 r0 = _mm_loadu_ps(b0 + j), r1 = _mm_loadu_ps(b1 + j);
+                __m128 r2 = _mm_loadu_ps(b2 + j), r3 = _mm_loadu_ps(b3 + j);
+                // The sum over the combs in the scalar order, four frames wide.
+                const __m128 acc = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), r0), r1), r2), r3);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                const float* in = input + i + j;
+                vFilter = _mm_add_ps(_mm_mul_ps(r0, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w0 = _mm_add_ps(_mm_set1_ps(in[0]), _mm_mul_ps(vFilter, vFeedback));
+                vFilter = _mm_add_ps(_mm_mul_ps(r1, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w1 = _mm_add_ps(_mm_set1_ps(in[1]), _mm_mul_ps(vFilter, vFeedback));
+                vFilter = _mm_add_ps(_mm_mul_ps(r2, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w2 = _mm_add_ps(_mm_set1_ps(in[2]), _mm_mul_ps(vFilter, vFeedback));
+                vFilter = _mm_add_ps(_mm_mul_ps(r3, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                __m128 w3 = _mm_add_ps(_mm_set1_ps(in[3]), _mm_mul_ps(vFilter, vFeedback));
+                _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+                _mm_storeu_ps(b0 + j, w0);
+                _mm_storeu_ps(b1 + j, w1);
+                _mm_storeu_ps(b2 + j, w2);
+                _mm_storeu_ps(b3 + j, w3);
+                float* o = out + i + j;
+                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), acc));
+            }
+            for (; j < run; ++j) {
+                const float y0 = b0[j], y1 = b1[j], y2 = b2[j], y3 = b3[j];
+                const __m128 y = _mm_setr_ps(y0, y1, y2, y3);
+                vFilter = _mm_add_ps(_mm_mul_ps(y, vUndamp), _mm_mul_ps(vFilter, vDamp));
+                alignas(16) float w[4];
+                _mm_store_ps(w,
+                             _mm_add_ps(_mm_set1_ps(input[i + j]), _mm_mul_ps(vFilter, vFeedback)));
+                b0[j] = w[0];
+                b1[j] = w[1];
+                b2[j] = w[2];
+                b3[j] = w[3];
+                float acc = 0;
+                acc += y0;
+                acc += y1;
+                acc += y2;
+                acc += y3;
+                out[i + j] += acc;
+            }
+            for (int k = 0; k < 4; ++k) {
+                pos[k] += run;
+                if (pos[k] == len[k])
+                    pos[k] = 0;
+            }
+            i += run;
+        }
+        _mm_store_ps(filter, vFilter);
+#else
         for (uint32_t i = 0; i < n; ++i) {
             float acc = 0;
             for (int k = 0; k < 4; ++k) {
@@ -191,6 +308,7 @@ void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
             }
             out[i] += acc;
         }
+#endif
         for (int k = 0; k < 4; ++k) {
             Line& l = combs_[side][first + k];
             l.pos = pos[k];
@@ -199,18 +317,39 @@ void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
     }
 }
 
+// Within a stretch where the line does not wrap, every frame reads and
+// writes its own slot only (the line is longer than the stretch), so four
+// frames go at once; the operations per sample are the scalar ones.
 void Reverb::runAllPasses(int side, float* io, uint32_t n) {
     for (int a = 0; a < kAllPasses; ++a) {
         Line& l = allPasses_[side][a];
         float* buf = l.buffer.data();
         uint32_t pos = l.pos;
         const uint32_t len = l.length;
-        for (uint32_t i = 0; i < n; ++i) {
-            const float buffered = buf[pos];
-            const float x = io[i];
-            buf[pos] = x + buffered * 0.5f;
-            io[i] = buffered - x;
-            pos = pos + 1 == len ? 0 : pos + 1;
+        for (uint32_t i = 0; i < n;) {
+            const uint32_t run = std::min(n - i, len - pos);
+            float* b = buf + pos;
+            float* x = io + i;
+            uint32_t j = 0;
+#ifdef __SSE2__
+            const __m128 half = _mm_set1_ps(0.5f);
+            for (; j + 4 <= run; j += 4) {
+                const __m128 buffered = _mm_loadu_ps(b + j);
+                const __m128 in = _mm_loadu_ps(x + j);
+                _mm_storeu_ps(b + j, _mm_add_ps(in, _mm_mul_ps(buffered, half)));
+                _mm_storeu_ps(x + j, _mm_sub_ps(buffered, in));
+            }
+#endif
+            for (; j < run; ++j) {
+                const float buffered = b[j];
+                const float in = x[j];
+                b[j] = in + buffered * 0.5f;
+                x[j] = buffered - in;
+            }
+            pos += run;
+            if (pos == len)
+                pos = 0;
+            i += run;
         }
         l.pos = pos;
     }
