@@ -62,6 +62,18 @@ void SmoothRow(uint32_t* row, const uint32_t* below, int w) {
         row[x] = Average4(row[x], below[x - 1], below[x], below[x + 1]);
 }
 
+// An opaque row of one colour: averaging it with a row below of the same
+// colour changes nothing, and most rows of a trace's picture are such.
+bool PlainRow(const uint32_t* row, int w) {
+    const uint32_t first = row[0];
+    if ((first >> 24) != 0xFFu)
+        return false;
+    for (int x = 1; x < w; ++x)
+        if (row[x] != first)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void SmoothPass(QImage& image, TScanlineTable& table, bool resetEdges, QRgb edgeColour) {
@@ -71,9 +83,14 @@ void SmoothPass(QImage& image, TScanlineTable& table, bool resetEdges, QRgb edge
         return;
     const auto& rows = table.Rows(image);
     const uint32_t edge = 0xFF000000u | edgeColour;
+    bool rowPlain = PlainRow(rows[0], w);
     for (int r = 0; r + 1 < h; ++r) {
         uint32_t* row = rows[size_t(r)];
-        SmoothRow(row, rows[size_t(r) + 1], w);
+        const uint32_t* below = rows[size_t(r) + 1];
+        const bool belowPlain = PlainRow(below, w); // read before the row below is smoothed
+        if (!(rowPlain && belowPlain && row[0] == below[0]))
+            SmoothRow(row, below, w);
+        rowPlain = belowPlain;
         if (resetEdges) {
             row[0] = edge;
             row[w - 1] = edge;
