@@ -31,7 +31,7 @@ class TVisualizer : public QWidget {
 public:
     static constexpr int kMinWidth = 400;
     static constexpr int kMinHeight = 170;
-    static constexpr int kFrameMs = 33;
+    static constexpr int kFrameMs = TFrameTimer::kIntervalMs; // the shared animation tick
     static constexpr int kIdleMs = 3000;
     static constexpr int kPanelZone = 60;
 
