@@ -95,27 +95,30 @@ void TDualOscilloscope::Draw(QPainter* target, const TWaveformBlock& samples) {
         p.drawPolygon(upper.data(), int(upper.size()));
         p.drawPolygon(lower.data(), int(lower.size()));
     }
+    DrawLabels(p);
     p.end();
-    DrawLabels();
     SmoothPass(m_bitmap, m_rows);
     CopyToTarget(target, m_bitmap, TargetX(), TargetY());
 }
 
-void TDualOscilloscope::DrawLabels() {
+void TDualOscilloscope::DrawLabels(QPainter& p) {
     const int w = m_bitmap.width();
     const int h = m_bitmap.height();
     const int s = RoundEven(double(w) * h / 68000.0 - 1.0);
-    QFont font(LabelFont);
-    font.setBold(true);
-    // The size is in points of a 96-dpi screen.
-    font.setPixelSize(std::max(1, RoundEven((s + 8) * 96.0 / 72.0)));
-    const bool newFont = font != m_labelFont;
+    // The font is built again only when the family or the size changes.
+    const bool newFont = s != m_labelSize || LabelFont != m_labelFamily;
     if (newFont) {
+        QFont font(LabelFont);
+        font.setBold(true);
+        // The size is in points of a 96-dpi screen.
+        font.setPixelSize(std::max(1, RoundEven((s + 8) * 96.0 / 72.0)));
+        m_labelSize = s;
+        m_labelFamily = LabelFont;
         m_labelFont = font;
         m_labelAscent = QFontMetrics(font).ascent();
         m_labelAscentF = QFontMetricsF(font).ascent();
     }
-    QPainter p(&m_bitmap);
+    const QFont& font = m_labelFont;
     p.setFont(font);
     p.setPen(QColor::fromRgb(ToQRgb(GuideColor)));
     const int right = w - (s / 2 + 8);

@@ -50,7 +50,7 @@ public:
 
 private:
     void NewBitmap(int width, int height);
-    void DrawLabels();
+    void DrawLabels(QPainter& p);
 
     QImage m_bitmap;
     TScanlineTable m_rows;
@@ -61,6 +61,8 @@ private:
         int width = 0;
     };
     QFont m_labelFont;
+    QString m_labelFamily; // m_labelFont is built from this and m_labelSize
+    int m_labelSize = -1;
     int m_labelAscent = 0;
     qreal m_labelAscentF = 0;
     Label m_labels[2];

@@ -339,6 +339,46 @@ TEST(SmoothPass, AveragesWithTheUnchangedRowBelow) {
         EXPECT_EQ(img.pixel(x, 2), qRgb(1, 2, 3));
 }
 
+// Wide rows go several pixels at a time: every width, tails included, must
+// give the per-pixel average of the unchanged row below.
+TEST(SmoothPass, EveryWidthMatchesThePerPixelAverage) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    // Noise, and a plain picture with a few dots (rows of one colour are
+    // passed over, but only where that changes nothing).
+    for (int w = 1; w <= 19; ++w)
+        for (bool plain : {false, true}) {
+            QImage img(w, 6, QImage::Format_RGB32);
+            img.fill(qRgb(10, 20, 30));
+            for (int x = 0; x < w; ++x)
+                img.setPixel(x, 3, qRgb(200, 100, 50)); // plain, but not like the row above
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < w; ++x)
+                    if (!plain || next() % 17 == 0)
+                        img.setPixel(x, y, 0xFF000000u | (next() & 0xFFFFFFu));
+            QImage expected = img.copy();
+            for (int y = 0; y + 1 < img.height(); ++y)
+                for (int x = 1; x + 1 < w; ++x) {
+                    const QRgb p[4] = {img.pixel(x, y), img.pixel(x - 1, y + 1),
+                                       img.pixel(x, y + 1), img.pixel(x + 1, y + 1)};
+                    int r = 0, g = 0, b = 0;
+                    for (QRgb c : p) {
+                        r += qRed(c);
+                        g += qGreen(c);
+                        b += qBlue(c);
+                    }
+                    expected.setPixel(x, y, qRgb(r / 4, g / 4, b / 4));
+                }
+            TScanlineTable table;
+            table.Build(img);
+            SmoothPass(img, table);
+            ASSERT_EQ(img, expected) << "width " << w << (plain ? ", plain" : "");
+        }
+}
+
 TEST(SpectrumAbout, ColourCycleDriftsThroughFourPhases) {
     TSpectrumAbout about(200, 100);
     about.BaseColor = MakeColorRef(200, 100, 50);

@@ -6,6 +6,7 @@
 #include "app/language.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "app/ui/frame_clock.h"
 #include "app/ui/skin.h"
 #include "app/window_placement.h"
 #include "engine/display_texts.h"
@@ -119,10 +120,8 @@ TMain::TMain(TAudioPort& audio, bool showDebugButton, QWidget* parent)
     });
     Retranslate();
 
-    m_marqueeTimer = new QTimer(this);
-    m_marqueeTimer->setInterval(33);
-    m_marqueeTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_marqueeTimer, &QTimer::timeout, this, &TMain::MarqueeTick);
+    m_marqueeTimer = new TFrameTimer(this);
+    connect(m_marqueeTimer, &TFrameTimer::timeout, this, &TMain::MarqueeTick);
     UpdateMarqueeTimer();
 }
 

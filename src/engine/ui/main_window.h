@@ -13,6 +13,7 @@
 class QFrame;
 class QLabel;
 class QTimer;
+class TFrameTimer;
 class TAudioPort;
 class TPlayer;
 class TGlyphButton;
@@ -120,6 +121,6 @@ private:
     TGlyphButton* m_tempoButton = nullptr;
     QLabel* m_tempoCaption = nullptr;
     QLabel* m_pitchCaption = nullptr;
-    QTimer* m_marqueeTimer = nullptr;
+    TFrameTimer* m_marqueeTimer = nullptr;
     int m_visualSettleTicks = 0; // frames left for a stopped visual to fade
 };

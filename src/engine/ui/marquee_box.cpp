@@ -17,6 +17,7 @@ TMarqueeBox::TMarqueeBox(QWidget* parent) : QWidget(parent) {
 
 void TMarqueeBox::InvalidateBackground() {
     m_background = QPixmap();
+    m_picture = QPixmap();                        // the skin's text colour may have changed too
     setAttribute(Qt::WA_OpaquePaintEvent, false); // the panel paints itself meanwhile
     update();
     if (m_captureDue)
@@ -91,8 +92,12 @@ void TMarqueeBox::paintEvent(QPaintEvent*) {
     p.setClipRect(rect());
     if (!m_background.isNull())
         p.drawPixmap(0, 0, m_background);
-    const QColor colour = TSkin::Current().Colour(QStringLiteral("DisplayText"),
-                                                  palette().color(QPalette::WindowText));
+    // The colour is looked up only when the picture is made again (new text,
+    // skin or palette), not on every tick.
+    const QColor colour = m_picture.isNull()
+                              ? TSkin::Current().Colour(QStringLiteral("DisplayText"),
+                                                        palette().color(QPalette::WindowText))
+                              : m_pictureColour;
     p.drawPixmap(m_marquee.X(), m_marquee.Y(), TextPicture(colour));
 }
 

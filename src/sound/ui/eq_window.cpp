@@ -165,10 +165,8 @@ void TEq::buildControls() {
     m_grip = new QSizeGrip(this);
     m_grip->resize(12, 12);
 
-    m_levelTimer = new QTimer(this);
-    m_levelTimer->setTimerType(Qt::PreciseTimer);
-    m_levelTimer->setInterval(33);
-    connect(m_levelTimer, &QTimer::timeout, this, &TEq::levelTick);
+    m_levelTimer = new TFrameTimer(this);
+    connect(m_levelTimer, &TFrameTimer::timeout, this, &TEq::levelTick);
 
     equalizer().onCurveChanged = [this] { repaintCurve(); };
 }

@@ -3,6 +3,7 @@
 // hidden; it forwards every move to the TEqualizer it shows.
 #pragma once
 
+#include "app/ui/frame_clock.h"
 #include "sound/eq_bands.h"
 #include "sound/level_meter.h"
 
@@ -13,7 +14,6 @@
 class QLabel;
 class QPushButton;
 class QSizeGrip;
-class QTimer;
 class TTitleBar;
 
 namespace ks {
@@ -42,7 +42,7 @@ public:
     TLevelBar* levelRight() const { return m_lvlRight; }
     QPushButton* onOffButton() const { return m_onOff; }
     QPushButton* autoButton() const { return m_auto; }
-    QTimer* levelTimer() const { return m_levelTimer; }
+    TFrameTimer* levelTimer() const { return m_levelTimer; }
     TFormPreset* presetDialog() const { return m_presetDialog; }
 
     // Level timer: wanted on play/resume, not on pause/stop (stop also zeroes
@@ -88,7 +88,7 @@ private:
     TLevelBar* m_lvlLeft = nullptr;
     TLevelBar* m_lvlRight = nullptr;
     QSizeGrip* m_grip = nullptr;
-    QTimer* m_levelTimer = nullptr;
+    TFrameTimer* m_levelTimer = nullptr;
     bool m_levelWanted = false;
     void applyLevelTimer();
     TLevelMeter m_meter;

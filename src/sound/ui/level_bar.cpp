@@ -10,7 +10,10 @@
 
 namespace ks {
 
-TLevelBar::TLevelBar(QWidget* parent) : QWidget(parent) {}
+TLevelBar::TLevelBar(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted: the window behind is not repainted each frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void TLevelBar::setLevel(int level) {
     level = std::clamp(level, 0, TLevelMeter::kMax);

@@ -22,8 +22,7 @@ TProjectMView::TProjectMView(QString presetPath, std::function<ka::Handle()> cur
       m_currentChannel(std::move(currentChannel)), m_samples(kFramesPerFetch * 2) {
     setFormat(RequiredFormat());
     setMouseTracking(true);
-    m_frameTimer.setInterval(33);
-    connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_frameTimer, &TFrameTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 TProjectMView::~TProjectMView() {

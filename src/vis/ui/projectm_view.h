@@ -3,6 +3,7 @@
 // channel plays.
 #pragma once
 
+#include "app/ui/frame_clock.h"
 #include "audio/kaudio.h"
 
 #include <QOpenGLWidget>
@@ -50,7 +51,7 @@ private:
     QString m_presetPath;
     std::function<ka::Handle()> m_currentChannel;
     std::unique_ptr<projectM> m_pm;
-    QTimer m_frameTimer;
+    TFrameTimer m_frameTimer;
     std::vector<int16_t> m_samples;
     bool m_rendering = false;
     bool m_animating = true;

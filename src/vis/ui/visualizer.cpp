@@ -46,8 +46,7 @@ TVisualizer::TVisualizer(TVisPluginState& plugins, TVisualizerHooks hooks, QStri
     setObjectName(QStringLiteral("Visualizer"));
     setMinimumSize(kMinWidth, kMinHeight);
     BuildUi();
-    m_frameTimer.setInterval(kFrameMs);
-    connect(&m_frameTimer, &QTimer::timeout, this, &TVisualizer::FrameTick);
+    connect(&m_frameTimer, &TFrameTimer::timeout, this, &TVisualizer::FrameTick);
     m_idleTimer.setInterval(kIdleMs);
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &TVisualizer::IdleTimeout);

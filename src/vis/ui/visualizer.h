@@ -5,6 +5,7 @@
 // bottom edge and hides, with the pointer, after 3 s without input.
 #pragma once
 
+#include "app/ui/frame_clock.h"
 #include "vis/block_source.h"
 #include "vis/dual_osc_vis.h"
 #include "vis/subtitles.h"
@@ -30,7 +31,7 @@ class TVisualizer : public QWidget {
 public:
     static constexpr int kMinWidth = 400;
     static constexpr int kMinHeight = 170;
-    static constexpr int kFrameMs = 33;
+    static constexpr int kFrameMs = TFrameTimer::kIntervalMs; // the shared animation tick
     static constexpr int kIdleMs = 3000;
     static constexpr int kPanelZone = 60;
 
@@ -152,7 +153,7 @@ private:
     bool m_showSubtitles = true;
     TProjectMView* m_plugin = nullptr; // a child of the video area while a preset runs
 
-    QTimer m_frameTimer;
+    TFrameTimer m_frameTimer;
     QTimer m_idleTimer;
     bool m_builtIn = false;
     bool m_fullScreen = false;
