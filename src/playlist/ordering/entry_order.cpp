@@ -14,11 +14,11 @@ int Sign(int64_t v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-template <int N> const char* Bytes(const ShortText<N>& t) {
-    return t.bytes.data();
+template <class Text> const char* Bytes(const Text& t) {
+    return t.view().data();
 }
-template <int N> int Length(const ShortText<N>& t) {
-    return std::min<int>(t.len, N);
+template <class Text> int Length(const Text& t) {
+    return int(t.view().size());
 }
 
 // One text per entry, found once before sorting so the comparisons stay cheap.

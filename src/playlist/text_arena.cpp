@@ -1,0 +1,163 @@
+#include "playlist/text_arena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool OnHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool OnHeap = true;
+#else
+constexpr bool OnHeap = false;
+#endif
+#else
+constexpr bool OnHeap = false;
+#endif
+
+constexpr std::size_t Chunk = std::size_t(64) << 10;
+constexpr std::size_t LargestRun = 32; // chunks mapped at once at most (2 MiB)
+
+// At the start of each chunk: chunks are aligned to their size, so a piece
+// finds its chunk by masking its address.
+struct ChunkHead {
+    std::atomic<uint32_t> refs;
+    TTextArena* arena;
+};
+constexpr std::size_t HeadBytes = 16;
+static_assert(sizeof(ChunkHead) <= HeadBytes);
+static_assert(TTextArena::LargestPiece * 8 <= Chunk - HeadBytes);
+
+char* ChunkOf(char* piece) {
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(piece) & ~(Chunk - 1));
+}
+} // namespace
+
+TTextArena::~TTextArena() {
+    if (m_current)
+        Release(m_current);
+    for (char* chunk : m_spare)
+        ::munmap(chunk, Chunk);
+}
+
+void TTextArena::FreeChunk(char* chunk) noexcept {
+    ::munmap(chunk, Chunk);
+    m_mapped.fetch_sub(Chunk, std::memory_order_relaxed);
+    m_inUse.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TTextArena::Release(char* chunk) noexcept {
+    auto* head = reinterpret_cast<ChunkHead*>(chunk);
+    if (head->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        head->arena->FreeChunk(chunk);
+}
+
+char* TTextArena::MapRun() {
+    const std::size_t n = m_runChunks;
+    m_runChunks = std::min(m_runChunks * 2, LargestRun);
+    const std::size_t bytes = n * Chunk;
+    void* p =
+        ::mmap(nullptr, bytes + Chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    // Keep the aligned part only.
+    auto* raw = static_cast<char*>(p);
+    char* first = ChunkOf(raw + Chunk - 1);
+    if (first > raw)
+        ::munmap(raw, std::size_t(first - raw));
+    if (char* end = first + bytes; end < raw + bytes + Chunk)
+        ::munmap(end, std::size_t(raw + bytes + Chunk - end));
+    m_mapped.fetch_add(bytes, std::memory_order_relaxed);
+    for (std::size_t i = n; i-- > 1;)
+        m_spare.push_back(first + i * Chunk);
+    return first;
+}
+
+void TTextArena::NextChunk() {
+    char* chunk;
+    if (m_spare.empty()) {
+        chunk = MapRun();
+    } else {
+        chunk = m_spare.back();
+        m_spare.pop_back();
+    }
+    new (chunk) ChunkHead{{1}, this};
+    m_inUse.fetch_add(1, std::memory_order_relaxed);
+    if (m_current)
+        Release(m_current);
+    m_current = chunk;
+    m_used = HeadBytes;
+}
+
+char* TTextArena::Carve(std::size_t bytes) {
+    if (!m_current || m_used + bytes > Chunk)
+        NextChunk();
+    char* piece = m_current + m_used;
+    m_used += bytes;
+    // The arena's own reference keeps the count above 0 meanwhile.
+    reinterpret_cast<ChunkHead*>(m_current)->refs.fetch_add(1, std::memory_order_relaxed);
+    return piece;
+}
+
+char* TTextArena::Take(std::size_t bytes) {
+    std::lock_guard lock(m_mutex);
+    return Carve(bytes);
+}
+
+void TTextArena::TakeRun(const std::size_t* sizes, int count, char** out) {
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total += sizes[i];
+    std::lock_guard lock(m_mutex);
+    if (!m_current || m_used + total > Chunk)
+        NextChunk();
+    for (int i = 0; i < count; ++i)
+        out[i] = Carve(sizes[i]);
+}
+
+void TTextArena::Give(char* piece) noexcept {
+    if (piece)
+        Release(ChunkOf(piece));
+}
+
+namespace {
+TTextArena& Texts() {
+    // Never destroyed: texts of entries held by static objects outlive main.
+    static TTextArena* arena = new TTextArena;
+    return *arena;
+}
+
+char* HeapPiece(std::size_t bytes) {
+    void* p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<char*>(p);
+}
+} // namespace
+
+namespace TextArena {
+
+char* Take(std::size_t bytes) {
+    return OnHeap ? HeapPiece(bytes) : Texts().Take(bytes);
+}
+
+void TakeRun(const std::size_t* sizes, int count, char** out) {
+    if (!OnHeap)
+        return Texts().TakeRun(sizes, count, out);
+    for (int i = 0; i < count; ++i)
+        out[i] = HeapPiece(sizes[i]);
+}
+
+void Give(char* piece) noexcept {
+    if (OnHeap)
+        std::free(piece);
+    else
+        TTextArena::Give(piece);
+}
+
+} // namespace TextArena
