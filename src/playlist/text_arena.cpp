@@ -22,6 +22,12 @@ constexpr bool OnHeap = false;
 
 constexpr std::size_t Chunk = std::size_t(64) << 10;
 constexpr std::size_t LargestRun = 32; // chunks mapped at once at most (2 MiB)
+// Empty chunks are kept for reuse and given back to the system in batches:
+// each unmapping stops every thread of the process to flush its address
+// cache, and freeing a long list empties hundreds of chunks. At most
+// FreeBatch - 1 wait; KeptFree stay after a batch (or when nothing else is in use).
+constexpr std::size_t FreeBatch = 32;
+constexpr std::size_t KeptFree = 4;
 
 // At the start of each chunk: chunks are aligned to their size, so a piece
 // finds its chunk by masking its address.
@@ -43,18 +49,43 @@ TTextArena::~TTextArena() {
         Release(m_current);
     for (char* chunk : m_spare)
         ::munmap(chunk, Chunk);
+    for (char* chunk : m_free)
+        ::munmap(chunk, Chunk);
 }
 
 void TTextArena::FreeChunk(char* chunk) noexcept {
-    ::munmap(chunk, Chunk);
-    m_mapped.fetch_sub(Chunk, std::memory_order_relaxed);
+    std::lock_guard lock(m_mutex);
+    KeepFree(chunk);
+}
+
+void TTextArena::KeepFree(char* chunk) noexcept {
     m_inUse.fetch_sub(1, std::memory_order_relaxed);
+    m_free.push_back(chunk);
+    const bool allFree = m_inUse.load(std::memory_order_relaxed) <= 1; // the current one
+    if (m_free.size() < FreeBatch && !(allFree && m_free.size() > KeptFree))
+        return;
+    // The lowest addresses go (neighbours from one run make one call); the
+    // rest stay for the next chunks carved.
+    std::sort(m_free.begin(), m_free.end());
+    const std::size_t gone = m_free.size() - KeptFree;
+    for (std::size_t i = 0; i < gone;) {
+        std::size_t j = i + 1;
+        while (j < gone && m_free[j] == m_free[j - 1] + Chunk)
+            ++j;
+        ::munmap(m_free[i], (j - i) * Chunk);
+        i = j;
+    }
+    m_free.erase(m_free.begin(), m_free.begin() + std::ptrdiff_t(gone));
+    m_mapped.fetch_sub(gone * Chunk, std::memory_order_relaxed);
+}
+
+bool TTextArena::Drop(char* chunk) noexcept {
+    return reinterpret_cast<ChunkHead*>(chunk)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
 void TTextArena::Release(char* chunk) noexcept {
-    auto* head = reinterpret_cast<ChunkHead*>(chunk);
-    if (head->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        head->arena->FreeChunk(chunk);
+    if (Drop(chunk))
+        reinterpret_cast<ChunkHead*>(chunk)->arena->FreeChunk(chunk);
 }
 
 char* TTextArena::MapRun() {
@@ -80,16 +111,26 @@ char* TTextArena::MapRun() {
 
 void TTextArena::NextChunk() {
     char* chunk;
-    if (m_spare.empty()) {
-        chunk = MapRun();
+    if (!m_free.empty()) {
+        chunk = m_free.back(); // its pages are still there
+        m_free.pop_back();
     } else {
-        chunk = m_spare.back();
-        m_spare.pop_back();
+        if (m_spare.empty()) {
+            chunk = MapRun();
+        } else {
+            chunk = m_spare.back();
+            m_spare.pop_back();
+        }
+#ifdef MADV_POPULATE_WRITE
+        // The chunk is about to be filled: its pages in one call instead of a
+        // fault each (faults are dear, in a virtual machine above all).
+        ::madvise(chunk, Chunk, MADV_POPULATE_WRITE);
+#endif
     }
     new (chunk) ChunkHead{{1}, this};
     m_inUse.fetch_add(1, std::memory_order_relaxed);
-    if (m_current)
-        Release(m_current);
+    if (m_current && Drop(m_current))
+        KeepFree(m_current); // the lock is held already
     m_current = chunk;
     m_used = HeadBytes;
 }

@@ -3,9 +3,10 @@
 // hundreds of thousands of heap allocations, and its texts lie side by side in
 // list order (a search or sort walks them in one sweep).
 //
-// Every piece holds one reference on its chunk; a chunk goes back to the system
-// when its last piece is given back (freeing a long list frees its chunks).
-// Giving back is lock-free; taking holds a mutex. Thread-safe.
+// Every piece holds one reference on its chunk; a chunk is free when its last
+// piece is given back, and free chunks go back to the system in batches
+// (freeing a long list frees its chunks). Giving back takes no lock but for the
+// last piece of a chunk; taking holds a mutex. Thread-safe.
 #pragma once
 
 #include <atomic>
@@ -40,12 +41,15 @@ private:
     void NextChunk();
     char* Carve(std::size_t bytes);
     void FreeChunk(char* chunk) noexcept;
+    void KeepFree(char* chunk) noexcept;    // the mutex is held
+    static bool Drop(char* chunk) noexcept; // true when that was the last reference
     static void Release(char* chunk) noexcept;
 
     std::mutex m_mutex;
     char* m_current = nullptr; // holds one reference of its own while current
     std::size_t m_used = 0;
     std::vector<char*> m_spare; // mapped, never touched (not resident)
+    std::vector<char*> m_free;  // emptied, kept for reuse (see FreeBatch)
     std::size_t m_runChunks = 1;
     std::atomic<std::size_t> m_mapped{0};
     std::atomic<std::size_t> m_inUse{0};

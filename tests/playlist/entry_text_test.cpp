@@ -188,8 +188,8 @@ TEST(TextArenaTest, PiecesStayIntactAndChunksGoBackWithTheirLastPiece) {
         ASSERT_EQ(std::count(p, p + n, *p), qsizetype(n));
     for (const auto& [p, n] : pieces)
         TTextArena::Give(p);
-    EXPECT_EQ(arena.ChunksInUse(), 1u); // the one being carved
-    EXPECT_LE(arena.MappedBytes(), 32u * (64u << 10));
+    EXPECT_EQ(arena.ChunksInUse(), 1u);                // the one being carved
+    EXPECT_LT(arena.MappedBytes(), 40u * (64u << 10)); // a few kept for reuse, unused spares
 }
 
 TEST(TextArenaTest, ThreadsTakeAndGiveAtOnce) {
