@@ -50,6 +50,11 @@ TKeyText KeyText(const TPlaylistEntry& e, TSortKey key) {
     }
 }
 
+// Where the key text starts (the name's file part lies near its start too).
+const char* KeyStart(const TPlaylistEntry& e, TSortKey key) {
+    return key == TSortKey::Name ? Bytes(e.FileName) : KeyText(e, key).bytes;
+}
+
 int32_t KeyNumber(const TPlaylistEntry& e, TSortKey key) {
     switch (key) {
     case TSortKey::Length:
@@ -128,7 +133,15 @@ void SortEntries(TEntryList& entries, TSortKey key) {
     std::vector<Item> items;
     items.reserve(entries.size());
     const bool numbers = IsNumberKey(key);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    // Entries of a shuffled list, and their texts, lie anywhere in memory: both
+    // are fetched ahead of their turn (the entry two steps before its text).
+    constexpr size_t Ahead = 8;
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * Ahead < count)
+            __builtin_prefetch(entries[i + 2 * Ahead].get());
+        if (!numbers && i + Ahead < count)
+            __builtin_prefetch(KeyStart(*entries[i + Ahead], key));
         const TPlaylistEntry& e = *entries[i];
         Item item{folded.size(), 0, numbers ? KeyNumber(e, key) : 0, i};
         if (!numbers) {
