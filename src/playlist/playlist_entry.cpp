@@ -205,8 +205,12 @@ QByteArrayView TextAt(const char* data, std::size_t offset, int capacity) {
 } // namespace
 
 void TPlaylistEntry::writeRecord(char* out) const {
-    // Bytes after a text and the padding bytes carry no meaning: zeros.
-    std::memset(out, 0, RecordSize);
+    // Bytes after a text and the padding bytes carry no meaning: zeros. Through
+    // the library's memset: the inline "rep stos" the compiler makes for a
+    // constant 580 bytes costs several times more on many processors.
+    std::size_t n = RecordSize;
+    asm("" : "+r"(n));
+    std::memset(out, 0, n);
     PutText(out, offsetof(TPlaylistRecord, Artist), Artist.view());
     PutText(out, offsetof(TPlaylistRecord, Title), Title.view());
     PutText(out, offsetof(TPlaylistRecord, Album), Album.view());
