@@ -20,6 +20,24 @@ char* Grown(char* old, int capacity, const char* data, int n) {
     return piece;
 }
 
+int Collect(char* piece, char** out, int room) noexcept {
+    int n = 0;
+    while (piece && piece != Empty) {
+        if (n == room) {
+            Release(piece);
+            break;
+        }
+        if (!(piece[Flags] & HasPrev)) {
+            out[n++] = piece;
+            break;
+        }
+        char* start = piece - sizeof(char*);
+        std::memcpy(&piece, start, sizeof piece);
+        out[n++] = start;
+    }
+    return n;
+}
+
 void Release(char* piece) noexcept {
     while (piece && piece != Empty) {
         if (!(piece[Flags] & HasPrev)) {

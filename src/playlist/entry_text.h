@@ -30,6 +30,9 @@ extern char Empty[Head];    // capacity 0: never written
 char* Grown(char* old, int capacity, const char* data, int n);
 // Gives back a piece and every piece it replaced.
 void Release(char* piece) noexcept;
+// The addresses to give back for a piece and every piece it replaced (at most
+// `room`; the rest is given back at once). Returns how many were written.
+int Collect(char* piece, char** out, int room) noexcept;
 } // namespace EntryTextPiece
 
 class TEntryTextCore {
@@ -51,6 +54,12 @@ public:
 
     // True while no text was ever set (the entry may carve a piece for it).
     bool unset() const { return m_piece.load(std::memory_order_relaxed) == EntryTextPiece::Empty; }
+    // Empties the field (unset again), writing out what is to be given back
+    // (see EntryTextPiece::Collect); for an entry being destroyed.
+    int detach(char** out, int room) noexcept {
+        char* p = m_piece.exchange(EntryTextPiece::Empty, std::memory_order_relaxed);
+        return EntryTextPiece::Collect(p, out, room);
+    }
     // Takes a filled piece for a field that is unset().
     void adopt(char* piece) { m_piece.store(piece, std::memory_order_release); }
     // The text cut to `capacity` (the field's) at a character boundary.

@@ -123,6 +123,19 @@ TPlaylistEntry::TPlaylistEntry(const TPlaylistEntry& other)
                 other.FileName.view()});
 }
 
+TPlaylistEntry::~TPlaylistEntry() {
+    // The texts of a loaded entry lie side by side in one chunk: given back
+    // together, they cost one count instead of five (a long list is freed at close).
+    char* pieces[16];
+    int n = 0;
+    for (TEntryTextCore* f :
+         {static_cast<TEntryTextCore*>(&Artist), static_cast<TEntryTextCore*>(&Title),
+          static_cast<TEntryTextCore*>(&Album), static_cast<TEntryTextCore*>(&Genre),
+          static_cast<TEntryTextCore*>(&FileName)})
+        n += f->detach(pieces + n, int(std::size(pieces)) - n);
+    TextArena::GiveAll(pieces, n);
+}
+
 TPlaylistEntry& TPlaylistEntry::operator=(const TPlaylistEntry& other) {
     if (this == &other)
         return *this;

@@ -43,6 +43,7 @@ struct TPlaylistEntry {
     // A copy is a new entry: it gets its own serial.
     TPlaylistEntry(const TPlaylistEntry& other);
     TPlaylistEntry& operator=(const TPlaylistEntry& other);
+    ~TPlaylistEntry();
 
     static constexpr int RecordSize = TPlaylistRecord::RecordSize;
 

@@ -166,6 +166,19 @@ void TTextArena::Give(char* piece) noexcept {
         Release(ChunkOf(piece));
 }
 
+void TTextArena::GiveAll(char* const* pieces, int count) noexcept {
+    for (int i = 0; i < count;) {
+        char* chunk = ChunkOf(pieces[i]);
+        uint32_t same = 1;
+        while (i + int(same) < count && ChunkOf(pieces[i + int(same)]) == chunk)
+            ++same;
+        auto* head = reinterpret_cast<ChunkHead*>(chunk);
+        if (head->refs.fetch_sub(same, std::memory_order_acq_rel) == same)
+            head->arena->FreeChunk(chunk);
+        i += int(same);
+    }
+}
+
 namespace {
 TTextArena& Texts() {
     // Never destroyed: texts of entries held by static objects outlive main.
@@ -199,6 +212,13 @@ void Give(char* piece) noexcept {
         std::free(piece);
     else
         TTextArena::Give(piece);
+}
+
+void GiveAll(char* const* pieces, int count) noexcept {
+    if (!OnHeap)
+        return TTextArena::GiveAll(pieces, count);
+    for (int i = 0; i < count; ++i)
+        std::free(pieces[i]);
 }
 
 } // namespace TextArena

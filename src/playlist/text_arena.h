@@ -31,6 +31,8 @@ public:
     void TakeRun(const std::size_t* sizes, int count, char** out);
     // Gives back a piece of any arena (by any address inside it).
     static void Give(char* piece) noexcept;
+    // Gives back pieces; neighbours in one chunk cost one count between them.
+    static void GiveAll(char* const* pieces, int count) noexcept;
 
     std::size_t MappedBytes() const { return m_mapped.load(std::memory_order_relaxed); }
     // Chunks holding pieces, or being carved.
@@ -62,4 +64,5 @@ char* Take(std::size_t bytes);
 void TakeRun(const std::size_t* sizes, int count, char** out);
 // Gives back a piece (the address Take or TakeRun gave).
 void Give(char* piece) noexcept;
+void GiveAll(char* const* pieces, int count) noexcept;
 } // namespace TextArena

@@ -178,8 +178,20 @@ TEST(TextArenaTest, PiecesStayIntactAndChunksGoBackWithTheirLastPiece) {
     std::shuffle(pieces.begin(), pieces.end(), random);
     // Give back the first half (random pieces), check the rest is untouched.
     const std::size_t half = pieces.size() / 2;
-    for (std::size_t i = 0; i < half; ++i)
-        TTextArena::Give(pieces[i].first + pieces[i].second / 2); // any address inside
+    // One at a time by any address inside, or a few at once (an entry's texts).
+    for (std::size_t i = 0; i < half;) {
+        if (i % 2) {
+            TTextArena::Give(pieces[i].first + pieces[i].second / 2);
+            ++i;
+            continue;
+        }
+        char* some[5];
+        int n = 0;
+        for (; n < 5 && i < half; ++n, ++i)
+            some[n] = pieces[i].first;
+        std::sort(some, some + n); // neighbours in one chunk are counted together
+        TTextArena::GiveAll(some, n);
+    }
     pieces.erase(pieces.begin(), pieces.begin() + qsizetype(half));
     std::sort(pieces.begin(), pieces.end());
     for (std::size_t i = 1; i < pieces.size(); ++i)
