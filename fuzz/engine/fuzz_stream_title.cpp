@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ParseStreamTitleText(block);
     TPlaylistEntry entry;
     ApplyStreamTitle(entry, block);
-    if (entry.Artist.len > 80 || entry.Title.len > 80)
+    if (entry.Artist.size() > 80 || entry.Title.size() > 80)
         std::abort();
     return 0;
 }

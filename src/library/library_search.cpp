@@ -24,8 +24,8 @@ enum Field {
 };
 
 // Raw bytes of the fields stored as text; empty view for computed fields.
-template <int N> QByteArrayView View(const ShortText<N>& t) {
-    return QByteArrayView(t.bytes.data(), std::min<int>(t.len, N));
+template <class Text> QByteArrayView View(const Text& t) {
+    return t.view();
 }
 
 bool StoredField(const TPlaylistEntry& e, int field, QByteArrayView* out) {

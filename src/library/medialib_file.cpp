@@ -28,12 +28,9 @@ constexpr size_t kFlags[] = {offsetof(TPlaylistRecord, InArchive),
 bool NeedsResolving(const TPlaylistEntry& e) {
     if (!e.LongName.isEmpty())
         return !e.LongName.startsWith(u'/') && !e.LongName.contains(QStringLiteral("://"));
-    const int n = e.FileName.len;
-    if (n == 0)
+    const QByteArrayView name = e.FileName.view();
+    if (name.isEmpty() || name[0] == '/')
         return false;
-    if (e.FileName.bytes[0] == '/')
-        return false;
-    const QByteArrayView name(e.FileName.bytes.data(), n);
     return !name.contains("://");
 }
 

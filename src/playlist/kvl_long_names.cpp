@@ -52,7 +52,7 @@ bool KvlLongNamesFileHolds(const QString& kvlPath, const QByteArray& longNames) 
 
 void ApplyKvlLongName(TPlaylistEntry& e, const QHash<qsizetype, QString>& names, qsizetype index) {
     // A cut at a character boundary leaves at most 3 bytes of the field free.
-    if (names.isEmpty() || e.FileName.len <= e.FileName.Capacity - 4)
+    if (names.isEmpty() || e.FileName.size() <= e.FileName.Capacity - 4)
         return;
     const auto found = names.constFind(index);
     if (found != names.cend() && found->toUtf8().startsWith(e.FileName.raw()))

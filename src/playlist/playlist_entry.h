@@ -1,9 +1,12 @@
-// One playlist or library entry: the 580-byte record (its memory layout is the
-// layout of a record in a kvl file, padding bytes included) plus what lives
-// only in memory: an identity that is never reused, and the full name when it
-// does not fit the record's 255-byte name field.
+// One playlist or library entry. In a kvl file it is a 580-byte record
+// (TPlaylistRecord: fixed text fields, padding bytes included); in memory its
+// texts are held at their own length (entry_text.h) and the record is made
+// only when a kvl file is written (writeRecord) and read back by fromBytes.
+// Besides the record's fields an entry has an identity that is never reused,
+// and the full name when it does not fit the record's 255-byte name field.
 #pragma once
 
+#include "playlist/entry_text.h"
 #include "playlist/short_text.h"
 
 #include <QByteArray>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+// The layout of one record in a kvl file (numbers little-endian).
 struct TPlaylistRecord {
     ShortText<80> Artist;
     ShortText<80> Title;
@@ -23,28 +27,41 @@ struct TPlaylistRecord {
     ShortText<255> FileName;
     ShortText<4> Ext;
     uint8_t Pad1 = 0;
-    int32_t Length = 0; // seconds; 0 = not known yet, negative = stream
-    int32_t Size = 0;   // bytes
-    int32_t Date = 0;   // packed DOS date (high 16 bits) and time (low 16 bits)
+    int32_t Length = 0;
+    int32_t Size = 0;
+    int32_t Date = 0;
     uint8_t InArchive = 0;
     uint8_t TagsRead = 0;
     uint8_t Played = 0;
     uint8_t Pad2 = 0;
 
     static constexpr int RecordSize = 580;
-    bool operator==(const TPlaylistRecord&) const = default;
 };
 
-struct TPlaylistEntry : TPlaylistRecord {
+struct TPlaylistEntry {
     TPlaylistEntry() = default;
     // A copy is a new entry: it gets its own serial.
-    TPlaylistEntry(const TPlaylistEntry& other)
-        : TPlaylistRecord(other), LongName(other.LongName) {}
-    TPlaylistEntry& operator=(const TPlaylistEntry& other) {
-        TPlaylistRecord::operator=(other);
-        LongName = other.LongName;
-        return *this;
-    }
+    TPlaylistEntry(const TPlaylistEntry& other);
+    TPlaylistEntry& operator=(const TPlaylistEntry& other);
+    ~TPlaylistEntry();
+
+    static constexpr int RecordSize = TPlaylistRecord::RecordSize;
+
+    // The record's fields (declared in an order that packs them tight).
+    EntryText<80> Artist;
+    EntryText<80> Title;
+    EntryText<80> Album;
+    EntryText<40> Genre;
+    EntryText<255> FileName;
+    int32_t Length = 0; // seconds; 0 = not known yet, negative = stream
+    int32_t Size = 0;   // bytes
+    int32_t Date = 0;   // packed DOS date (high 16 bits) and time (low 16 bits)
+    ShortText<8> Year;
+    ShortText<8> Track;
+    ShortText<4> Ext;
+    uint8_t InArchive = 0;
+    uint8_t TagsRead = 0;
+    uint8_t Played = 0;
 
     // Unique for the life of the process; results of background work are
     // matched to entries by it, never by address.
@@ -79,10 +96,8 @@ struct TPlaylistEntry : TPlaylistRecord {
     // Reads one record; flags other than 0 are stored as 1. false when too short.
     bool fromBytes(const char* data, qsizetype size);
 
-    // Same record and name; the serial is not compared.
-    bool operator==(const TPlaylistEntry& o) const {
-        return TPlaylistRecord::operator==(o) && LongName == o.LongName;
-    }
+    // Same fields and name; the serial is not compared.
+    bool operator==(const TPlaylistEntry& o) const;
 
     static uint64_t NextSerial();
 
@@ -91,6 +106,10 @@ struct TPlaylistEntry : TPlaylistRecord {
     static void operator delete(void* p, std::size_t size) noexcept;
     // Makes room for `count` more records at once (a long list about to be loaded).
     static void ReserveRecords(std::size_t count);
+
+private:
+    // Gives unset texts pieces of their own length, carved side by side.
+    void adoptTexts(const QByteArrayView (&texts)[5]);
 };
 
 static_assert(sizeof(TPlaylistRecord) == 580);

@@ -41,8 +41,8 @@ namespace {
 bool NeedsResolving(const TPlaylistEntry& e) {
     if (!e.LongName.isEmpty())
         return true;
-    const int n = std::min<int>(e.FileName.len, e.FileName.Capacity);
-    return n > 0 && e.FileName.bytes[0] != '/' && e.FileName.bytes[0] != ':';
+    const QByteArrayView name = e.FileName.view();
+    return !name.isEmpty() && name[0] != '/' && name[0] != ':';
 }
 
 // Appends the records of `data` (whole records only), numbered from `first`.

@@ -2,6 +2,7 @@
 // UTF-8. Longer texts are cut at a character boundary, never rejected.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -24,14 +25,18 @@ template <int N> struct ShortText {
     // A display text: control characters become blanks.
     void set(const QString& text) { setUtf8(Utf8WithoutControls(text)); }
     // Bytes as they are (a file name may hold any character but "/" and NUL).
-    void setUtf8(const QByteArray& utf8) {
-        const int n = Utf8CutLength(utf8.constData(), int(utf8.size()), N);
-        len = uint8_t(n);
-        std::memcpy(bytes.data(), utf8.constData(), size_t(n));
+    void setUtf8(QByteArrayView utf8) {
+        const int n = Utf8CutLength(utf8.data(), int(utf8.size()), N);
+        if (n > 0)
+            std::memcpy(bytes.data(), utf8.data(), size_t(n));
         std::memset(bytes.data() + n, 0, size_t(N - n));
+        len = uint8_t(n);
     }
-    QString get() const { return QString::fromUtf8(bytes.data(), qMin<int>(len, N)); }
-    QByteArray raw() const { return QByteArray(bytes.data(), qMin<int>(len, N)); }
+    QByteArrayView view() const { return {bytes.data(), qMin<int>(len, N)}; }
+    int size() const { return qMin<int>(len, N); }
+    QString get() const { return QString::fromUtf8(view()); }
+    QByteArray raw() const { return view().toByteArray(); }
     bool isEmpty() const { return len == 0; }
-    bool operator==(const ShortText&) const = default;
+    // Bytes after the length carry no meaning.
+    bool operator==(const ShortText& o) const { return view() == o.view(); }
 };

@@ -59,9 +59,9 @@ TEST(StreamTitle, LongestBlockIsCutTo80BytesWithoutSplittingCharacters) {
     ASSERT_EQ(text.size(), 255u * 16);
     TPlaylistEntry entry;
     ASSERT_TRUE(ApplyStreamTitle(entry, text));
-    EXPECT_EQ(entry.Artist.len, 80);
+    EXPECT_EQ(entry.Artist.size(), 80);
     EXPECT_EQ(entry.Artist.get(), QString(40, QChar(0xe9)));
-    EXPECT_EQ(entry.Title.len, 80);
+    EXPECT_EQ(entry.Title.size(), 80);
     EXPECT_EQ(entry.Title.get(), QString(80, u'T'));
 }
 

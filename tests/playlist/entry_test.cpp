@@ -33,22 +33,22 @@ TEST(PlaylistEntry, RecordLayoutIsTheFileLayout) {
 TEST(PlaylistEntry, LongTextsAreCutToCapacity) {
     TPlaylistEntry e;
     e.Title.set(QString(100, u'a'));
-    EXPECT_EQ(e.Title.len, 80);
+    EXPECT_EQ(e.Title.size(), 80);
     EXPECT_EQ(e.Title.get(), QString(80, u'a'));
     e.setFileName(u'/' + QString(300, u'b'));
-    EXPECT_EQ(e.FileName.len, 255);
+    EXPECT_EQ(e.FileName.size(), 255);
 }
 
 TEST(PlaylistEntry, CuttingNeverSplitsACharacter) {
     // 79 ASCII bytes then "é" (2 bytes): the é does not fit into 80 bytes.
     TPlaylistEntry e;
     e.Title.set(QString(79, u'x') + QStringLiteral("é"));
-    EXPECT_EQ(e.Title.len, 79);
+    EXPECT_EQ(e.Title.size(), 79);
     EXPECT_EQ(e.Title.get(), QString(79, u'x'));
     // Four-byte characters: 20 fit exactly.
     const QString clefs = QString::fromUtf8("𝄞").repeated(25);
     e.Title.set(clefs);
-    EXPECT_EQ(e.Title.len, 80);
+    EXPECT_EQ(e.Title.size(), 80);
     EXPECT_EQ(e.Title.get(), QString::fromUtf8("𝄞").repeated(20));
     EXPECT_EQ(Utf8CutLength("ab\xc3\xa9", 4, 3), 2);
 }
@@ -108,7 +108,7 @@ TEST(PlaylistEntry, ForeignRecordsAreTamed) {
     b[577] = char(7);
     TPlaylistEntry e;
     ASSERT_TRUE(e.fromBytes(b.constData(), b.size()));
-    EXPECT_EQ(e.Artist.len, 80);
-    EXPECT_EQ(e.Ext.len, 4);
+    EXPECT_EQ(e.Artist.size(), 80);
+    EXPECT_EQ(e.Ext.size(), 4);
     EXPECT_EQ(e.TagsRead, 1);
 }

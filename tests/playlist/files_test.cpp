@@ -101,7 +101,7 @@ TEST_F(PlaylistFiles, KvlRoundTripKeepsEveryField) {
     other.LoadPlaylistFile(tree.path(QStringLiteral("r.kvl")));
     ASSERT_EQ(other.Count(), 2);
     EXPECT_EQ(*other.EntryAt(0), copy);
-    EXPECT_EQ(other.EntryAt(0)->Title.len, 80);
+    EXPECT_EQ(other.EntryAt(0)->Title.size(), 80);
     EXPECT_EQ(other.EntryAt(1)->Length, -1);
     EXPECT_EQ(other.TotalSeconds(), 61); // stored lengths count, negative ones do not
 }
@@ -335,9 +335,9 @@ TEST_F(PlaylistFiles, M3uWithAMegabyteLine) {
                "#EXTINF:1," + huge + "\n/" + huge + ".mp3\n/" + huge + "\n");
     list.LoadPlaylistFile(tree.path(QStringLiteral("h.m3u")));
     ASSERT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.EntryAt(0)->Title.len, 80);
-    EXPECT_EQ(list.EntryAt(0)->FileName.len, 255);
-    EXPECT_EQ(list.EntryAt(1)->FileName.len, 255);
+    EXPECT_EQ(list.EntryAt(0)->Title.size(), 80);
+    EXPECT_EQ(list.EntryAt(0)->FileName.size(), 255);
+    EXPECT_EQ(list.EntryAt(1)->FileName.size(), 255);
 }
 
 TEST_F(PlaylistFiles, FailedSaveKeepsTheOldFileAndReports) {
@@ -550,8 +550,8 @@ TEST_F(PlaylistFiles, HostilePlaylistsLoadWithinBounds) {
         EXPECT_EQ(list.Count(), c.entries) << c.name;
         for (int i = 0; i < list.Count(); ++i) {
             const TPlaylistEntry& e = *list.EntryAt(i);
-            EXPECT_LE(e.Title.len, 80) << c.name;
-            EXPECT_LE(e.FileName.len, 255) << c.name;
+            EXPECT_LE(e.Title.size(), 80) << c.name;
+            EXPECT_LE(e.FileName.size(), 255) << c.name;
             EXPECT_FALSE(e.fileName().isEmpty()) << c.name;
         }
     }

@@ -14,11 +14,11 @@ int Sign(int64_t v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-template <int N> const char* Bytes(const ShortText<N>& t) {
-    return t.bytes.data();
+template <class Text> const char* Bytes(const Text& t) {
+    return t.view().data();
 }
-template <int N> int Length(const ShortText<N>& t) {
-    return std::min<int>(t.len, N);
+template <class Text> int Length(const Text& t) {
+    return int(t.view().size());
 }
 
 // One text per entry, found once before sorting so the comparisons stay cheap.
@@ -48,6 +48,11 @@ TKeyText KeyText(const TPlaylistEntry& e, TSortKey key) {
     default:
         return {nullptr, 0};
     }
+}
+
+// Where the key text starts (the name's file part lies near its start too).
+const char* KeyStart(const TPlaylistEntry& e, TSortKey key) {
+    return key == TSortKey::Name ? Bytes(e.FileName) : KeyText(e, key).bytes;
 }
 
 int32_t KeyNumber(const TPlaylistEntry& e, TSortKey key) {
@@ -128,7 +133,15 @@ void SortEntries(TEntryList& entries, TSortKey key) {
     std::vector<Item> items;
     items.reserve(entries.size());
     const bool numbers = IsNumberKey(key);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    // Entries of a shuffled list, and their texts, lie anywhere in memory: both
+    // are fetched ahead of their turn (the entry two steps before its text).
+    constexpr size_t Ahead = 8;
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * Ahead < count)
+            __builtin_prefetch(entries[i + 2 * Ahead].get());
+        if (!numbers && i + Ahead < count)
+            __builtin_prefetch(KeyStart(*entries[i + Ahead], key));
         const TPlaylistEntry& e = *entries[i];
         Item item{folded.size(), 0, numbers ? KeyNumber(e, key) : 0, i};
         if (!numbers) {

@@ -97,15 +97,14 @@ bool TEntryMatcher::Matches(const TPlaylistEntry& e, int index) const {
     if (m_number > 0 && m_number == index + 1)
         return true;
     if (m_ascii) {
-        return Contains(e.Artist.bytes.data(), std::min<int>(e.Artist.len, 80)) ||
-               Contains(e.Title.bytes.data(), std::min<int>(e.Title.len, 80)) ||
-               Contains(e.FileName.bytes.data(), std::min<int>(e.FileName.len, 255));
+        auto contains = [this](QByteArrayView t) { return Contains(t.data(), int(t.size())); };
+        return contains(e.Artist.view()) || contains(e.Title.view()) || contains(e.FileName.view());
     }
     // Only texts that hold a character lower-casing to the text's first
     // non-ASCII one are decoded and lower-cased.
     auto field = [this](const auto& t) {
-        const int n = std::min<int>(t.len, t.Capacity);
-        return MayContain(t.bytes.data(), n) && ContainsUnicode(t.get());
+        const QByteArrayView v = t.view();
+        return MayContain(v.data(), int(v.size())) && ContainsUnicode(QString::fromUtf8(v));
     };
     if (field(e.Artist) || field(e.Title))
         return true;
