@@ -17,8 +17,8 @@ namespace {
 constexpr int kRate = 44100;
 constexpr uint32_t kBlock = 1024; // frames per process call, as an output buffer slice
 
-std::vector<std::unique_ptr<ka::Effect>> MakeChain() {
-    std::vector<std::unique_ptr<ka::Effect>> chain;
+// The equalizer's ten bands, each at the gain `gainOf(band)` gives.
+template <class GainOf> std::unique_ptr<ka::Effect> MakePeakEq(GainOf gainOf) {
     auto eq = ka::MakeEffect(ka::FX_BFX_PEAKEQ);
     const float centres[10] = {30, 60, 180, 360, 600, 1000, 3000, 6000, 12000, 16000};
     for (int i = 0; i < 10; ++i) {
@@ -26,12 +26,16 @@ std::vector<std::unique_ptr<ka::Effect>> MakeChain() {
         p.lBand = i;
         p.fBandwidth = 2.5f;
         p.fCenter = centres[i];
-        p.fGain = static_cast<float>((i % 5) - 2); // every band active, none at 0 dB...
-        if (p.fGain == 0)
-            p.fGain = 1; // ...so none is skipped
+        p.fGain = gainOf(i);
         eq->setParameters(&p);
     }
-    chain.push_back(std::move(eq));
+    return eq;
+}
+
+std::vector<std::unique_ptr<ka::Effect>> MakeChain() {
+    std::vector<std::unique_ptr<ka::Effect>> chain;
+    // Every band active, none at 0 dB, so none is skipped.
+    chain.push_back(MakePeakEq([](int i) { return i % 5 == 2 ? 1.f : float((i % 5) - 2); }));
 
     auto comp = ka::MakeEffect(ka::FX_DX8_COMPRESSOR);
     ka::CompressorParams c;
@@ -112,17 +116,7 @@ void BM_PlayerDefaultChain(benchmark::State& state) {
         state.PauseTiming();
         std::copy(music.begin(), music.end(), work.begin());
         std::vector<std::unique_ptr<ka::Effect>> chain;
-        auto eq = ka::MakeEffect(ka::FX_BFX_PEAKEQ);
-        const float centres[10] = {30, 60, 180, 360, 600, 1000, 3000, 6000, 12000, 16000};
-        for (int i = 0; i < 10; ++i) {
-            ka::PeakEqParams p;
-            p.lBand = i;
-            p.fBandwidth = 2.5f;
-            p.fCenter = centres[i];
-            p.fGain = 0;
-            eq->setParameters(&p);
-        }
-        chain.push_back(std::move(eq));
+        chain.push_back(MakePeakEq([](int) { return 0.f; }));
         auto comp = ka::MakeEffect(ka::FX_DX8_COMPRESSOR);
         ka::CompressorParams c; // the pre-amp at 0 dB: the defaults
         comp->setParameters(&c);

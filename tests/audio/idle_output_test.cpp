@@ -7,34 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
 namespace {
-
-int SdlAudioThreads() {
-    int count = 0;
-    DIR* d = opendir("/proc/self/task");
-    if (!d)
-        return -1;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("SDLAudio", 0) == 0)
-            ++count;
-    }
-    closedir(d);
-    return count;
-}
 
 TEST(IdleOutput, ClosesWhileNothingPlaysAndOpensForTheNextChannel) {
     constexpr int kRate = 44100;
@@ -45,7 +24,7 @@ TEST(IdleOutput, ClosesWhileNothingPlaysAndOpensForTheNextChannel) {
     ASSERT_TRUE(ka::Init(1, kRate)) << ka::ErrorGetCode();
     const auto grace = std::chrono::seconds(5);
     // Started with nothing to play: the device lets its thread go.
-    EXPECT_TRUE(kt::WaitFor([] { return SdlAudioThreads() == 0; }, grace));
+    EXPECT_TRUE(kt::WaitFor([] { return kt::SdlAudioThreads() == 0; }, grace));
 
     for (int round = 0; round < 2; ++round) {
         const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
@@ -55,19 +34,20 @@ TEST(IdleOutput, ClosesWhileNothingPlaysAndOpensForTheNextChannel) {
                                      [&](ka::HSYNC, ka::Handle, uint32_t) { ++ends; }),
                   0u);
         ASSERT_TRUE(ka::ChannelPlay(h, false));
-        EXPECT_TRUE(kt::WaitFor([] { return SdlAudioThreads() == 1; }, grace))
+        EXPECT_TRUE(kt::WaitFor([] { return kt::SdlAudioThreads() == 1; }, grace))
             << "round " << round;
         // The opened device pulls the channel through to its end.
         EXPECT_TRUE(kt::WaitFor([&] { return ends.load() == 1; }, grace)) << "round " << round;
         EXPECT_TRUE(ka::StreamFree(h));
-        EXPECT_TRUE(kt::WaitFor([] { return SdlAudioThreads() == 0; }, grace)) << "round " << round;
+        EXPECT_TRUE(kt::WaitFor([] { return kt::SdlAudioThreads() == 0; }, grace))
+            << "round " << round;
     }
 
     // A paused channel keeps nothing awake either, and resumes.
     const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
     ASSERT_TRUE(ka::ChannelPlay(h, false));
     ASSERT_TRUE(ka::ChannelPause(h));
-    EXPECT_TRUE(kt::WaitFor([] { return SdlAudioThreads() == 0; }, grace));
+    EXPECT_TRUE(kt::WaitFor([] { return kt::SdlAudioThreads() == 0; }, grace));
     const int64_t pausedAt = ka::ChannelGetPosition(h);
     ASSERT_TRUE(ka::ChannelPlay(h, false));
     EXPECT_TRUE(kt::WaitFor([&] { return ka::ChannelGetPosition(h) > pausedAt; }, grace));

@@ -11,13 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,24 +25,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr auto kGrace = std::chrono::seconds(10);
-
-int SdlAudioThreads() {
-    int count = 0;
-    DIR* d = opendir("/proc/self/task");
-    if (!d)
-        return -1;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("SDLAudio", 0) == 0)
-            ++count;
-    }
-    closedir(d);
-    return count;
-}
 
 // Stereo 16-bit noise with no zero sample: any frame lost, repeated or
 // changed on the way shows in a sample-by-sample comparison.
@@ -116,7 +95,7 @@ protected:
         ASSERT_TRUE(ka::Init(1, kRate)) << ka::ErrorGetCode();
         ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 500));
         ASSERT_TRUE(kt::WaitFor([this] { return closes_.load() == 1; }, kGrace));
-        EXPECT_EQ(SdlAudioThreads(), 0);
+        EXPECT_EQ(kt::SdlAudioThreads(), 0);
     }
     ka::Handle OpenWithSignals() {
         const ka::Handle h = ka::StreamCreateFile(input_, 0, 0, 0);

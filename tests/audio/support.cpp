@@ -2,6 +2,8 @@
 
 #include "support/child_process.h"
 
+#include <dirent.h>
+
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -57,6 +59,24 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
+}
+
+int SdlAudioThreads() {
+    int count = 0;
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return -1;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("SDLAudio", 0) == 0)
+            ++count;
+    }
+    closedir(d);
+    return count;
 }
 
 } // namespace kt

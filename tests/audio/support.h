@@ -37,4 +37,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
+// How many SDL audio threads the process has now (-1: unknown).
+int SdlAudioThreads();
+
 } // namespace kt
