@@ -48,8 +48,8 @@ OutputTestHooks& Hooks() {
 // would start its file anew.
 class SdlOutput : public OutputDevice {
 public:
-    SdlOutput(SDL_AudioDeviceID id, std::string name, const SDL_AudioSpec& spec, bool mayClose)
-        : id_(id), name_(std::move(name)), spec_(spec) {
+    SdlOutput(SDL_AudioDeviceID id, std::string name, const SDL_AudioSpec& format, bool mayClose)
+        : id_(id), name_(std::move(name)), format_(format) {
         {
             std::lock_guard lock(HooksMutex());
             idleCloseMs_ = Hooks().idleCloseMs;
@@ -135,13 +135,13 @@ private:
 
     void reopen(std::unique_lock<std::mutex>& lock) {
         const uint64_t serial = idleSerial_;
-        SDL_AudioSpec spec = spec_;
+        SDL_AudioSpec format = format_;
         const auto before = beforeReopen_;
         lock.unlock();
         if (before)
             before();
         const SDL_AudioDeviceID id =
-            SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &spec, nullptr, 0);
+            SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 0, &format, nullptr, 0);
         lock.lock();
         if (id != 0) {
             id_ = id;
@@ -159,7 +159,7 @@ private:
 
     SDL_AudioDeviceID id_; // 0 while closed; set and cleared by the output's thread only
     const std::string name_;
-    const SDL_AudioSpec spec_; // what was obtained at first: opened again the same
+    const SDL_AudioSpec format_; // what was obtained at first: opened again the same
     int idleCloseMs_ = 2000;
     std::function<void()> beforeReopen_;
     std::function<void()> afterClose_;
