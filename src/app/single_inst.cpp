@@ -4,15 +4,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,59 @@ QString FolderKey(const QString& applicationPath) {
                                                      QCryptographicHash::Sha256);
     return QString::fromLatin1(hash.toHex().left(16));
 }
+
+// The socket's address; false when the name does not fit.
+bool SocketAddress(const QString& name, sockaddr_un& address) {
+    const QByteArray path = QFile::encodeName(name);
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+void SetTimeouts(int fd, int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+// A connected socket to the running instance, -1 when nobody listens. A
+// plain socket: the local-socket classes would load Qt's network library
+// (and Kerberos, libproxy...) into every start for this one exchange.
+int ConnectTo(const QString& name, int connectMs) {
+    sockaddr_un address;
+    if (!SocketAddress(name, address))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    SetTimeouts(fd, connectMs); // a full backlog: connect waits this long
+    int rc;
+    do
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
 } // namespace
 
 QString SingleInstanceServerName(const QString& applicationPath) {
@@ -55,36 +110,79 @@ QString SingleInstanceLockName(const QString& applicationPath) {
            QStringLiteral(".lock");
 }
 
+// One connected sender on the running instance's side: the bytes it sends
+// until a frame is whole, then one answer and the socket is closed.
+class TSingleInst::TClient : public QObject {
+public:
+    TClient(int fd, QObject* parent)
+        : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read) {
+        // A client that sends nothing useful is dropped.
+        QTimer::singleShot(IdleClientMs, this, [this] { Finish(); });
+    }
+    ~TClient() override {
+        m_notifier.setEnabled(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    QSocketNotifier& Notifier() { return m_notifier; }
+    TFrameReader& Reader() { return m_reader; }
+    int Fd() const { return m_fd; }
+    // Closes the socket (the sender sees the end) and goes.
+    void Finish() {
+        m_notifier.setEnabled(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        deleteLater();
+    }
+
+private:
+    int m_fd;
+    QSocketNotifier m_notifier;
+    TFrameReader m_reader;
+};
+
 TSingleInst::TSingleInst(QString serverName, QObject* parent)
     : QObject(parent), m_serverName(std::move(serverName)) {}
 
-TSingleInst::~TSingleInst() = default;
+TSingleInst::~TSingleInst() {
+    if (m_listenFd < 0)
+        return;
+    delete m_listener;
+    ::close(m_listenFd);
+    ::unlink(QFile::encodeName(m_serverName).constData());
+}
 
 bool TSingleInst::FindPrevInstance() {
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName);
-    const bool found = socket.waitForConnected(1000);
-    socket.abort();
-    return found;
+    const int fd = ConnectTo(m_serverName, 1000);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 TSingleInst::TSent TSingleInst::Send(const TFrame& frame) {
     TSent sent;
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(1000))
+    const int fd = ConnectTo(m_serverName, 1000);
+    if (fd < 0)
         return sent; // nobody listens
     sent.status = TSendStatus::NoAnswer;
-    socket.write(EncodeFrame(frame));
-    if (!socket.waitForBytesWritten(sendTimeoutMs))
-        return sent;
+    SetTimeouts(fd, sendTimeoutMs);
     QByteArray answer;
-    while (answer.size() < 4) {
-        if (!socket.bytesAvailable() && !socket.waitForReadyRead(sendTimeoutMs))
-            return sent;
-        answer += socket.read(4 - answer.size());
+    if (SendAll(fd, EncodeFrame(frame))) {
+        char buffer[4];
+        while (answer.size() < 4) {
+            const ssize_t n = ::recv(fd, buffer, size_t(4 - answer.size()), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // timed out, or the peer went away
+            answer.append(buffer, n);
+        }
     }
-    socket.disconnectFromServer();
+    ::close(fd);
+    if (answer.size() < 4)
+        return sent;
     const std::optional<uint32_t> value = DecodeAnswer(answer);
     sent.answer = value.value_or(0);
     sent.status = sent.answer == 1 ? TSendStatus::Delivered : TSendStatus::Refused;
@@ -135,49 +233,76 @@ bool TSingleInst::HandOffToRunningInstance(const QStringList& args, int waitMs) 
 }
 
 bool TSingleInst::Listen() {
-    if (m_server)
-        return m_server->isListening();
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The lock is ours, so a socket file left by a crashed instance is stale.
-    QLocalServer::removeServer(m_serverName);
-    if (!m_server->listen(m_serverName))
+    if (m_listenFd >= 0)
+        return true;
+    sockaddr_un address;
+    if (!SocketAddress(m_serverName, address))
         return false;
-    connect(m_server, &QLocalServer::newConnection, this, &TSingleInst::Accept);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // The lock is ours, so a socket file left by a crashed instance is stale.
+    ::unlink(address.sun_path);
+    // Only this user may connect: the file is made without access for others.
+    const mode_t oldMask = ::umask(077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_listenFd = fd;
+    m_listener = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listener, &QSocketNotifier::activated, this, &TSingleInst::Accept);
     return true;
 }
 
 bool TSingleInst::IsListening() const {
-    return m_server && m_server->isListening();
+    return m_listenFd >= 0;
 }
 
 void TSingleInst::Accept() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        auto reader = std::make_shared<TFrameReader>();
-        QPointer<QLocalSocket> guard(socket);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
-            const TFrameReader::State state = reader->Feed(socket->readAll());
-            if (state == TFrameReader::State::NeedMore)
-                return;
-            // Answer and let the sender go first; act on the payload after.
-            socket->disconnect(this);
-            const bool complete = state == TFrameReader::State::Complete;
-            const uint32_t answer = complete ? Answer(reader->frame()) : 0;
-            socket->write(EncodeAnswer(answer));
-            socket->flush();
-            socket->disconnectFromServer();
-            if (answer == 1) {
-                m_pending.push_back(reader->frame());
-                if (m_delivering)
-                    QMetaObject::invokeMethod(this, &TSingleInst::DeliverPending,
-                                              Qt::QueuedConnection);
-            }
-        });
-        QTimer::singleShot(IdleClientMs, socket, [guard] {
-            if (guard)
-                guard->abort();
-        });
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // EAGAIN: none left (or a passing error: the next wake tries again)
+        }
+        auto* client = new TClient(fd, this);
+        connect(&client->Notifier(), &QSocketNotifier::activated, client,
+                [this, client] { Read(client); });
+    }
+}
+
+void TSingleInst::Read(TClient* client) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::recv(client->Fd(), buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // the rest comes later
+        if (n <= 0) {
+            client->Finish(); // gone before its frame was whole
+            return;
+        }
+        const TFrameReader::State state = client->Reader().Feed(QByteArray(buffer, n));
+        if (state == TFrameReader::State::NeedMore)
+            continue;
+        // Answer and let the sender go first; act on the payload after.
+        const bool complete = state == TFrameReader::State::Complete;
+        const TFrame frame = complete ? client->Reader().frame() : TFrame{};
+        const uint32_t answer = complete ? Answer(frame) : 0;
+        SendAll(client->Fd(), EncodeAnswer(answer));
+        client->Finish();
+        if (answer == 1) {
+            m_pending.push_back(frame);
+            if (m_delivering)
+                QMetaObject::invokeMethod(this, &TSingleInst::DeliverPending,
+                                          Qt::QueuedConnection);
+        }
+        return;
     }
 }
 

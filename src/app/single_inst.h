@@ -1,5 +1,5 @@
 // One running instance per user and data folder. A later start hands its
-// arguments to the running one over a local socket and ends; the running one
+// arguments to the running one over a Unix-domain socket and ends; the running one
 // passes each argument to OnProcessParam, each remote command to
 // OnRemoteCommand, and raises its window on the restore request.
 //
@@ -22,9 +22,8 @@
 #include <optional>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 // The socket and lock names for a data folder (per user: in the runtime folder).
 QString SingleInstanceServerName(const QString& applicationPath);
@@ -75,15 +74,18 @@ private:
         TSendStatus status = TSendStatus::NotRunning;
         uint32_t answer = 0;
     };
+    class TClient;
     TSent Send(const TFrame& frame);
     void Accept();
+    void Read(TClient* client);
     // The answer a frame gets: 1 when it is one the handlers take.
     uint32_t Answer(const TFrame& frame) const;
     void Deliver(const TFrame& frame);
     void DeliverPending();
 
     QString m_serverName;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_listener = nullptr;
     bool m_delivering = false;
     bool m_inDelivery = false;
     std::vector<TFrame> m_pending;
