@@ -299,8 +299,7 @@ void TSingleInst::Read(TClient* client) {
         if (answer == 1) {
             m_pending.push_back(frame);
             if (m_delivering)
-                QMetaObject::invokeMethod(this, &TSingleInst::DeliverPending,
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &TSingleInst::DeliverPending, Qt::QueuedConnection);
         }
         return;
     }

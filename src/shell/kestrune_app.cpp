@@ -414,8 +414,7 @@ void TKestruneApp::CreateConverter() {
     conv->StopMedia = [player] { player->StopMedia(); };
     conv->ModuleFlags = [player] { return player->Settings().ModuleFlags(); };
     conv->OutputFrequency = [player] { return player->Settings().outputFrequency; };
-    // The options window shows this page as its "Music ripper" tab.
-    m_converterPage = std::make_unique<TConverterPage>(*conv);
+    // Its page, the options window's "Music ripper" tab, is made with that window.
 }
 
 void TKestruneApp::CreateRecorder() {
@@ -737,15 +736,19 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
     m_options = std::make_unique<TOptions>(std::move(ctx));
     if (m_main)
         m_main->OnOptions = [this] { m_options->ToggleShown(); };
-    if (m_converterPage)
+    // The hosted pages are made inside the window's page stack: moved there
+    // later, each would have its whole tree styled at once.
+    if (m_converter) {
+        m_converterPage = std::make_unique<TConverterPage>(*m_converter, m_options->pageParent());
         m_options->hostPage(QStringLiteral("MusicRipper"), m_converterPage.get());
+    }
     if (player) {
         // The tuner plays through the engine's channel; any stop or play resets it.
         m_radioTuner = std::make_unique<TRadioTuner>(*player);
         TRadioTuner* tuner = m_radioTuner.get();
         QObject::connect(player, &TPlayer::channelReleased, tuner, [tuner] { tuner->Reset(); });
         QObject::connect(player, &TPlayer::engineClosing, tuner, [tuner] { tuner->Shutdown(); });
-        m_radioPage = new TRadioPage(*tuner, favorites::FileName());
+        m_radioPage = new TRadioPage(*tuner, favorites::FileName(), m_options->pageParent());
         m_options->hostPage(QStringLiteral("Radio"), m_radioPage);
         m_radioPage->ShareProxy(m_options->streamsPage()->proxy,
                                 m_options->streamsPage()->directConnection);

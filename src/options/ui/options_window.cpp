@@ -127,6 +127,7 @@ TOptions::TOptions(TOptionsContext context, QWidget* parent)
         update();
     });
     qApp->installEventFilter(this);
+    m_creating = false;
 }
 
 TOptions::~TOptions() = default;
@@ -145,6 +146,12 @@ void TOptions::BuildUi() {
     m_pageList->setFixedWidth(120);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("Pages"));
+    // An empty page is current until the window is first shown or a page is
+    // chosen: the stack shows its current page at once, and showing a widget
+    // styles its whole tree, which for a page costs some hundred kB of style
+    // rules in a window most sessions never open.
+    m_unshownPage = new QWidget(m_stack);
+    m_stack->addWidget(m_unshownPage);
 
     m_streams = new TStreamsPage(m_stack);
     if (m_ctx.sound)
@@ -225,7 +232,7 @@ void TOptions::ShowModulesPage() {
 }
 
 TOptionsPage TOptions::currentPage() const {
-    QWidget* shown = m_stack->currentWidget();
+    QWidget* shown = m_unshownPage ? m_chosenPage : m_stack->currentWidget();
     for (int p = 0; p < kOptionsPageCount; ++p)
         if (m_hosted.value(QString::fromLatin1(KeyOf(TOptionsPage(p)))) == shown)
             return TOptionsPage(p);
@@ -249,6 +256,30 @@ void TOptions::hostPage(const QString& pageKey, QWidget* page) {
     m_stack->removeWidget(old);
     old->deleteLater();
     m_hosted.insert(pageKey, page);
+    if (m_chosenPage == old)
+        m_chosenPage = page;
+}
+
+QWidget* TOptions::pageParent() const {
+    return m_stack;
+}
+
+void TOptions::ChoosePage(QWidget* page) {
+    m_chosenPage = page;
+    if (m_unshownPage && !m_creating)
+        ShowChosenPage();
+    else if (!m_unshownPage)
+        m_stack->setCurrentWidget(page);
+}
+
+void TOptions::ShowChosenPage() {
+    if (!m_unshownPage)
+        return;
+    m_stack->setCurrentWidget(m_chosenPage ? m_chosenPage
+                                           : m_hosted.value(QStringLiteral("Audio")));
+    m_stack->removeWidget(m_unshownPage);
+    delete m_unshownPage;
+    m_unshownPage = nullptr;
 }
 
 void TOptions::SetTrayHooks(std::function<void(bool)> minimizeToTray,
@@ -278,7 +309,7 @@ void TOptions::ConnectControls() {
             return;
         const QString key = item->data(0, Qt::UserRole).toString();
         if (QWidget* page = m_hosted.value(key))
-            m_stack->setCurrentWidget(page);
+            ChoosePage(page);
     });
 
     TStreamsPage* s = m_streams;
@@ -608,6 +639,7 @@ void TOptions::ListDevices() {
 }
 
 void TOptions::showEvent(QShowEvent* e) {
+    ShowChosenPage();
     m_showing = true;
     ListDevices();
     RefreshAssociations();

@@ -75,6 +75,8 @@ public:
 
     // Puts a page built elsewhere in its place ("MusicRipper", "Radio").
     void hostPage(const QString& pageKey, QWidget* page);
+    // The parent to make such a page with: hosting it then moves nothing.
+    QWidget* pageParent() const;
 
     // Tray behaviour is the tray icon's: set by desktop integration, the two
     // boxes stay disabled until then.
@@ -132,6 +134,10 @@ private:
     void ApplyAssociations();
     void CollectSettings();
     int StackIndexOf(TOptionsPage page) const;
+    // The page list's choice; the stack follows once the window was shown or
+    // a page was chosen after creation.
+    void ChoosePage(QWidget* page);
+    void ShowChosenPage();
 
     TOptionsContext m_ctx;
     std::unique_ptr<TEngineOptions> m_engine;
@@ -151,6 +157,9 @@ private:
     QStackedWidget* m_stack = nullptr;
     QMap<QString, QTreeWidgetItem*> m_items; // page key to its list row
     QMap<QString, QWidget*> m_hosted;        // page key to its widget
+    QWidget* m_unshownPage = nullptr;        // current until a page is really shown
+    QWidget* m_chosenPage = nullptr;
+    bool m_creating = true;
     TStreamsPage* m_streams = nullptr;
     TModulesPage* m_modules = nullptr;
     ks::TDspPluginsPage* m_dsp = nullptr;
