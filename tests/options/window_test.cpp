@@ -246,3 +246,22 @@ TEST_F(OptionsWindow, PagesInOrderAndHostedPagesTakeTheirPlace) {
     options->hide();
     EXPECT_FALSE(options->aboutPage()->running());
 }
+
+// A saved page that another part of the program provides comes back as that
+// page once it is hosted, and its index is written back unchanged.
+TEST_F(OptionsWindow, ASavedHostedPageIsShownAndKept) {
+    for (const TOptionsPage page : {TOptionsPage::MusicRipper, TOptionsPage::Radio}) {
+        SCOPED_TRACE(int(page));
+        WriteText(Config(), "[Options]\nTabIndex=" + QByteArray::number(int(page)) + "\n");
+        Create();
+        auto* hosted = new QLabel("hosted", options->pageParent());
+        options->hostPage(page == TOptionsPage::Radio ? "Radio" : "MusicRipper", hosted);
+        EXPECT_EQ(options->currentPage(), page);
+        options->show();
+        EXPECT_TRUE(hosted->isVisible());
+        EXPECT_EQ(options->currentPage(), page);
+        options->close();
+        EXPECT_EQ(TIniFile(Config()).ReadInteger("Options", "TabIndex", -1), int(page));
+        options.reset();
+    }
+}
