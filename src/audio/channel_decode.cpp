@@ -162,10 +162,11 @@ int Channel::decodeStepLocked(std::vector<float>& buf) {
         return std::clamp(int((endAt - rendered) * 1000 / uint64_t(outRate)) + 1, 1, kMaxSleepMs);
     }
     if (eof_.load() || fill >= target) {
-        // Sleep until the ring has drained to half its target (at the end:
-        // until it is empty), or until the next position signal is due; a
-        // new signal, a command or a change wakes the thread sooner.
-        const int64_t drainTo = eof_.load() ? 0 : int64_t(target / 2);
+        // Sleep until the ring has drained to half its target (at the end,
+        // with nothing left to put in: until it is empty), or until the next
+        // position signal is due; a new signal, a command or a change wakes
+        // the thread sooner.
+        const int64_t drainTo = eof_.load() && resampled_.empty() ? 0 : int64_t(target / 2);
         int64_t ms = (int64_t(fill) - drainTo) * 1000 / outRate;
         const int64_t toSync = framesToNextPositionSync(position);
         if (toSync >= 0)
