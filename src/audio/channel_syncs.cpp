@@ -11,12 +11,15 @@ namespace ka {
 // ------------------------------------------------------------------ syncs
 
 void Channel::addSync(uint32_t id, uint32_t type, uint64_t param, std::shared_ptr<SyncProc> proc) {
-    std::lock_guard lock(syncMutex_);
-    SyncEntry s{id, type, param, std::move(proc)};
+    {
+        std::lock_guard lock(syncMutex_);
+        SyncEntry s{id, type, param, std::move(proc)};
+        if ((type & 0xFFFF) == SYNC_POS)
+            s.fired = int64_t(param) < positionFrames() * 2 * format_.channels;
+        syncs_.push_back(std::move(s));
+    }
     if ((type & 0xFFFF) == SYNC_POS)
-        s.fired = int64_t(param) < positionFrames() * 2 * format_.channels;
-    syncs_.push_back(std::move(s));
-    wakeDecoder(); // it sleeps until the next signal it knows of
+        wakeDecoder(); // it sleeps until the next position signal it knows of
 }
 
 bool Channel::removeSync(uint32_t id) {
