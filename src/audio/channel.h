@@ -165,6 +165,9 @@ private:
     void refillLocked(bool resetEffects);
     void wakeDecoder();
     void checkPositionSyncs(int64_t posFrames);
+    // Source frames from posFrames to the earliest position signal still to
+    // be given; -1 when none waits.
+    int64_t framesToNextPositionSync(int64_t posFrames);
     void fireSyncs(uint32_t type, uint32_t data);
     void finishPlayback();
     bool seekLocked(int64_t frame);
@@ -220,6 +223,8 @@ private:
     // Decoding thread only.
     std::unique_ptr<Resampler> resampler_;
     std::vector<float> resampled_;
+    std::vector<float>
+        converted_; // the converter's output of one step, kept to spare an allocation
     std::atomic<double> ratio_{1.0};         // input frames per ring frame of the converter
     std::atomic<double> converterHeld_{0};   // ring frames still inside the converter
     std::atomic<uint64_t> endAtRendered_{0}; // mixer frame count after which the end is heard

@@ -104,11 +104,15 @@ size_t Channel::latestFrames(float* out, size_t frames) const {
     const size_t take = std::min(have, frames);
     const size_t pad = frames - take;
     std::fill_n(out, pad * chans, 0.f);
-    const uint64_t first = written - take;
+    // The slot advances with a compare, not a division per frame.
+    size_t slot = size_t((written - take) % historyFrames_);
+    float* to = out + pad * chans;
     for (size_t f = 0; f < take; ++f) {
-        const size_t at = size_t((first + f) % historyFrames_) * chans;
+        const size_t at = slot * chans;
         for (size_t c = 0; c < chans; ++c)
-            out[(pad + f) * chans + c] = history_[at + c].load(std::memory_order_relaxed);
+            *to++ = history_[at + c].load(std::memory_order_relaxed);
+        if (++slot == historyFrames_)
+            slot = 0;
     }
     return frames;
 }

@@ -18,8 +18,9 @@
 namespace ka {
 
 namespace {
-constexpr long kChunk = 2048;   // frames decoded per step
-constexpr int kMaxSleepMs = 50; // position and stall checks while playing
+constexpr long kChunk = 2048;        // frames decoded per step
+constexpr int kMaxSleepMs = 50;      // a cued channel, and the wait for the end
+constexpr int kLongestSleepMs = 500; // a full ring: woken for anything sooner
 } // namespace
 
 void Channel::applyPendingLocked() {
@@ -121,7 +122,8 @@ int Channel::decodeStepLocked(std::vector<float>& buf) {
     target = std::clamp<size_t>(target, size_t(kChunk), ringFrames / 2);
     if (started_.load() && !eof_.load() && fill < target && resampled_.empty()) {
         CpuMeter::Scope scope;
-        std::vector<float> out;
+        std::vector<float>& out = converted_;
+        out.clear();
         const long n = pullLocked(buf.data(), kChunk);
         if (n > 0) {
             resampler_->process(buf.data(), size_t(n), out);
@@ -137,7 +139,8 @@ int Channel::decodeStepLocked(std::vector<float>& buf) {
         return kMaxSleepMs; // the output starts it without a word: look again
     if (state_.load() != Playing)
         return -1; // paused or stopped: nothing to do until woken
-    checkPositionSyncs(positionFrames());
+    const int64_t position = positionFrames();
+    checkPositionSyncs(position);
     // Stall signal: 0 when the output runs dry mid-stream, 1 when it resumes.
     const bool dry = ring_->readable() == 0 && !eof_.load();
     if (dry != stalled_) {
@@ -159,9 +162,16 @@ int Channel::decodeStepLocked(std::vector<float>& buf) {
         return std::clamp(int((endAt - rendered) * 1000 / uint64_t(outRate)) + 1, 1, kMaxSleepMs);
     }
     if (eof_.load() || fill >= target) {
-        // Sleep until the ring has drained to half its target.
-        const int ms = int((int64_t(fill) - int64_t(target / 2)) * 1000 / outRate);
-        return std::clamp(ms, 2, kMaxSleepMs);
+        // Sleep until the ring has drained to half its target (at the end,
+        // with nothing left to put in: until it is empty), or until the next
+        // position signal is due; a new signal, a command or a change wakes
+        // the thread sooner.
+        const int64_t drainTo = eof_.load() && resampled_.empty() ? 0 : int64_t(target / 2);
+        int64_t ms = (int64_t(fill) - drainTo) * 1000 / outRate;
+        const int64_t toSync = framesToNextPositionSync(position);
+        if (toSync >= 0)
+            ms = std::min(ms, int64_t(double(toSync) / sourcePerRingFrame() * 1000 / outRate) + 1);
+        return int(std::clamp<int64_t>(ms, 2, kLongestSleepMs));
     }
     return 2;
 }

@@ -11,11 +11,15 @@ namespace ka {
 // ------------------------------------------------------------------ syncs
 
 void Channel::addSync(uint32_t id, uint32_t type, uint64_t param, std::shared_ptr<SyncProc> proc) {
-    std::lock_guard lock(syncMutex_);
-    SyncEntry s{id, type, param, std::move(proc)};
+    {
+        std::lock_guard lock(syncMutex_);
+        SyncEntry s{id, type, param, std::move(proc)};
+        if ((type & 0xFFFF) == SYNC_POS)
+            s.fired = int64_t(param) < positionFrames() * 2 * format_.channels;
+        syncs_.push_back(std::move(s));
+    }
     if ((type & 0xFFFF) == SYNC_POS)
-        s.fired = int64_t(param) < positionFrames() * 2 * format_.channels;
-    syncs_.push_back(std::move(s));
+        wakeDecoder(); // it sleeps until the next position signal it knows of
 }
 
 bool Channel::removeSync(uint32_t id) {
@@ -64,6 +68,21 @@ void Channel::checkPositionSyncs(int64_t posFrames) {
         else
             ++it;
     }
+}
+
+int64_t Channel::framesToNextPositionSync(int64_t posFrames) {
+    const int64_t bytesPerFrame = 2 * int64_t(format_.channels);
+    int64_t nearest = -1;
+    std::lock_guard lock(syncMutex_);
+    for (const SyncEntry& s : syncs_) {
+        if ((s.type & 0xFFFF) != SYNC_POS || s.fired)
+            continue;
+        const int64_t at = (int64_t(s.param) + bytesPerFrame - 1) / bytesPerFrame;
+        const int64_t ahead = std::max<int64_t>(at - posFrames, 0);
+        if (nearest < 0 || ahead < nearest)
+            nearest = ahead;
+    }
+    return nearest;
 }
 
 } // namespace ka

@@ -95,6 +95,30 @@ TEST_F(ChannelTest, PositionAndEndSignalsFireOnceOnALibraryThread) {
     ASSERT_TRUE(kt::WaitFor([&] { return pos == 2 && end == 2; }, std::chrono::seconds(2)));
 }
 
+// A played channel's data is the end of what was heard, in order, also
+// across the seam of its history (a second of sound went through it): a
+// short block and the whole history match the file's last frames.
+TEST_F(ChannelTest, DataOfAPlayedChannelIsTheLastHeardFrames) {
+    const ka::Handle decoding = OpenDecoding();
+    std::vector<int16_t> all;
+    std::vector<int16_t> buf(4096);
+    for (int32_t n; (n = ka::ChannelGetData(decoding, buf.data(), uint32_t(buf.size() * 2))) > 0;)
+        all.insert(all.end(), buf.begin(), buf.begin() + n / 2);
+    ASSERT_GT(all.size(), size_t(2 * 8192));
+    const ka::Handle h = ka::StreamCreateFile(sine_, 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(ka::ChannelPlay(h, false));
+    ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelIsActive(h) == ka::ACTIVE_STOPPED; },
+                            std::chrono::seconds(10)));
+    for (const size_t frames : {size_t(100), size_t(8192)}) {
+        std::vector<int16_t> heard(frames * 2);
+        ASSERT_EQ(ka::ChannelGetData(h, heard.data(), uint32_t(heard.size() * 2)),
+                  int32_t(heard.size() * 2));
+        EXPECT_TRUE(std::equal(heard.begin(), heard.end(), all.end() - long(heard.size())))
+            << frames << " frames";
+    }
+}
+
 TEST_F(ChannelTest, FftFindsTheSineAndLevelReportsItsPeak) {
     const ka::Handle h = OpenDecoding();
     std::vector<float> fft(1025, 0.f);

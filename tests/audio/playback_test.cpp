@@ -186,4 +186,46 @@ TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
     EXPECT_LT(heard, mutedSeconds + 0.1);
 }
 
+// A position signal fires when the output reaches its position, also while
+// the decoding thread sleeps through a deep decode-ahead (2 s here, so a
+// thread that only looked when the ring drained would be late by far more
+// than the bound), and for a signal set while it already sleeps. Measured in
+// output time: the position the channel reports as the signal arrives.
+TEST(DiskOutput, PositionSignalFiresWhenTheOutputReachesIt) {
+    kt::Scratch scratch;
+    const std::string input = scratch.path("sine.wav");
+    const std::string output = scratch.path("out.raw");
+    ASSERT_TRUE(kt::MakeSineWav(input, 3.0, kRate, 2, 1000, kInputAmplitude));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    ASSERT_TRUE(ka::Init(1, kRate));
+    ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 2000));
+    const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    const struct {
+        const char* when;
+        double at; // seconds
+    } signals[] = {{"set before play", 0.6}, {"set while playing", 0.9}};
+    std::atomic<int64_t> reportedAt[2] = {-1, -1};
+    auto setSignal = [&](int i) {
+        ASSERT_NE(ka::ChannelSetSync(h, ka::SYNC_POS | ka::SYNC_ONETIME,
+                                     uint64_t(ka::ChannelSeconds2Bytes(h, signals[i].at)),
+                                     [&, i](ka::HSYNC, ka::Handle, uint32_t) {
+                                         reportedAt[i] = ka::ChannelGetPosition(h);
+                                     }),
+                  0u);
+    };
+    setSignal(0);
+    ASSERT_TRUE(ka::ChannelPlay(h, false));
+    ASSERT_TRUE(kt::WaitFor([&] { return reportedAt[0].load() >= 0; }, std::chrono::seconds(5)));
+    setSignal(1);
+    ASSERT_TRUE(kt::WaitFor([&] { return reportedAt[1].load() >= 0; }, std::chrono::seconds(5)));
+    for (int i = 0; i < 2; ++i) {
+        const double late = ka::ChannelBytes2Seconds(h, reportedAt[i].load()) - signals[i].at;
+        EXPECT_GE(late, 0.0) << signals[i].when;
+        EXPECT_LT(late, 0.15) << signals[i].when;
+    }
+    ASSERT_TRUE(ka::Free());
+}
+
 } // namespace

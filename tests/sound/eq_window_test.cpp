@@ -183,6 +183,46 @@ TEST_F(EqWindow, LevelMetersTickOnlyInAShownWindow) {
     EXPECT_FALSE(eq->levelTimer()->isActive());
 }
 
+// A meter repaints when its level fills another row and only then: after
+// each step the shown picture has the filled rows of the level it was given.
+TEST_F(EqWindow, LevelBarRepaintsWhenAFilledRowChanges) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    QWidget window;
+    TLevelBar bar(&window);
+    bar.setGeometry(0, 0, 6, 64); // 512 levels a row
+    window.show();
+    const QRgb groove = bar.grab().toImage().pixel(2, 0); // empty
+    PaintCounter counter;
+    bar.installEventFilter(&counter);
+    const struct {
+        int level;
+        bool repaints;
+    } steps[] = {
+        {512, true},                  // the first row
+        {1000, false},                // still one row
+        {1023, false},  {1024, true}, // two rows
+        {32768, true},                // full
+        {32000, true},                // one row less
+        {31800, false}, {0, true},
+    };
+    for (const auto& step : steps) {
+        const int before = counter.paints;
+        bar.setLevel(step.level);
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints > before, step.repaints) << "level " << step.level;
+        const QImage shown = bar.grab().toImage();
+        int filled = 0;
+        for (int y = shown.height() - 1; y >= 0 && shown.pixel(2, y) != groove; --y)
+            ++filled;
+        EXPECT_EQ(filled, step.level * 64 / 32768) << "level " << step.level;
+    }
+}
 TEST_F(EqWindow, PresetDialogLoadsSavesDeletes) {
     auto eq = makeWindow();
     eq->preampSlider()->setValue(-6);

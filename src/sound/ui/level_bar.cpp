@@ -19,8 +19,14 @@ void TLevelBar::setLevel(int level) {
     level = std::clamp(level, 0, TLevelMeter::kMax);
     if (level == m_level)
         return;
+    const bool moved = filledRows(level) != filledRows(m_level);
     m_level = level;
-    update();
+    if (moved)
+        update();
+}
+
+int TLevelBar::filledRows(int level) const {
+    return static_cast<int>(static_cast<long long>(height()) * level / TLevelMeter::kMax);
 }
 
 void TLevelBar::paintEvent(QPaintEvent*) {
@@ -28,8 +34,7 @@ void TLevelBar::paintEvent(QPaintEvent*) {
     const TSkin& skin = TSkin::Current();
     const QRect r = rect();
     p.fillRect(r, skin.Colour("Groove", palette().color(QPalette::Mid)));
-    const int h =
-        static_cast<int>(static_cast<long long>(r.height()) * m_level / TLevelMeter::kMax);
+    const int h = filledRows(m_level);
     if (h <= 0)
         return;
     QLinearGradient g(r.bottomLeft(), r.topLeft());

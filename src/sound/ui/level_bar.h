@@ -17,6 +17,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // Rows of the bar the level fills: a level that fills as many rows as
+    // the last one changes no pixel and is not repainted.
+    int filledRows(int level) const;
+
     int m_level = 0;
 };
 
