@@ -22,17 +22,23 @@ namespace {
 class TPanel : public QWidget {
 public:
     explicit TPanel(bool patterned) : m_patterned(patterned) {}
+    void SetShade(int shade) {
+        m_shade = shade;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         for (int x = 0; x < width(); ++x)
             p.fillRect(x, 0, 1, height(),
-                       m_patterned ? QColor::fromHsv((x * 7) % 360, 120, 90) : QColor(20, 30, 40));
+                       m_patterned ? QColor::fromHsv((x * 7) % 360, 120, m_shade)
+                                   : QColor(20, 30, m_shade));
     }
 
 private:
     bool m_patterned;
+    int m_shade = 90;
 };
 
 // What the X server shows of the box.
@@ -83,6 +89,17 @@ TEST(MarqueeOnX, TicksShowExactlyWhatQtWouldPaint) {
                     << "mode " << mode << ", tick " << tick << ", x " << box->Model().X();
             }
         }
+
+        // A new skin: the panel changes, the box takes its picture again,
+        // and the frames follow it.
+        panel.SetShade(200);
+        box->InvalidateBackground();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->BackgroundCaptured(); }));
+        for (int tick = 0; tick < 5; ++tick)
+            box->Tick();
+        ASSERT_TRUE(box->TickedPastQt());
+        QGuiApplication::sync();
+        EXPECT_EQ(OnScreen(*box), QtPaint(*box)) << "after a new skin";
 
         // Exposed again (as when a window on top goes away): Qt flushes its
         // own copy of the window, the box shows the current frame after it.
