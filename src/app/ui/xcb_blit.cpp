@@ -80,6 +80,8 @@ std::unique_ptr<TXcbBlit> TXcbBlit::For(QWidget* topLevel) {
 }
 
 TXcbBlit::~TXcbBlit() {
+    if (!QGuiApplication::instance())
+        return; // the connection went with the application
     FreeSheet();
     if (m_gc) {
         xcb_free_gc(m_connection, m_gc);
