@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "support/qt_application.h"
 
@@ -67,4 +68,31 @@ TEST(FrameTimer, TimersStoppedOrDestroyedDuringATickAreSafe) {
     first.stop();
     third.stop();
     EXPECT_FALSE(third.isActive());
+}
+
+// A slow timer (every few frames) fires in the same ticks as the animations,
+// never between them, and keeps its pace when it runs alone.
+TEST(FrameTimer, SlowTimersRideOnTheTickAndRunAlone) {
+    EnsureQApplication();
+    TFrameTimer fast, slow;
+    slow.setFrames(3);
+    EXPECT_EQ(slow.interval(), 3 * TFrameTimer::kIntervalMs);
+    int fastTicks = 0;
+    std::vector<int> slowAt; // the fast tick count whenever the slow one fired
+    QObject::connect(&fast, &TFrameTimer::timeout, [&] { ++fastTicks; });
+    QObject::connect(&slow, &TFrameTimer::timeout, [&] { slowAt.push_back(fastTicks); });
+    fast.start();
+    slow.start();
+    ASSERT_TRUE(SpinUntil([&] { return slowAt.size() >= 3; }));
+    // The fast one fires first in each tick: the slow one sees every third count.
+    for (size_t i = 1; i < slowAt.size(); ++i)
+        EXPECT_EQ(slowAt[i] - slowAt[i - 1], 3) << i;
+    EXPECT_EQ(slowAt[0] % 3, 0);
+
+    fast.stop();
+    const size_t before = slowAt.size();
+    ASSERT_TRUE(SpinUntil([&] { return slowAt.size() >= before + 2; }));
+    EXPECT_EQ(slowAt.back(), slowAt[before - 1]); // no fast ticks meanwhile
+    slow.stop();
+    EXPECT_FALSE(slow.isActive());
 }

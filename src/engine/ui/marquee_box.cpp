@@ -1,12 +1,14 @@
 #include "engine/ui/marquee_box.h"
 
 #include "app/ui/skin.h"
+#include "app/ui/xcb_blit.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -14,6 +16,24 @@ TMarqueeBox::TMarqueeBox(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Marquee"));
     setAttribute(Qt::WA_StyledBackground, false);
 }
+
+TMarqueeBox::~TMarqueeBox() = default;
+
+namespace {
+// Every column of the picture is the same, row by row.
+bool ColumnsAlike(const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        if (!std::all_of(row, row + pixels.width(), [&](QRgb p) { return p == row[0]; }))
+            return false;
+    }
+    return !pixels.isNull();
+}
+
+// Room on either side of the strip for the text's last steps out of the box.
+constexpr int kStripMargin = 8;
+} // namespace
 
 void TMarqueeBox::InvalidateBackground() {
     m_background = QPixmap();
@@ -42,6 +62,7 @@ void TMarqueeBox::CaptureBackground() {
                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
     m_capturing = false;
     m_background = picture;
+    m_plainBackground = ColumnsAlike(picture.toImage());
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     update();
 }
@@ -81,8 +102,106 @@ const QPixmap& TMarqueeBox::TextPicture(const QColor& colour) {
 void TMarqueeBox::Tick() {
     const int x = m_marquee.X(), y = m_marquee.Y();
     m_marquee.Tick();
-    if (x != m_marquee.X() || y != m_marquee.Y())
+    if (x == m_marquee.X() && y == m_marquee.Y())
+        return;
+    m_tickedPastQt = PutFrame();
+    if (!m_tickedPastQt)
         update();
+}
+
+TXcbBlit* TMarqueeBox::Blit() {
+    QWidget* top = window();
+    if (top != m_blitWindow || (m_blit && m_blit->Window() != top->internalWinId())) {
+        if (m_blitWindow && m_blitWindow->windowHandle())
+            m_blitWindow->windowHandle()->removeEventFilter(this);
+        m_blit.reset();
+        m_blitTried = false;
+        m_blitWindow = top;
+    }
+    if (!m_blit && !m_blitTried) {
+        m_blitTried = true;
+        m_blit = TXcbBlit::For(top);
+        if (m_blit && top->windowHandle())
+            top->windowHandle()->installEventFilter(this); // to mend what an exposure flushes
+    }
+    return m_blit.get();
+}
+
+// The frame this tick shows, put into the window; false when Qt must paint
+// it instead: no X server, no captured panel yet, or nothing shown.
+bool TMarqueeBox::PutFrame() {
+    if (m_background.isNull() || m_capturing || !isVisible() || width() <= 0 || height() <= 0)
+        return false;
+    QWidget* top = window();
+    if (!top->windowHandle() || !top->windowHandle()->isExposed())
+        return false;
+    TXcbBlit* blit = Blit();
+    if (!blit)
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != qreal(int(ratio)))
+        return false; // a fractional scale draws the pictures in between pixels
+    if (m_plainBackground && PutStripPart(*blit, int(ratio)))
+        return true;
+    const QSize device = size() * int(ratio);
+    if (m_frame.size() != device || m_frame.format() != blit->Format()) {
+        m_frame = QImage(device, blit->Format());
+        m_frame.fill(Qt::black);
+    }
+    m_frame.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&m_frame);
+        Compose(p);
+    }
+    blit->Put(m_frame, mapTo(top, QPoint(0, 0)) * int(ratio));
+    return true;
+}
+
+// The strip is the panel, then the text drawn over the panel at the strip's
+// Y, then the panel again; the frame with the text at X is the box-wide part
+// that starts box width + margin - X columns in. It is made once per text,
+// panel and size, with the same QPainter calls as a frame.
+bool TMarqueeBox::PutStripPart(TXcbBlit& blit, int ratio) {
+    const QColor colour = m_picture.isNull()
+                              ? TSkin::Current().Colour(QStringLiteral("DisplayText"),
+                                                        palette().color(QPalette::WindowText))
+                              : m_pictureColour;
+    const QPixmap& text = TextPicture(colour);
+    const int textWidth = qRound(text.width() / text.devicePixelRatio());
+    const int lead = width() + kStripMargin;
+    const QSize strip(lead + textWidth + kStripMargin + width(), height());
+    if (!blit.HasSheet() || blit.SheetSize() != strip * ratio || m_stripText != text.cacheKey() ||
+        m_stripBackground != m_background.cacheKey() || m_stripY != m_marquee.Y()) {
+        QImage sheet(strip * ratio, blit.Format());
+        sheet.fill(Qt::black);
+        sheet.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&sheet);
+            for (int x = 0; x < strip.width(); x += width())
+                p.drawPixmap(x, 0, m_background);
+            p.drawPixmap(lead, m_marquee.Y(), text);
+        }
+        blit.SetSheet(sheet);
+        m_stripText = text.cacheKey();
+        m_stripBackground = m_background.cacheKey();
+        m_stripY = m_marquee.Y();
+    }
+    const int from = lead - m_marquee.X();
+    if (!blit.HasSheet() || from < 0 || from + width() > strip.width())
+        return false;
+    blit.ShowPart(QRect(from * ratio, 0, width() * ratio, height() * ratio),
+                  mapTo(window(), QPoint(0, 0)) * ratio);
+    return true;
+}
+
+// An exposure flushes Qt's copy of the window, where the box shows the frame
+// Qt painted last: the current one goes back on top once that is done.
+bool TMarqueeBox::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Expose && m_tickedPastQt && m_blit && m_blitWindow &&
+        watched == m_blitWindow->windowHandle())
+        QMetaObject::invokeMethod(
+            this, [this] { m_tickedPastQt = PutFrame(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, e);
 }
 
 void TMarqueeBox::paintEvent(QPaintEvent*) {
@@ -90,6 +209,10 @@ void TMarqueeBox::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.setClipRect(rect());
+    Compose(p);
+}
+
+void TMarqueeBox::Compose(QPainter& p) {
     if (!m_background.isNull())
         p.drawPixmap(0, 0, m_background);
     // The colour is looked up only when the picture is made again (new text,

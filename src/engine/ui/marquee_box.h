@@ -3,18 +3,28 @@
 // and only when the text moved; the text is laid out and rasterised once per
 // text, font and colour, and the panel behind the box is captured once per
 // geometry and skin, so each tick just places two pictures.
+// On an X server a tick goes past Qt's repaint altogether: the two pictures
+// are placed in a small frame of the window's own format and that frame is
+// put into the window (TXcbBlit); Qt paints the box only when it asks to.
 #pragma once
 
 #include "engine/marquee.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
+
+class TXcbBlit;
 
 class TMarqueeBox : public QWidget {
     Q_OBJECT
 public:
     explicit TMarqueeBox(QWidget* parent = nullptr);
+    ~TMarqueeBox() override;
 
     // Measures the text with the box's font; the hint shows it too.
     void SetText(const QString& text);
@@ -24,6 +34,8 @@ public:
     // The skin changed: the panel behind the box is captured again.
     void InvalidateBackground();
     bool BackgroundCaptured() const { return !m_background.isNull(); }
+    // The last tick went straight to the X server.
+    bool TickedPastQt() const { return m_tickedPastQt; }
 
 Q_SIGNALS:
     void clicked();
@@ -35,9 +47,13 @@ protected:
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void Measure();
+    void Compose(QPainter& p);
+    bool PutFrame();
+    TXcbBlit* Blit();
     const QPixmap& TextPicture(const QColor& colour);
     void CaptureBackground();
     QString m_text;
@@ -47,4 +63,15 @@ private:
     bool m_capturing = false; // the box paints nothing while its background is taken
     bool m_captureDue = false;
     TMarquee m_marquee;
+    std::unique_ptr<TXcbBlit> m_blit; // for the window it was made for
+    bool m_blitTried = false;         // none could be made for this window
+    QPointer<QWidget> m_blitWindow;
+    QImage m_frame; // the box as put into the window
+    // Over a panel whose columns are all alike, every frame is a part of one
+    // strip (panel, text, panel) kept on the server.
+    bool m_plainBackground = false;
+    qint64 m_stripText = 0, m_stripBackground = 0; // the pictures it was made of
+    int m_stripY = 0;
+    bool PutStripPart(TXcbBlit& blit, int ratio);
+    bool m_tickedPastQt = false;
 };

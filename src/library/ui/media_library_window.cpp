@@ -167,14 +167,14 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
         if (ShowMessage)
             ShowMessage(text);
     });
-    connect(&m_counterTimer, &QTimer::timeout, this, &TMediaLibrary::UpdateCounter);
+    connect(&m_counterTimer, &TFrameTimer::timeout, this, &TMediaLibrary::UpdateCounter);
     connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this, [this] {
         m_tabs->setTabText(0, SectionText("MediaLib", "Library"));
         m_tabs->setTabText(1, SectionText("MediaLib", "Browser"));
         m_view->header()->viewport()->update(); // the column captions
         UpdateCounter();
     });
-    m_counterTimer.setInterval(200);
+    m_counterTimer.setFrames(6);
 
     ReadSettings();
 }

@@ -14,6 +14,8 @@
 #include "library/ui/search_window.h"
 #include "playlist/ordering/ui/add_url_dialog.h"
 
+#include "app/ui/frame_clock.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QRect>
@@ -171,7 +173,7 @@ private:
     QWidget* m_bottom;
     QLabel* m_counter;
     QWidget* m_grip;
-    QTimer m_counterTimer;
+    TFrameTimer m_counterTimer; // every 6 frames (~200 ms), on the animation tick
     QMenu* m_contextMenu = nullptr;
     QList<QPushButton*> m_menuButtons;
     TPlaylist* m_playlist = nullptr;

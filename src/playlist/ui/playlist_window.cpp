@@ -106,8 +106,8 @@ TPlaylistWindow::TPlaylistWindow(const QString& applicationPath, const QString& 
         DebugLog(QStringLiteral("Playlist: %1").arg(text));
         ShowNoticeBox(this, windowTitle(), text);
     });
-    connect(&m_counterTimer, &QTimer::timeout, this, &TPlaylistWindow::UpdateCounter);
-    m_counterTimer.setInterval(200);
+    connect(&m_counterTimer, &TFrameTimer::timeout, this, &TPlaylistWindow::UpdateCounter);
+    m_counterTimer.setFrames(6);
 
     ReadSettings();
     RefreshChecks();

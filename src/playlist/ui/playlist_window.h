@@ -11,6 +11,8 @@
 //   SortMenu(), SetSearchBar()  — places for ordering commands and the search bar
 #pragma once
 
+#include "app/ui/frame_clock.h"
+
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -93,7 +95,7 @@ private:
     QWidget* m_bottom;
     QHBoxLayout* m_bar;
     QLabel* m_counter;
-    QTimer m_counterTimer;
+    TFrameTimer m_counterTimer; // every 6 frames (~200 ms), on the animation tick
     QWidget* m_searchBar = nullptr;
     bool m_searchShown = false;
     bool m_closed = false;

@@ -1,0 +1,56 @@
+// Puts a picture straight into a window on the X server, past Qt's repaint
+// and flush: for a small box redrawn on every animation frame, where Qt's
+// paint path (update request, backing store, flush with a round trip to the
+// server) costs far more than the few thousand pixels themselves. The
+// picture is composed with QPainter in the format of the window's backing
+// store, so it has exactly the pixels Qt's own paint would have.
+// Only on the xcb platform, for windows whose pixels are 32-bit words in the
+// host's byte order; For() answers null elsewhere and the caller paints the
+// usual way.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+struct xcb_connection_t;
+
+class TXcbBlit {
+public:
+    static std::unique_ptr<TXcbBlit> For(QWidget* topLevel);
+    ~TXcbBlit();
+    TXcbBlit(const TXcbBlit&) = delete;
+    TXcbBlit& operator=(const TXcbBlit&) = delete;
+
+    // The format a picture must have: the one Qt paints this window in.
+    QImage::Format Format() const { return m_format; }
+    uint32_t Window() const { return m_window; }
+    // Puts the picture's pixels at `at` (device pixels, window coordinates)
+    // and sends the request at once; nothing is waited for.
+    void Put(const QImage& picture, QPoint at) const;
+
+    // A picture kept on the server (the one before it is freed), for frames
+    // that are parts of it: ShowPart() then sends twenty bytes, not pixels.
+    void SetSheet(const QImage& picture);
+    bool HasSheet() const { return m_sheet != 0; }
+    QSize SheetSize() const { return m_sheetSize; }
+    // Copies `part` of the sheet (device pixels) to `at` in the window.
+    void ShowPart(const QRect& part, QPoint at) const;
+
+private:
+    TXcbBlit() = default;
+    void PutInto(uint32_t drawable, const QImage& picture, QPoint at) const;
+    void FreeSheet();
+    xcb_connection_t* m_connection = nullptr;
+    uint32_t m_window = 0;
+    uint32_t m_gc = 0;
+    uint8_t m_depth = 0;
+    QImage::Format m_format = QImage::Format_Invalid;
+    size_t m_maxRequestBytes = 0;
+    uint32_t m_sheet = 0; // a pixmap of the window's depth
+    QSize m_sheetSize;
+};

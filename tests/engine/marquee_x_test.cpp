@@ -1,0 +1,112 @@
+// The scrolling title on a real X server: ticks go straight to the server
+// (past Qt's repaint), and what the window shows must be, pixel for pixel,
+// what Qt's own paint of the box gives, over a plain panel (the frames are
+// parts of one strip kept on the server) and over a patterned one (each
+// frame is sent whole), also after an exposure of the window.
+#include "engine/ui/marquee_box.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "support/qt_application.h"
+
+namespace {
+// A panel that paints one colour, or a different colour in every column.
+class TPanel : public QWidget {
+public:
+    explicit TPanel(bool patterned) : m_patterned(patterned) {}
+    void SetShade(int shade) {
+        m_shade = shade;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (int x = 0; x < width(); ++x)
+            p.fillRect(x, 0, 1, height(),
+                       m_patterned ? QColor::fromHsv((x * 7) % 360, 120, m_shade)
+                                   : QColor(20, 30, m_shade));
+    }
+
+private:
+    bool m_patterned;
+    int m_shade = 90;
+};
+
+// What the X server shows of the box.
+QImage OnScreen(TMarqueeBox& box) {
+    QWidget* top = box.window();
+    const QPoint at = box.mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What Qt's paint of the box gives at the current position.
+QImage QtPaint(TMarqueeBox& box) {
+    return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+} // namespace
+
+TEST(MarqueeOnX, TicksShowExactlyWhatQtWouldPaint) {
+    EnsureQApplication();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    for (const bool patterned : {false, true}) {
+        SCOPED_TRACE(patterned ? "patterned panel" : "plain panel");
+        TPanel panel(patterned);
+        panel.setWindowFlag(Qt::FramelessWindowHint);
+        auto* layout = new QHBoxLayout(&panel);
+        layout->setContentsMargins(6, 5, 6, 5);
+        auto* box = new TMarqueeBox(&panel);
+        box->setFixedHeight(18);
+        layout->addWidget(box);
+        panel.resize(300, 28);
+        panel.move(40, 40);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        box->SetText(QStringLiteral("--- Kestrune Player by: Korvanel --- åéø"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->BackgroundCaptured(); }));
+        QTest::qWait(50); // Qt's paint of the captured picture reaches the server
+
+        // Through the text's way in, across and out of the box, both ways.
+        for (int mode : {TMarquee::ScrollRight, TMarquee::ScrollLeft}) {
+            box->Model().SetMode(mode);
+            for (int tick = 0; tick < 400; ++tick) {
+                box->Tick();
+                ASSERT_TRUE(box->TickedPastQt());
+                QGuiApplication::sync();
+                ASSERT_EQ(OnScreen(*box), QtPaint(*box))
+                    << "mode " << mode << ", tick " << tick << ", x " << box->Model().X();
+            }
+        }
+
+        // A new skin: the panel changes, the box takes its picture again,
+        // and the frames follow it.
+        panel.SetShade(200);
+        box->InvalidateBackground();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->BackgroundCaptured(); }));
+        for (int tick = 0; tick < 5; ++tick)
+            box->Tick();
+        ASSERT_TRUE(box->TickedPastQt());
+        QGuiApplication::sync();
+        EXPECT_EQ(OnScreen(*box), QtPaint(*box)) << "after a new skin";
+
+        // Exposed again (as when a window on top goes away): Qt flushes its
+        // own copy of the window, the box shows the current frame after it.
+        QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), panel.size())));
+        QCoreApplication::sendEvent(panel.windowHandle(), &exposure);
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+        EXPECT_EQ(OnScreen(*box), QtPaint(*box)) << "after an exposure";
+    }
+}
