@@ -90,22 +90,40 @@ void PrintTo(const PanCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A sine WAV in a scratch folder, SDL's disk driver writing to `output`, and
+// the library started with a decode-ahead of `bufferMs`; the stream's handle
+// comes back, 0 (with a failure recorded) if any step fails.
+struct SineOnDisk {
+    kt::Scratch scratch;
+    std::string output = scratch.path("out.raw");
+
+    ka::Handle Start(double seconds, int bufferMs) {
+        const std::string input = scratch.path("sine.wav");
+        if (!kt::MakeSineWav(input, seconds, kRate, 2, 1000, kInputAmplitude)) {
+            ADD_FAILURE() << "cannot write " << input;
+            return 0;
+        }
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+        if (!ka::Init(1, kRate) || !ka::SetConfig(ka::CONFIG_BUFFER, uint32_t(bufferMs))) {
+            ADD_FAILURE() << "the library did not start: " << ka::ErrorGetCode();
+            return 0;
+        }
+        const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
+        if (h == 0)
+            ADD_FAILURE() << "cannot open " << input << ": " << ka::ErrorGetCode();
+        return h;
+    }
+};
+
 class DiskOutputTest : public ::testing::TestWithParam<PanCase> {};
 
 TEST_P(DiskOutputTest, SineComesOutAtFrequencyLevelPanAndFullLength) {
     const PanCase c = GetParam();
-    kt::Scratch scratch;
-    const std::string input = scratch.path("sine.wav");
-    const std::string output = scratch.path("out.raw");
-    ASSERT_TRUE(kt::MakeSineWav(input, 1.0, kRate, 2, 1000, kInputAmplitude));
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-
-    ASSERT_TRUE(ka::Init(1, kRate)) << ka::ErrorGetCode();
+    SineOnDisk disk;
     // A deep decode-ahead keeps a loaded test machine from starving the output.
-    ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 500));
-    const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
-    ASSERT_NE(h, 0u) << ka::ErrorGetCode();
+    const ka::Handle h = disk.Start(1.0, 500);
+    ASSERT_NE(h, 0u);
     ASSERT_TRUE(ka::ChannelSetAttribute(h, ka::ATTRIB_VOL, c.volume));
     ASSERT_TRUE(ka::ChannelSetAttribute(h, ka::ATTRIB_PAN, c.pan));
     std::atomic<int> ends{0};
@@ -127,7 +145,7 @@ TEST_P(DiskOutputTest, SineComesOutAtFrequencyLevelPanAndFullLength) {
     EXPECT_TRUE(ka::StreamFree(h));
     ASSERT_TRUE(ka::Free());
 
-    const Output out = ReadDiskOutput(output);
+    const Output out = ReadDiskOutput(disk.output);
     const Span span = Audible(out.left, out.right);
     ASSERT_TRUE(span.found);
     const size_t length = span.last - span.first + 1;
@@ -155,15 +173,8 @@ INSTANTIATE_TEST_SUITE_P(VolumeAndPan, DiskOutputTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
-    kt::Scratch scratch;
-    const std::string input = scratch.path("sine.wav");
-    const std::string output = scratch.path("out.raw");
-    ASSERT_TRUE(kt::MakeSineWav(input, 2.0, kRate, 2, 1000, kInputAmplitude));
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-    ASSERT_TRUE(ka::Init(1, kRate));
-    ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 500));
-    const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
+    SineOnDisk disk;
+    const ka::Handle h = disk.Start(2.0, 500);
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(ka::ChannelPlay(h, false));
     ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelGetPosition(h) > 2 * 2 * kRate / 2; },
@@ -174,7 +185,7 @@ TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
                             std::chrono::seconds(5)));
     ASSERT_TRUE(ka::Free());
 
-    const Output out = ReadDiskOutput(output);
+    const Output out = ReadDiskOutput(disk.output);
     const Span span = Audible(out.left, out.right);
     ASSERT_TRUE(span.found);
     // The sound stops about where the position was when the volume went to
@@ -192,15 +203,8 @@ TEST(DiskOutput, VolumeChangeIsHeardWithinTheBuffer) {
 // than the bound), and for a signal set while it already sleeps. Measured in
 // output time: the position the channel reports as the signal arrives.
 TEST(DiskOutput, PositionSignalFiresWhenTheOutputReachesIt) {
-    kt::Scratch scratch;
-    const std::string input = scratch.path("sine.wav");
-    const std::string output = scratch.path("out.raw");
-    ASSERT_TRUE(kt::MakeSineWav(input, 3.0, kRate, 2, 1000, kInputAmplitude));
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-    ASSERT_TRUE(ka::Init(1, kRate));
-    ASSERT_TRUE(ka::SetConfig(ka::CONFIG_BUFFER, 2000));
-    const ka::Handle h = ka::StreamCreateFile(input, 0, 0, 0);
+    SineOnDisk disk;
+    const ka::Handle h = disk.Start(3.0, 2000);
     ASSERT_NE(h, 0u);
     const struct {
         const char* when;
