@@ -2,16 +2,26 @@
 // visualisation subsystem through Renderer; without one (or while nothing
 // plays) the box shows the skin's background, and the oscilloscope style the
 // flat trace of silence.
+// On an X server each animation frame goes past Qt's repaint: the frame is
+// painted with the same calls into a picture of the window's own format and
+// put into the window (TXcbBlit); Qt paints the box only when it asks to
+// (exposure, resize, skin change) or where no picture can be put.
 #pragma once
 
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class TXcbBlit;
 
 class TVisualBox : public QWidget {
     Q_OBJECT
 public:
     explicit TVisualBox(QWidget* parent = nullptr);
+    ~TVisualBox() override;
 
     int Style() const { return m_style; }
     void SetStyle(int style); // clamped to 0..3
@@ -22,15 +32,30 @@ public:
     // Draws one frame of the style into the box; returns false when it drew nothing.
     std::function<bool(QPainter&, const QRect&, int style, bool paused)> Renderer;
 
+    // The next animation frame: straight to the X server where it can go,
+    // through Qt's repaint otherwise.
+    void NextFrame();
+    // The last frame went straight to the X server.
+    bool FramedPastQt() const { return m_framedPastQt; }
+
 Q_SIGNALS:
     void styleCycled(int style);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void Compose(QPainter& p);
+    bool PutFrame();
+    TXcbBlit* Blit();
     int m_style = 1;
     bool m_active = false;
     bool m_paused = false;
+    std::unique_ptr<TXcbBlit> m_blit; // for the window it was made for
+    bool m_blitTried = false;         // none could be made for this window
+    QPointer<QWidget> m_blitWindow;
+    QImage m_frame; // the box as last put into the window
+    bool m_framedPastQt = false;
 };
