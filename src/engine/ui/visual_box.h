@@ -4,24 +4,20 @@
 // flat trace of silence.
 // On an X server each animation frame goes past Qt's repaint: the frame is
 // painted with the same calls into a picture of the window's own format and
-// put into the window (TXcbBlit); Qt paints the box only when it asks to
-// (exposure, resize, skin change) or where no picture can be put.
+// put into the window (TDirectFrame); Qt paints the box only when it asks
+// to (exposure, resize, skin change) or where no picture can be put.
 #pragma once
 
-#include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
-class TXcbBlit;
+class TDirectFrame;
 
 class TVisualBox : public QWidget {
     Q_OBJECT
 public:
     explicit TVisualBox(QWidget* parent = nullptr);
-    ~TVisualBox() override;
 
     int Style() const { return m_style; }
     void SetStyle(int style); // clamped to 0..3
@@ -36,7 +32,7 @@ public:
     // through Qt's repaint otherwise.
     void NextFrame();
     // The last frame went straight to the X server.
-    bool FramedPastQt() const { return m_framedPastQt; }
+    bool FramedPastQt() const;
 
 Q_SIGNALS:
     void styleCycled(int style);
@@ -44,18 +40,11 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void Compose(QPainter& p);
-    bool PutFrame();
-    TXcbBlit* Blit();
     int m_style = 1;
     bool m_active = false;
     bool m_paused = false;
-    std::unique_ptr<TXcbBlit> m_blit; // for the window it was made for
-    bool m_blitTried = false;         // none could be made for this window
-    QPointer<QWidget> m_blitWindow;
-    QImage m_frame; // the box as last put into the window
-    bool m_framedPastQt = false;
+    TDirectFrame* m_direct;
 };
