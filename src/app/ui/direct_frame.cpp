@@ -62,8 +62,14 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
 }
 
 void TDirectFrame::QtPainting(QPainter& p) {
+    // The window's picture, not a grab's: the same pixel memory as the store's.
     QBackingStore* store = m_box->window()->backingStore();
-    if (store && p.paintEngine() && p.paintEngine()->paintDevice() == store->paintDevice())
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QPaintDevice* own = store ? store->paintDevice() : nullptr;
+    if (target && own && target->devType() == QInternal::Image &&
+        own->devType() == QInternal::Image &&
+        static_cast<const QImage*>(target)->constBits() ==
+            static_cast<const QImage*>(own)->constBits())
         m_putLast = false;
 }
 
