@@ -549,9 +549,9 @@ void TMain::MarqueeTick() {
         return;
     }
     if (active && !paused) {
-        m_visual->update();
+        m_visual->NextFrame();
     } else if (m_visualSettleTicks > 0) {
-        m_visual->update();
+        m_visual->NextFrame();
         if (--m_visualSettleTicks == 0)
             UpdateMarqueeTimer();
     }

@@ -1,5 +1,6 @@
 #include "engine/ui/visual_box.h"
 
+#include "app/ui/direct_frame.h"
 #include "app/ui/skin.h"
 
 #include <QMouseEvent>
@@ -7,7 +8,7 @@
 
 #include <algorithm>
 
-TVisualBox::TVisualBox(QWidget* parent) : QWidget(parent) {
+TVisualBox::TVisualBox(QWidget* parent) : QWidget(parent), m_direct(new TDirectFrame(this)) {
     setObjectName(QStringLiteral("VisualBox"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -22,8 +23,22 @@ void TVisualBox::SetMediumActive(bool playingOrPaused, bool paused) {
     m_paused = paused;
 }
 
+void TVisualBox::NextFrame() {
+    if (!m_direct->Put([this](QPainter& p) { Compose(p); }))
+        update();
+}
+
+bool TVisualBox::FramedPastQt() const {
+    return m_direct->PutLast();
+}
+
 void TVisualBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    m_direct->QtPainting(p);
+    Compose(p);
+}
+
+void TVisualBox::Compose(QPainter& p) {
     const TSkin& skin = TSkin::Current();
     p.fillRect(rect(), skin.Colour(QStringLiteral("Display"), palette().color(QPalette::Base)));
     if (!m_active && m_style != 1)

@@ -2,11 +2,17 @@
 // visualisation subsystem through Renderer; without one (or while nothing
 // plays) the box shows the skin's background, and the oscilloscope style the
 // flat trace of silence.
+// On an X server each animation frame goes past Qt's repaint: the frame is
+// painted with the same calls into a picture of the window's own format and
+// put into the window (TDirectFrame); Qt paints the box only when it asks
+// to (exposure, resize, skin change) or where no picture can be put.
 #pragma once
 
 #include <QWidget>
 
 #include <functional>
+
+class TDirectFrame;
 
 class TVisualBox : public QWidget {
     Q_OBJECT
@@ -22,6 +28,12 @@ public:
     // Draws one frame of the style into the box; returns false when it drew nothing.
     std::function<bool(QPainter&, const QRect&, int style, bool paused)> Renderer;
 
+    // The next animation frame: straight to the X server where it can go,
+    // through Qt's repaint otherwise.
+    void NextFrame();
+    // The last frame went straight to the X server.
+    bool FramedPastQt() const;
+
 Q_SIGNALS:
     void styleCycled(int style);
 
@@ -30,7 +42,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    void Compose(QPainter& p);
     int m_style = 1;
     bool m_active = false;
     bool m_paused = false;
+    TDirectFrame* m_direct;
 };

@@ -1,5 +1,6 @@
 #include "sound/ui/level_bar.h"
 
+#include "app/ui/direct_frame.h"
 #include "app/ui/skin.h"
 #include "sound/level_meter.h"
 
@@ -10,7 +11,7 @@
 
 namespace ks {
 
-TLevelBar::TLevelBar(QWidget* parent) : QWidget(parent) {
+TLevelBar::TLevelBar(QWidget* parent) : QWidget(parent), m_direct(new TDirectFrame(this)) {
     // Every pixel is painted: the window behind is not repainted each frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -21,8 +22,12 @@ void TLevelBar::setLevel(int level) {
         return;
     const bool moved = filledRows(level) != filledRows(m_level);
     m_level = level;
-    if (moved)
+    if (moved && !m_direct->Put([this](QPainter& p) { Compose(p); }))
         update();
+}
+
+bool TLevelBar::MovedPastQt() const {
+    return m_direct->PutLast();
 }
 
 int TLevelBar::filledRows(int level) const {
@@ -31,6 +36,11 @@ int TLevelBar::filledRows(int level) const {
 
 void TLevelBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    m_direct->QtPainting(p);
+    Compose(p);
+}
+
+void TLevelBar::Compose(QPainter& p) {
     const TSkin& skin = TSkin::Current();
     const QRect r = rect();
     p.fillRect(r, skin.Colour("Groove", palette().color(QPalette::Mid)));

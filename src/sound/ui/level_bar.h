@@ -1,7 +1,11 @@
-// A vertical peak meter (0..32768) in the skin's accent colours.
+// A vertical peak meter (0..32768) in the skin's accent colours. A level
+// that moves goes straight into the window on an X server (TDirectFrame);
+// Qt paints the bar when it asks to, and where no picture can be put.
 #pragma once
 
 #include <QWidget>
+
+class TDirectFrame;
 
 namespace ks {
 
@@ -11,6 +15,8 @@ public:
     explicit TLevelBar(QWidget* parent);
     void setLevel(int level);
     int level() const { return m_level; }
+    // The last move went straight to the X server.
+    bool MovedPastQt() const;
     QSize sizeHint() const override { return {6, 60}; }
 
 protected:
@@ -20,8 +26,10 @@ private:
     // Rows of the bar the level fills: a level that fills as many rows as
     // the last one changes no pixel and is not repainted.
     int filledRows(int level) const;
+    void Compose(QPainter& p);
 
     int m_level = 0;
+    TDirectFrame* m_direct;
 };
 
 } // namespace ks

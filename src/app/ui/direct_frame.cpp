@@ -1,0 +1,89 @@
+#include "app/ui/direct_frame.h"
+
+#include "app/ui/xcb_blit.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+
+TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box) {}
+
+TDirectFrame::~TDirectFrame() = default;
+
+TXcbBlit* TDirectFrame::Blit() {
+    QWidget* top = m_box->window();
+    if (top != m_blitWindow || (m_blit && m_blit->Window() != top->internalWinId())) {
+        if (m_blitWindow && m_blitWindow->windowHandle())
+            m_blitWindow->windowHandle()->removeEventFilter(this);
+        m_blit.reset();
+        m_blitTried = false;
+        m_blitWindow = top;
+    }
+    if (!m_blit && !m_blitTried) {
+        m_blitTried = true;
+        m_blit = TXcbBlit::For(top);
+        if (m_blit && top->windowHandle())
+            top->windowHandle()->installEventFilter(this); // to mend what an exposure flushes
+    }
+    return m_blit.get();
+}
+
+bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
+    m_putLast = false;
+    if (!m_box->isVisible() || m_box->width() <= 0 || m_box->height() <= 0)
+        return false;
+    QWidget* top = m_box->window();
+    if (!top->windowHandle() || !top->windowHandle()->isExposed())
+        return false;
+    TXcbBlit* blit = Blit();
+    if (!blit)
+        return false;
+    const qreal ratio = m_box->devicePixelRatioF();
+    if (ratio != qreal(int(ratio)))
+        return false; // a fractional scale paints in between pixels
+    const QSize device = m_box->size() * int(ratio);
+    if (m_frame.size() != device || m_frame.format() != blit->Format())
+        m_frame = QImage(device, blit->Format());
+    m_frame.setDevicePixelRatio(ratio);
+    {
+        // Set up as Qt sets up a painter on a widget.
+        QPainter p(&m_frame);
+        p.setPen(QPen(m_box->palette().brush(m_box->foregroundRole()), 1));
+        p.setBackground(m_box->palette().brush(m_box->backgroundRole()));
+        p.setFont(m_box->font());
+        paint(p);
+    }
+    blit->Put(m_frame, m_box->mapTo(top, QPoint(0, 0)) * int(ratio));
+    m_putLast = true;
+    return true;
+}
+
+void TDirectFrame::QtPainting(QPainter& p) {
+    // The window's picture, not a grab's: the same pixel memory as the store's.
+    QBackingStore* store = m_box->window()->backingStore();
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QPaintDevice* own = store ? store->paintDevice() : nullptr;
+    if (target && own && target->devType() == QInternal::Image &&
+        own->devType() == QInternal::Image &&
+        static_cast<const QImage*>(target)->constBits() ==
+            static_cast<const QImage*>(own)->constBits())
+        m_putLast = false;
+}
+
+void TDirectFrame::PutAgain() {
+    const qreal ratio = m_box->devicePixelRatioF();
+    if (m_putLast && m_blit && m_box->isVisible() && m_frame.size() == m_box->size() * ratio)
+        m_blit->Put(m_frame, m_box->mapTo(m_box->window(), QPoint(0, 0)) * int(ratio));
+}
+
+// The frame is put again as it was, not painted anew: painting may step an
+// animation (trails, a scrolling spectrogram) that an exposure must not.
+bool TDirectFrame::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Expose && m_putLast && m_blit && m_blitWindow &&
+        watched == m_blitWindow->windowHandle())
+        QMetaObject::invokeMethod(this, &TDirectFrame::PutAgain, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, e);
+}

@@ -1,0 +1,47 @@
+// A box redrawn on every animation frame, drawn past Qt's repaint on an X
+// server: the frame is painted with the box's own paint calls into a
+// picture of the window's format and put straight into the window
+// (TXcbBlit). Where no picture can be put (no X server, the box hidden or
+// its window unexposed, a fractional scale) Put() answers false and the box
+// repaints the usual way. After an exposure, which flushes Qt's older copy
+// of the window, the last frame put goes back on top, as it was.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QWidget;
+class TXcbBlit;
+
+class TDirectFrame : public QObject {
+public:
+    explicit TDirectFrame(QWidget* box);
+    ~TDirectFrame() override;
+
+    // Paints the frame with `paint` (a painter set up as Qt sets one up on
+    // the box) and puts it; false when Qt must paint it instead.
+    bool Put(const std::function<void(QPainter&)>& paint);
+    // The last frame went straight to the X server.
+    bool PutLast() const { return m_putLast; }
+    // Call from the box's paint handler: a paint into the window's backing
+    // store makes Qt's copy the newest frame.
+    void QtPainting(QPainter& p);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    TXcbBlit* Blit();
+    void PutAgain();
+    QWidget* m_box;
+    std::unique_ptr<TXcbBlit> m_blit; // for the window it was made for
+    bool m_blitTried = false;         // none could be made for this window
+    QPointer<QWidget> m_blitWindow;
+    QImage m_frame; // the box as last put into the window
+    bool m_putLast = false;
+};

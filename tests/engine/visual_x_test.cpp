@@ -1,0 +1,126 @@
+// The main window's small visual on a real X server: each animation frame
+// goes straight to the server (past Qt's repaint), and what the window shows
+// must be, pixel for pixel, what Qt's own paint of the box gives, in every
+// style, after a new skin, and after an exposure of the window.
+#include "engine/ui/visual_box.h"
+
+#include "app/ui/skin.h"
+#include "vis/block_source.h"
+#include "vis/main_visual.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/qt_application.h"
+
+namespace {
+// Blocks that depend only on the phase: a renderer made afresh for each
+// paint draws the same frame for the same phase, whoever asks.
+class TPhaseSource : public TBlockSource {
+public:
+    int Phase = 0;
+    uint32_t State() override { return ka::ACTIVE_PLAYING; }
+    void FetchWaveform(TWaveformBlock& block) override {
+        block.Clear();
+        for (size_t i = 0; i < kWaveformRequestBytes / 4; ++i) {
+            const double t = double(i) / 40.0 + Phase;
+            block.SetFrame(i, int16_t(20000 * std::sin(t)), int16_t(12000 * std::cos(t * 3)));
+        }
+    }
+    void FetchSpectrum(TSpectrumBlock& block) override {
+        block.Clear();
+        for (size_t i = 0; i < 1024; ++i)
+            block.bins[i] = float(0.3 * (1 + std::sin(double(i) / 9.0 + Phase)) / (1 + i / 64.0));
+    }
+};
+
+QImage OnScreen(QWidget& box) {
+    QWidget* top = box.window();
+    const QPoint at = box.mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage QtPaint(QWidget& box) {
+    return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TColorRef DisplayRef() {
+    const QColor bg = TSkin::Current().Colour(QStringLiteral("Display"), Qt::black);
+    return TColorRef(bg.red() | bg.green() << 8 | bg.blue() << 16);
+}
+} // namespace
+
+TEST(VisualOnX, FramesShowExactlyWhatQtWouldPaint) {
+    EnsureQApplication();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    QWidget panel;
+    panel.setWindowFlag(Qt::FramelessWindowHint);
+    auto* layout = new QHBoxLayout(&panel);
+    layout->setContentsMargins(7, 5, 7, 5);
+    auto* box = new TVisualBox(&panel);
+    box->setFixedSize(96, 40);
+    layout->addWidget(box);
+    TPhaseSource source;
+    box->Renderer = [&source](QPainter& p, const QRect& r, int style, bool) {
+        TMainVisual visual(r.width(), r.height());
+        visual.SetVisualStyle(style);
+        visual.Paint(p, source, DisplayRef());
+        return true;
+    };
+    box->SetMediumActive(true, false);
+    panel.move(40, 40);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::qWait(50);
+
+    auto framesMatch = [&](const char* when) {
+        for (int style = 0; style < 4; ++style) {
+            box->SetStyle(style);
+            QTest::qWait(20); // Qt's own paint of the new style reaches the server
+            for (int phase = 0; phase < 3; ++phase) {
+                source.Phase = phase;
+                box->NextFrame();
+                ASSERT_TRUE(box->FramedPastQt()) << when;
+                QGuiApplication::sync();
+                ASSERT_EQ(OnScreen(*box), QtPaint(*box))
+                    << when << ", style " << style << ", phase " << phase;
+            }
+        }
+    };
+    framesMatch("first skin");
+
+    // A new skin: the window repaints through Qt, the frames follow the new colours.
+    const QStringList skins = TSkin::BuiltInSkins();
+    ASSERT_GE(skins.size(), 2);
+    const QString other = skins[0] == TSkin::Current().name() ? skins[1] : skins[0];
+    const std::optional<TSkin> skin = TSkin::Load(other, QString());
+    ASSERT_TRUE(skin);
+    TSkin::SetCurrent(*skin);
+    box->update();
+    QTest::qWait(50);
+    framesMatch("new skin");
+
+    // Exposed again (as when a window on top goes away): Qt flushes its own
+    // older copy of the box, the frame put last shows again after it.
+    source.Phase = 7;
+    box->NextFrame();
+    ASSERT_TRUE(box->FramedPastQt());
+    QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), panel.size())));
+    QCoreApplication::sendEvent(panel.windowHandle(), &exposure);
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    EXPECT_EQ(OnScreen(*box), QtPaint(*box)) << "after an exposure";
+}

@@ -1,0 +1,83 @@
+// The equalizer's level meters on a real X server: a level that moves goes
+// straight to the server (past Qt's repaint), and what the window shows must
+// be, pixel for pixel, what Qt's own paint of the bar gives, also after a
+// new skin and after an exposure of the window.
+#include "sound/ui/level_bar.h"
+
+#include "app/ui/skin.h"
+#include "sound/level_meter.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "support/qt_application.h"
+
+namespace {
+QImage OnScreen(QWidget& box) {
+    QWidget* top = box.window();
+    const QPoint at = box.mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage QtPaint(QWidget& box) {
+    return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+} // namespace
+
+TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
+    EnsureQApplication();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    QWidget panel;
+    panel.setWindowFlag(Qt::FramelessWindowHint);
+    auto* layout = new QHBoxLayout(&panel);
+    layout->setContentsMargins(9, 4, 9, 4);
+    auto* bar = new ks::TLevelBar(&panel);
+    bar->setFixedSize(6, 60);
+    layout->addWidget(bar);
+    panel.move(40, 40);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::qWait(50);
+
+    // Up from silence to full scale and down to silence again.
+    const int levels[] = {0, 1200, 9000, 20000, ks::TLevelMeter::kMax, 15000, 600, 0};
+    auto movesMatch = [&](const char* when) {
+        for (int level : levels) {
+            bar->setLevel(level);
+            QGuiApplication::sync();
+            ASSERT_EQ(OnScreen(*bar), QtPaint(*bar)) << when << ", level " << level;
+        }
+        ASSERT_TRUE(bar->MovedPastQt()) << when;
+    };
+    movesMatch("first skin");
+
+    const QStringList skins = TSkin::BuiltInSkins();
+    ASSERT_GE(skins.size(), 2);
+    const QString other = skins[0] == TSkin::Current().name() ? skins[1] : skins[0];
+    const std::optional<TSkin> skin = TSkin::Load(other, QString());
+    ASSERT_TRUE(skin);
+    TSkin::SetCurrent(*skin);
+    bar->update();
+    QTest::qWait(50);
+    movesMatch("new skin");
+
+    // Qt's copy holds the bar it painted last; after an exposure flushes it,
+    // the level put last shows again.
+    bar->setLevel(25000);
+    ASSERT_TRUE(bar->MovedPastQt());
+    QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), panel.size())));
+    QCoreApplication::sendEvent(panel.windowHandle(), &exposure);
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    EXPECT_EQ(OnScreen(*bar), QtPaint(*bar)) << "after an exposure";
+}
