@@ -14,10 +14,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_TSAN=ON \
     -DKESTRUNE_SUBSYSTEMS="app;audio;tags;playlist;engine;sound" >/dev/null
-# Every test program of the audio library and the engine that needs no window.
+# Every test program of the audio library and the engine that needs no window
+# (the X window tests end in "_x").
 mapfile -t targets < <(cmake --build build/tsan --target help |
     sed -n 's/^\(test_\(audio\|engine\)[a-z_]*\):.*/\1/p' |
-    grep -v -e '^test_engine_mainwindow$' -e '^test_engine_video$' -e '_autogen')
+    grep -v -e '^test_engine_mainwindow$' -e '_x$' -e '^test_engine_video$' -e '_autogen')
 nice cmake --build build/tsan -j2 --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/scripts/sanitizers/tsan.supp"
