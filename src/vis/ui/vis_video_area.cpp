@@ -1,16 +1,20 @@
 #include "vis/ui/vis_video_area.h"
 
+#include "app/ui/direct_frame.h"
 #include "engine/video/video_frames.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QSizeGrip>
 
+#include <algorithm>
 #include <cmath>
 
 TVisVideoArea::TVisVideoArea(TDualOscilloscope& oscilloscope, TBlockSource& source, QWidget* parent)
-    : QWidget(parent), m_osc(oscilloscope), m_source(source), m_menu(new QMenu(this)) {
+    : QWidget(parent), m_osc(oscilloscope), m_source(source), m_menu(new QMenu(this)),
+      m_direct(new TDirectFrame(this)) {
     setObjectName(QStringLiteral("VideoWindow"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -86,8 +90,45 @@ int TVisVideoArea::SubtitlePointSize(int width) {
     return int(std::lround((double(width) / 400.0 - 1.0) * 15.0)) + 10;
 }
 
+void TVisVideoArea::NextFrame() {
+    std::vector<QWidget*> over;
+    const bool direct = m_builtIn && !(m_video && m_video->HasPicture()) &&
+                        OverlapsDrawable(&over) && m_direct->Put([&](QPainter& p) {
+                            PaintBuiltIn(p);
+                            // Drawn over the frame as Qt composes them: no background of their own.
+                            for (QWidget* w : over)
+                                w->render(&p, w->pos() - pos(), QRegion(), QWidget::DrawChildren);
+                        });
+    if (!direct)
+        update();
+}
+
+bool TVisVideoArea::FramedPastQt() const {
+    return m_direct->PutLast();
+}
+
+bool TVisVideoArea::OverlapsDrawable(std::vector<QWidget*>* over) const {
+    const QWidget* parent = parentWidget();
+    if (!parent)
+        return true;
+    const QObjectList& siblings = parent->children(); // in stacking order, lowest first
+    const auto self = std::find(siblings.begin(), siblings.end(), this);
+    for (auto it = self == siblings.end() ? self : self + 1; it != siblings.end(); ++it) {
+        auto* w = qobject_cast<QWidget*>(*it);
+        if (!w || w->isWindow() || !w->isVisible() || !w->geometry().intersects(geometry()))
+            continue;
+        // The size grip paints a few dots on whatever lies under it; others
+        // (the full-screen transport panel) leave the frame to Qt.
+        if (!qobject_cast<QSizeGrip*>(w))
+            return false;
+        over->push_back(w);
+    }
+    return true;
+}
+
 void TVisVideoArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    m_direct->QtPainting(p);
     if (m_video && m_video->HasPicture()) {
         p.fillRect(rect(), Qt::black);
         const QRect target = PictureRect(size(), m_video->DisplaySize(), m_keepAspect);
@@ -103,6 +144,10 @@ void TVisVideoArea::paintEvent(QPaintEvent*) {
         PaintSubtitle(p);
         return;
     }
+    PaintBuiltIn(p);
+}
+
+void TVisVideoArea::PaintBuiltIn(QPainter& p) {
     const QRect picture(m_osc.TargetX(), m_osc.TargetY(), m_osc.Bitmap().width(),
                         m_osc.Bitmap().height());
     if (!picture.contains(rect()))

@@ -2,6 +2,9 @@
 // oscilloscope while it runs, hosts a plug-in's widget otherwise, shows the
 // playing video's pictures (letter-boxed or stretched) with the subtitle
 // text over them, and offers the context menu.
+// On an X server each oscilloscope frame goes past Qt's repaint
+// (TDirectFrame), with the size grip drawn over it as Qt would; videos, the
+// plain background and every case TDirectFrame refuses repaint the usual way.
 #pragma once
 
 #include "vis/block_source.h"
@@ -11,8 +14,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
+class TDirectFrame;
 class TVideoFrames;
 
 class TVisVideoArea : public QWidget {
@@ -27,6 +32,11 @@ public:
     QMenu* menu() const { return m_menu; }
     // Frames drawn by the built-in oscilloscope.
     int frames() const { return m_frames; }
+    // The next animation frame: straight to the X server where it can go,
+    // through Qt's repaint otherwise.
+    void NextFrame();
+    // The last frame went straight to the X server.
+    bool FramedPastQt() const;
 
     // The video's pictures; each new one repaints the area.
     void SetVideoFrames(std::shared_ptr<TVideoFrames> frames);
@@ -62,6 +72,10 @@ protected:
 
 private:
     void PaintSubtitle(QPainter& p);
+    void PaintBuiltIn(QPainter& p);
+    // Widgets of the window stacked over the area; false when one of them
+    // cannot be drawn into a frame as Qt composes it.
+    bool OverlapsDrawable(std::vector<QWidget*>* over) const;
 
     TDualOscilloscope& m_osc;
     TBlockSource& m_source;
@@ -74,4 +88,5 @@ private:
     bool m_keepAspect = true;
     QString m_subtitle;
     int m_subtitleBottomSpace = 0;
+    TDirectFrame* m_direct;
 };

@@ -417,7 +417,7 @@ void TVisualizer::TransportChanged() {
 }
 
 void TVisualizer::FrameTick() {
-    m_area->update();
+    m_area->NextFrame();
     // Playback may end without a word (the last track runs out): the tick
     // that sees it draws the last frame and stops.
     if (!AudioPlaying())

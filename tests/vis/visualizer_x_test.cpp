@@ -1,0 +1,124 @@
+// The visualizer's picture area on a real X server: each oscilloscope frame
+// goes straight to the server (past Qt's repaint), and what the window shows
+// must be, pixel for pixel, what Qt paints there (the size grip over the
+// corner included), in every drawing style, after a new background colour,
+// and after an exposure of the window.
+#include "vis/block_source.h"
+#include "vis/dual_osc_vis.h"
+#include "vis/ui/vis_video_area.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSizeGrip>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/qt_application.h"
+
+namespace {
+// Blocks that depend only on the phase: every paint of one phase is the same frame.
+class TPhaseSource : public TBlockSource {
+public:
+    int Phase = 0;
+    uint32_t State() override { return ka::ACTIVE_PLAYING; }
+    void FetchWaveform(TWaveformBlock& block) override {
+        block.Clear();
+        for (size_t i = 0; i < kWaveformRequestBytes / 4; ++i) {
+            const double t = double(i) / 40.0 + Phase;
+            block.SetFrame(i, int16_t(20000 * std::sin(t)), int16_t(12000 * std::cos(t * 3)));
+        }
+    }
+    void FetchSpectrum(TSpectrumBlock& block) override { block.Clear(); }
+};
+
+QImage OnScreen(QWidget& box) {
+    QWidget* top = box.window();
+    const QPoint at = box.mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Qt's own composition of the area's place: the area and what lies over it.
+QImage QtPaint(QWidget& box) {
+    return box.window()
+        ->grab(QRect(box.mapTo(box.window(), QPoint(0, 0)), box.size()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+} // namespace
+
+TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
+    EnsureQApplication();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    TPhaseSource source;
+    TDualOscilloscope osc(300, 120);
+    osc.Amplitude = 30;
+    QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 12, 0, 0);
+    auto* area = new TVisVideoArea(osc, source, &window);
+    area->setFixedSize(300, 120);
+    layout->addWidget(area);
+    // As in the visualizer window: the grip sits over the area's corner.
+    auto* grip = new QSizeGrip(&window);
+    grip->resize(grip->sizeHint());
+    window.resize(300, 132);
+    grip->move(300 - grip->width() - 1, 132 - grip->height() - 1);
+    grip->raise();
+    area->SetBuiltIn(true);
+    window.move(40, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    ASSERT_TRUE(grip->geometry().intersects(area->geometry()));
+
+    auto framesMatch = [&](const char* when) {
+        for (int style = 0; style < 3; ++style) {
+            osc.DrawStyle = style;
+            for (int phase = 0; phase < 3; ++phase) {
+                source.Phase = phase;
+                area->NextFrame();
+                ASSERT_TRUE(area->FramedPastQt()) << when;
+                QGuiApplication::sync();
+                ASSERT_EQ(OnScreen(*area), QtPaint(*area))
+                    << when << ", style " << style << ", phase " << phase;
+            }
+        }
+    };
+    framesMatch("first colours");
+
+    // A new background (a skin change): Qt repaints, the frames follow it.
+    osc.SetBackgroundColor(TColorRef(0x203040));
+    area->SetBackground(QColor(0x40, 0x30, 0x20));
+    QTest::qWait(50);
+    framesMatch("new background");
+
+    // Exposed again: Qt flushes its older copy, the frame put last shows after it.
+    source.Phase = 7;
+    area->NextFrame();
+    ASSERT_TRUE(area->FramedPastQt());
+    QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), window.size())));
+    QCoreApplication::sendEvent(window.windowHandle(), &exposure);
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    EXPECT_EQ(OnScreen(*area), QtPaint(*area)) << "after an exposure";
+
+    // Not the built-in picture: Qt paints the plain background over the last frame.
+    area->SetBuiltIn(false);
+    area->NextFrame();
+    QTest::qWait(50);
+    QGuiApplication::sync();
+    EXPECT_FALSE(area->FramedPastQt());
+    EXPECT_EQ(OnScreen(*area), QtPaint(*area)) << "background only";
+    EXPECT_EQ(OnScreen(*area).pixel(5, 5), QColor(0x40, 0x30, 0x20).rgb());
+}
