@@ -5,17 +5,15 @@
 // frame is sent whole), also after an exposure of the window.
 #include "engine/ui/marquee_box.h"
 
-#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScreen>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "support/qt_application.h"
+#include "support/x_screen.h"
 
 namespace {
 // A panel that paints one colour, or a different colour in every column.
@@ -41,20 +39,6 @@ private:
     int m_shade = 90;
 };
 
-// What the X server shows of the box.
-QImage OnScreen(TMarqueeBox& box) {
-    QWidget* top = box.window();
-    const QPoint at = box.mapTo(top, QPoint(0, 0));
-    return top->screen()
-        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// What Qt's paint of the box gives at the current position.
-QImage QtPaint(TMarqueeBox& box) {
-    return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 } // namespace
 
 TEST(MarqueeOnX, TicksShowExactlyWhatQtWouldPaint) {
@@ -85,7 +69,7 @@ TEST(MarqueeOnX, TicksShowExactlyWhatQtWouldPaint) {
                 box->Tick();
                 ASSERT_TRUE(box->TickedPastQt());
                 QGuiApplication::sync();
-                ASSERT_EQ(OnScreen(*box), QtPaint(*box))
+                ASSERT_EQ(XShows(*box), QtPaints(*box))
                     << "mode " << mode << ", tick " << tick << ", x " << box->Model().X();
             }
         }
@@ -99,14 +83,11 @@ TEST(MarqueeOnX, TicksShowExactlyWhatQtWouldPaint) {
             box->Tick();
         ASSERT_TRUE(box->TickedPastQt());
         QGuiApplication::sync();
-        EXPECT_EQ(OnScreen(*box), QtPaint(*box)) << "after a new skin";
+        EXPECT_EQ(XShows(*box), QtPaints(*box)) << "after a new skin";
 
         // Exposed again (as when a window on top goes away): Qt flushes its
         // own copy of the window, the box shows the current frame after it.
-        QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), panel.size())));
-        QCoreApplication::sendEvent(panel.windowHandle(), &exposure);
-        QCoreApplication::processEvents();
-        QGuiApplication::sync();
-        EXPECT_EQ(OnScreen(*box), QtPaint(*box)) << "after an exposure";
+        ExposeWhole(panel);
+        EXPECT_EQ(XShows(*box), QtPaints(*box)) << "after an exposure";
     }
 }

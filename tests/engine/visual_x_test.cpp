@@ -8,19 +8,17 @@
 #include "vis/block_source.h"
 #include "vis/main_visual.h"
 
-#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScreen>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "support/qt_application.h"
+#include "support/x_screen.h"
 
 namespace {
 // Blocks that depend only on the phase: a renderer made afresh for each
@@ -42,19 +40,6 @@ public:
             block.bins[i] = float(0.3 * (1 + std::sin(double(i) / 9.0 + Phase)) / (1 + i / 64.0));
     }
 };
-
-QImage OnScreen(QWidget& box) {
-    QWidget* top = box.window();
-    const QPoint at = box.mapTo(top, QPoint(0, 0));
-    return top->screen()
-        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-QImage QtPaint(QWidget& box) {
-    return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 TColorRef DisplayRef() {
     const QColor bg = TSkin::Current().Colour(QStringLiteral("Display"), Qt::black);
@@ -95,7 +80,7 @@ TEST(VisualOnX, FramesShowExactlyWhatQtWouldPaint) {
                 box->NextFrame();
                 ASSERT_TRUE(box->FramedPastQt()) << when;
                 QGuiApplication::sync();
-                ASSERT_EQ(OnScreen(*box), QtPaint(*box))
+                ASSERT_EQ(XShows(*box), QtPaints(*box))
                     << when << ", style " << style << ", phase " << phase;
             }
         }
@@ -118,9 +103,6 @@ TEST(VisualOnX, FramesShowExactlyWhatQtWouldPaint) {
     source.Phase = 7;
     box->NextFrame();
     ASSERT_TRUE(box->FramedPastQt());
-    QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), panel.size())));
-    QCoreApplication::sendEvent(panel.windowHandle(), &exposure);
-    QCoreApplication::processEvents();
-    QGuiApplication::sync();
-    EXPECT_EQ(OnScreen(*box), QtPaint(*box)) << "after an exposure";
+    ExposeWhole(panel);
+    EXPECT_EQ(XShows(*box), QtPaints(*box)) << "after an exposure";
 }

@@ -7,31 +7,14 @@
 #include "app/ui/skin.h"
 #include "sound/level_meter.h"
 
-#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "support/qt_application.h"
-
-namespace {
-QImage OnScreen(QWidget& box) {
-    QWidget* top = box.window();
-    const QPoint at = box.mapTo(top, QPoint(0, 0));
-    return top->screen()
-        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-QImage QtPaint(QWidget& box) {
-    return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-} // namespace
+#include "support/x_screen.h"
 
 TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
     EnsureQApplication();
@@ -55,7 +38,7 @@ TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
         for (int level : levels) {
             bar->setLevel(level);
             QGuiApplication::sync();
-            ASSERT_EQ(OnScreen(*bar), QtPaint(*bar)) << when << ", level " << level;
+            ASSERT_EQ(XShows(*bar), QtPaints(*bar)) << when << ", level " << level;
         }
         ASSERT_TRUE(bar->MovedPastQt()) << when;
     };
@@ -75,9 +58,6 @@ TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
     // the level put last shows again.
     bar->setLevel(25000);
     ASSERT_TRUE(bar->MovedPastQt());
-    QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), panel.size())));
-    QCoreApplication::sendEvent(panel.windowHandle(), &exposure);
-    QCoreApplication::processEvents();
-    QGuiApplication::sync();
-    EXPECT_EQ(OnScreen(*bar), QtPaint(*bar)) << "after an exposure";
+    ExposeWhole(panel);
+    EXPECT_EQ(XShows(*bar), QtPaints(*bar)) << "after an exposure";
 }

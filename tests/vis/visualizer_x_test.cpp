@@ -7,19 +7,17 @@
 #include "vis/dual_osc_vis.h"
 #include "vis/ui/vis_video_area.h"
 
-#include <QExposeEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QSizeGrip>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "support/qt_application.h"
+#include "support/x_screen.h"
 
 namespace {
 // Blocks that depend only on the phase: every paint of one phase is the same frame.
@@ -37,17 +35,8 @@ public:
     void FetchSpectrum(TSpectrumBlock& block) override { block.Clear(); }
 };
 
-QImage OnScreen(QWidget& box) {
-    QWidget* top = box.window();
-    const QPoint at = box.mapTo(top, QPoint(0, 0));
-    return top->screen()
-        ->grabWindow(top->winId(), at.x(), at.y(), box.width(), box.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 // Qt's own composition of the area's place: the area and what lies over it.
-QImage QtPaint(QWidget& box) {
+QImage QtComposes(QWidget& box) {
     return box.window()
         ->grab(QRect(box.mapTo(box.window(), QPoint(0, 0)), box.size()))
         .toImage()
@@ -90,7 +79,7 @@ TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
                 area->NextFrame();
                 ASSERT_TRUE(area->FramedPastQt()) << when;
                 QGuiApplication::sync();
-                ASSERT_EQ(OnScreen(*area), QtPaint(*area))
+                ASSERT_EQ(XShows(*area), QtComposes(*area))
                     << when << ", style " << style << ", phase " << phase;
             }
         }
@@ -107,11 +96,8 @@ TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
     source.Phase = 7;
     area->NextFrame();
     ASSERT_TRUE(area->FramedPastQt());
-    QExposeEvent exposure(QRegion(QRect(QPoint(0, 0), window.size())));
-    QCoreApplication::sendEvent(window.windowHandle(), &exposure);
-    QCoreApplication::processEvents();
-    QGuiApplication::sync();
-    EXPECT_EQ(OnScreen(*area), QtPaint(*area)) << "after an exposure";
+    ExposeWhole(window);
+    EXPECT_EQ(XShows(*area), QtComposes(*area)) << "after an exposure";
 
     // Not the built-in picture: Qt paints the plain background over the last frame.
     area->SetBuiltIn(false);
@@ -119,6 +105,6 @@ TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
     QTest::qWait(50);
     QGuiApplication::sync();
     EXPECT_FALSE(area->FramedPastQt());
-    EXPECT_EQ(OnScreen(*area), QtPaint(*area)) << "background only";
-    EXPECT_EQ(OnScreen(*area).pixel(5, 5), QColor(0x40, 0x30, 0x20).rgb());
+    EXPECT_EQ(XShows(*area), QtComposes(*area)) << "background only";
+    EXPECT_EQ(XShows(*area).pixel(5, 5), QColor(0x40, 0x30, 0x20).rgb());
 }
