@@ -9,27 +9,9 @@
 #include <QWidget>
 #include <QWindow>
 
-TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box) {}
+TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {}
 
 TDirectFrame::~TDirectFrame() = default;
-
-TXcbBlit* TDirectFrame::Blit() {
-    QWidget* top = m_box->window();
-    if (top != m_blitWindow || (m_blit && m_blit->Window() != top->internalWinId())) {
-        if (m_blitWindow && m_blitWindow->windowHandle())
-            m_blitWindow->windowHandle()->removeEventFilter(this);
-        m_blit.reset();
-        m_blitTried = false;
-        m_blitWindow = top;
-    }
-    if (!m_blit && !m_blitTried) {
-        m_blitTried = true;
-        m_blit = TXcbBlit::For(top);
-        if (m_blit && top->windowHandle())
-            top->windowHandle()->installEventFilter(this); // to mend what an exposure flushes
-    }
-    return m_blit.get();
-}
 
 bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     m_putLast = false;
@@ -38,7 +20,7 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     QWidget* top = m_box->window();
     if (!top->windowHandle() || !top->windowHandle()->isExposed())
         return false;
-    TXcbBlit* blit = Blit();
+    TXcbBlit* blit = m_blit.For(m_box->window());
     if (!blit)
         return false;
     const qreal ratio = m_box->devicePixelRatioF();
@@ -75,15 +57,15 @@ void TDirectFrame::QtPainting(QPainter& p) {
 
 void TDirectFrame::PutAgain() {
     const qreal ratio = m_box->devicePixelRatioF();
-    if (m_putLast && m_blit && m_box->isVisible() && m_frame.size() == m_box->size() * ratio)
-        m_blit->Put(m_frame, m_box->mapTo(m_box->window(), QPoint(0, 0)) * int(ratio));
+    if (m_putLast && m_blit.Current() && m_box->isVisible() &&
+        m_frame.size() == m_box->size() * ratio)
+        m_blit.Current()->Put(m_frame, m_box->mapTo(m_box->window(), QPoint(0, 0)) * int(ratio));
 }
 
 // The frame is put again as it was, not painted anew: painting may step an
 // animation (trails, a scrolling spectrogram) that an exposure must not.
 bool TDirectFrame::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Expose && m_putLast && m_blit && m_blitWindow &&
-        watched == m_blitWindow->windowHandle())
+    if (e->type() == QEvent::Expose && m_putLast && m_blit.PutsInto(watched))
         QMetaObject::invokeMethod(this, &TDirectFrame::PutAgain, Qt::QueuedConnection);
     return QObject::eventFilter(watched, e);
 }

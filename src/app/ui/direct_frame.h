@@ -7,6 +7,8 @@
 // of the window, the last frame put goes back on top, as it was.
 #pragma once
 
+#include "app/ui/xcb_blit.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -16,7 +18,6 @@
 
 class QPainter;
 class QWidget;
-class TXcbBlit;
 
 class TDirectFrame : public QObject {
 public:
@@ -36,12 +37,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    TXcbBlit* Blit();
     void PutAgain();
     QWidget* m_box;
-    std::unique_ptr<TXcbBlit> m_blit; // for the window it was made for
-    bool m_blitTried = false;         // none could be made for this window
-    QPointer<QWidget> m_blitWindow;
+    TWindowBlit m_blit;
     QImage m_frame; // the box as last put into the window
     bool m_putLast = false;
 };

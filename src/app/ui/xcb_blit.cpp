@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -140,4 +141,25 @@ void TXcbBlit::PutInto(uint32_t drawable, const QImage& picture, QPoint at) cons
                       uint16_t(rows), int16_t(at.x()), int16_t(at.y() + y), 0, m_depth,
                       uint32_t(rowBytes * size_t(rows)), bits);
     }
+}
+
+TXcbBlit* TWindowBlit::For(QWidget* top) {
+    if (top != m_window || (m_blit && m_blit->Window() != top->internalWinId())) {
+        if (m_window && m_window->windowHandle())
+            m_window->windowHandle()->removeEventFilter(m_watcher);
+        m_blit.reset();
+        m_tried = false;
+        m_window = top;
+    }
+    if (!m_blit && !m_tried) {
+        m_tried = true;
+        m_blit = TXcbBlit::For(top);
+        if (m_blit && top->windowHandle())
+            top->windowHandle()->installEventFilter(m_watcher);
+    }
+    return m_blit.get();
+}
+
+bool TWindowBlit::PutsInto(const QObject* watched) const {
+    return m_blit && m_window && watched == m_window->windowHandle();
 }

@@ -11,11 +11,13 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <cstdint>
 #include <memory>
 
+class QObject;
 class QWidget;
 struct xcb_connection_t;
 
@@ -53,4 +55,23 @@ private:
     size_t m_maxRequestBytes = 0;
     uint32_t m_sheet = 0; // a pixmap of the window's depth
     QSize m_sheetSize;
+};
+
+// The blit of the window a box sits in: made on first use and made again when
+// the box is moved to another window or its window gets a new X window. The
+// watcher filters that window's events, to mend what an exposure flushes.
+class TWindowBlit {
+public:
+    explicit TWindowBlit(QObject* exposureWatcher) : m_watcher(exposureWatcher) {}
+    // The blit for `top`, null where none can be made.
+    TXcbBlit* For(QWidget* top);
+    TXcbBlit* Current() const { return m_blit.get(); }
+    // Whether `watched` is the window the current blit puts into.
+    bool PutsInto(const QObject* watched) const;
+
+private:
+    QObject* m_watcher;
+    std::unique_ptr<TXcbBlit> m_blit;
+    bool m_tried = false; // none could be made for this window
+    QPointer<QWidget> m_window;
 };

@@ -109,24 +109,6 @@ void TMarqueeBox::Tick() {
         update();
 }
 
-TXcbBlit* TMarqueeBox::Blit() {
-    QWidget* top = window();
-    if (top != m_blitWindow || (m_blit && m_blit->Window() != top->internalWinId())) {
-        if (m_blitWindow && m_blitWindow->windowHandle())
-            m_blitWindow->windowHandle()->removeEventFilter(this);
-        m_blit.reset();
-        m_blitTried = false;
-        m_blitWindow = top;
-    }
-    if (!m_blit && !m_blitTried) {
-        m_blitTried = true;
-        m_blit = TXcbBlit::For(top);
-        if (m_blit && top->windowHandle())
-            top->windowHandle()->installEventFilter(this); // to mend what an exposure flushes
-    }
-    return m_blit.get();
-}
-
 // The frame this tick shows, put into the window; false when Qt must paint
 // it instead: no X server, no captured panel yet, or nothing shown.
 bool TMarqueeBox::PutFrame() {
@@ -135,7 +117,7 @@ bool TMarqueeBox::PutFrame() {
     QWidget* top = window();
     if (!top->windowHandle() || !top->windowHandle()->isExposed())
         return false;
-    TXcbBlit* blit = Blit();
+    TXcbBlit* blit = m_blit.For(window());
     if (!blit)
         return false;
     const qreal ratio = devicePixelRatioF();
@@ -197,8 +179,7 @@ bool TMarqueeBox::PutStripPart(TXcbBlit& blit, int ratio) {
 // An exposure flushes Qt's copy of the window, where the box shows the frame
 // Qt painted last: the current one goes back on top once that is done.
 bool TMarqueeBox::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Expose && m_tickedPastQt && m_blit && m_blitWindow &&
-        watched == m_blitWindow->windowHandle())
+    if (e->type() == QEvent::Expose && m_tickedPastQt && m_blit.PutsInto(watched))
         QMetaObject::invokeMethod(
             this, [this] { m_tickedPastQt = PutFrame(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, e);

@@ -8,6 +8,7 @@
 // put into the window (TXcbBlit); Qt paints the box only when it asks to.
 #pragma once
 
+#include "app/ui/xcb_blit.h"
 #include "engine/marquee.h"
 
 #include <QColor>
@@ -17,8 +18,6 @@
 #include <QWidget>
 
 #include <memory>
-
-class TXcbBlit;
 
 class TMarqueeBox : public QWidget {
     Q_OBJECT
@@ -53,7 +52,6 @@ private:
     void Measure();
     void Compose(QPainter& p);
     bool PutFrame();
-    TXcbBlit* Blit();
     const QPixmap& TextPicture(const QColor& colour);
     void CaptureBackground();
     QString m_text;
@@ -63,9 +61,7 @@ private:
     bool m_capturing = false; // the box paints nothing while its background is taken
     bool m_captureDue = false;
     TMarquee m_marquee;
-    std::unique_ptr<TXcbBlit> m_blit; // for the window it was made for
-    bool m_blitTried = false;         // none could be made for this window
-    QPointer<QWidget> m_blitWindow;
+    TWindowBlit m_blit{this};
     QImage m_frame; // the box as put into the window
     // Over a panel whose columns are all alike, every frame is a part of one
     // strip (panel, text, panel) kept on the server.
