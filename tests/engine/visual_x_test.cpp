@@ -15,32 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include "support/phase_blocks.h"
 #include "support/qt_application.h"
+#include "support/skin_switch.h"
 #include "support/x_screen.h"
 
 namespace {
-// Blocks that depend only on the phase: a renderer made afresh for each
-// paint draws the same frame for the same phase, whoever asks.
-class TPhaseSource : public TBlockSource {
-public:
-    int Phase = 0;
-    uint32_t State() override { return ka::ACTIVE_PLAYING; }
-    void FetchWaveform(TWaveformBlock& block) override {
-        block.Clear();
-        for (size_t i = 0; i < kWaveformRequestBytes / 4; ++i) {
-            const double t = double(i) / 40.0 + Phase;
-            block.SetFrame(i, int16_t(20000 * std::sin(t)), int16_t(12000 * std::cos(t * 3)));
-        }
-    }
-    void FetchSpectrum(TSpectrumBlock& block) override {
-        block.Clear();
-        for (size_t i = 0; i < 1024; ++i)
-            block.bins[i] = float(0.3 * (1 + std::sin(double(i) / 9.0 + Phase)) / (1 + i / 64.0));
-    }
-};
-
 TColorRef DisplayRef() {
     const QColor bg = TSkin::Current().Colour(QStringLiteral("Display"), Qt::black);
     return TColorRef(bg.red() | bg.green() << 8 | bg.blue() << 16);
@@ -88,12 +68,7 @@ TEST(VisualOnX, FramesShowExactlyWhatQtWouldPaint) {
     framesMatch("first skin");
 
     // A new skin: the window repaints through Qt, the frames follow the new colours.
-    const QStringList skins = TSkin::BuiltInSkins();
-    ASSERT_GE(skins.size(), 2);
-    const QString other = skins[0] == TSkin::Current().name() ? skins[1] : skins[0];
-    const std::optional<TSkin> skin = TSkin::Load(other, QString());
-    ASSERT_TRUE(skin);
-    TSkin::SetCurrent(*skin);
+    ASSERT_TRUE(UseAnotherBuiltInSkin());
     box->update();
     QTest::qWait(50);
     framesMatch("new skin");

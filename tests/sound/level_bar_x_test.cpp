@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/qt_application.h"
+#include "support/skin_switch.h"
 #include "support/x_screen.h"
 
 TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
@@ -44,12 +45,7 @@ TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
     };
     movesMatch("first skin");
 
-    const QStringList skins = TSkin::BuiltInSkins();
-    ASSERT_GE(skins.size(), 2);
-    const QString other = skins[0] == TSkin::Current().name() ? skins[1] : skins[0];
-    const std::optional<TSkin> skin = TSkin::Load(other, QString());
-    ASSERT_TRUE(skin);
-    TSkin::SetCurrent(*skin);
+    ASSERT_TRUE(UseAnotherBuiltInSkin());
     bar->update();
     QTest::qWait(50);
     movesMatch("new skin");

@@ -14,27 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include "support/phase_blocks.h"
 #include "support/qt_application.h"
 #include "support/x_screen.h"
 
 namespace {
-// Blocks that depend only on the phase: every paint of one phase is the same frame.
-class TPhaseSource : public TBlockSource {
-public:
-    int Phase = 0;
-    uint32_t State() override { return ka::ACTIVE_PLAYING; }
-    void FetchWaveform(TWaveformBlock& block) override {
-        block.Clear();
-        for (size_t i = 0; i < kWaveformRequestBytes / 4; ++i) {
-            const double t = double(i) / 40.0 + Phase;
-            block.SetFrame(i, int16_t(20000 * std::sin(t)), int16_t(12000 * std::cos(t * 3)));
-        }
-    }
-    void FetchSpectrum(TSpectrumBlock& block) override { block.Clear(); }
-};
-
 // Qt's own composition of the area's place: the area and what lies over it.
 QImage QtComposes(QWidget& box) {
     return box.window()
