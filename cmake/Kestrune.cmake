@@ -35,6 +35,23 @@ function(kestrune_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk;KESTRUNE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0;TSAN_OPTIONS=halt_on_error=1:die_after_fork=0:suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/tsan.supp")
 endfunction()
 
+# kestrune_add_x_test(<name> SOURCES ... LIBS ...): a GoogleTest program that
+# needs a real X server: CTest runs it inside xvfb-run with Qt's xcb platform.
+# Without xvfb-run it is not built.
+function(kestrune_add_x_test name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    find_program(XVFB_RUN xvfb-run)
+    if(NOT XVFB_RUN)
+        return()
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Qt6::Test ${A_LIBS})
+    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0")
+endfunction()
+
 # kestrune_add_fuzz(<name> SOURCES ... LIBS ... [SEEDS dir]): a target defining
 # LLVMFuzzerTestOneInput. With clang and KESTRUNE_FUZZ it is a libFuzzer
 # program; otherwise it links our bounded random-mutation driver and CTest runs

@@ -43,21 +43,18 @@ private:
 
 TEST(MarqueeOnX, TicksShowExactlyWhatQtWouldPaint) {
     EnsureQApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnXServer())
         GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
     for (const bool patterned : {false, true}) {
         SCOPED_TRACE(patterned ? "patterned panel" : "plain panel");
         TPanel panel(patterned);
-        panel.setWindowFlag(Qt::FramelessWindowHint);
         auto* layout = new QHBoxLayout(&panel);
         layout->setContentsMargins(6, 5, 6, 5);
         auto* box = new TMarqueeBox(&panel);
         box->setFixedHeight(18);
         layout->addWidget(box);
         panel.resize(300, 28);
-        panel.move(40, 40);
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(ShowOnX(panel));
         box->SetText(QStringLiteral("--- Kestrune Player by: Korvanel --- åéø"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return box->BackgroundCaptured(); }));
         QTest::qWait(50); // Qt's paint of the captured picture reaches the server

@@ -29,10 +29,9 @@ TColorRef DisplayRef() {
 
 TEST(VisualOnX, FramesShowExactlyWhatQtWouldPaint) {
     EnsureQApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnXServer())
         GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
     QWidget panel;
-    panel.setWindowFlag(Qt::FramelessWindowHint);
     auto* layout = new QHBoxLayout(&panel);
     layout->setContentsMargins(7, 5, 7, 5);
     auto* box = new TVisualBox(&panel);
@@ -46,10 +45,7 @@ TEST(VisualOnX, FramesShowExactlyWhatQtWouldPaint) {
         return true;
     };
     box->SetMediumActive(true, false);
-    panel.move(40, 40);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(50);
+    ASSERT_TRUE(ShowOnX(panel));
 
     auto framesMatch = [&](const char* when) {
         for (int style = 0; style < 4; ++style) {

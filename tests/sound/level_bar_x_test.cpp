@@ -19,19 +19,15 @@
 
 TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
     EnsureQApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnXServer())
         GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
     QWidget panel;
-    panel.setWindowFlag(Qt::FramelessWindowHint);
     auto* layout = new QHBoxLayout(&panel);
     layout->setContentsMargins(9, 4, 9, 4);
     auto* bar = new ks::TLevelBar(&panel);
     bar->setFixedSize(6, 60);
     layout->addWidget(bar);
-    panel.move(40, 40);
-    panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(50);
+    ASSERT_TRUE(ShowOnX(panel));
 
     // Up from silence to full scale and down to silence again.
     const int levels[] = {0, 1200, 9000, 20000, ks::TLevelMeter::kMax, 15000, 600, 0};

@@ -1,6 +1,7 @@
-// Boxes that put their frames straight into an X window: what the server
-// shows of a box, what Qt's own paint of it gives, and an exposure of its
-// window, for tests that compare the two under xvfb-run.
+// Boxes that put their frames straight into an X window: a window shown on
+// the server, what the server shows of a box, what Qt's own paint of it
+// gives, and an exposure of its window, for tests that compare the two under
+// xvfb-run.
 #pragma once
 
 #include <QCoreApplication>
@@ -9,8 +10,26 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+// Whether the program talks to an X server (the tests run under xvfb-run).
+inline bool OnXServer() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Shows a frameless window at a fixed place and waits until the server has
+// Qt's first paint of it.
+inline bool ShowOnX(QWidget& top) {
+    top.setWindowFlag(Qt::FramelessWindowHint);
+    top.move(40, 40);
+    top.show();
+    if (!QTest::qWaitForWindowExposed(&top))
+        return false;
+    QTest::qWait(50);
+    return true;
+}
 
 // What the X server shows of the box.
 inline QImage XShows(QWidget& box) {

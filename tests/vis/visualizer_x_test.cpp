@@ -30,13 +30,12 @@ QImage QtComposes(QWidget& box) {
 
 TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
     EnsureQApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnXServer())
         GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
     TPhaseSource source;
     TDualOscilloscope osc(300, 120);
     osc.Amplitude = 30;
     QWidget window;
-    window.setWindowFlag(Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 12, 0, 0);
     auto* area = new TVisVideoArea(osc, source, &window);
@@ -49,10 +48,7 @@ TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
     grip->move(300 - grip->width() - 1, 132 - grip->height() - 1);
     grip->raise();
     area->SetBuiltIn(true);
-    window.move(40, 40);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
+    ASSERT_TRUE(ShowOnX(window));
     ASSERT_TRUE(grip->geometry().intersects(area->geometry()));
 
     auto framesMatch = [&](const char* when) {
