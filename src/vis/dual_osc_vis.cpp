@@ -122,6 +122,7 @@ void TDualOscilloscope::DrawLabels(QPainter& p) {
     p.setFont(font);
     p.setPen(QColor::fromRgb(ToQRgb(GuideColor)));
     const int right = w - (s / 2 + 8);
+    const int em = font.pixelSize() + 2;
     auto drawRightAligned = [&](Label& label, const QString& text, int top) {
         if (newFont || label.text != text) {
             label.text = text;
@@ -129,10 +130,29 @@ void TDualOscilloscope::DrawLabels(QPainter& p) {
             label.layout.setTextFormat(Qt::PlainText);
             label.layout.prepare(QTransform(), font);
             label.width = QFontMetrics(font).horizontalAdvance(text);
+            label.area = QRect();
         }
+        // The text's glyphs stay well inside a margin of a whole line around
+        // its box; what they make of the pixels under them is kept, and used
+        // again while those pixels, the colour and the place stay the same
+        // (the trace seldom reaches the labels).
+        const QRect area = QRect(right - label.width - em, top - em, label.width + 2 * em, 3 * em)
+                               .intersected(m_bitmap.rect());
+        const QRgb colour = ToQRgb(GuideColor);
+        if (area.isEmpty())
+            return;
+        if (area == label.area && colour == label.colour &&
+            SamePixels(m_bitmap, area, label.under)) {
+            CopyPixels(label.drawn, m_bitmap, area.topLeft());
+            return;
+        }
+        label.under = m_bitmap.copy(area);
         // The baseline where drawText would put it: top + the whole-pixel ascent.
         p.drawStaticText(QPointF(right - label.width, top + m_labelAscent - m_labelAscentF),
                          label.layout);
+        label.drawn = m_bitmap.copy(area);
+        label.area = area;
+        label.colour = colour;
     };
     drawRightAligned(m_labels[0], LeftLabel, 5);
     drawRightAligned(m_labels[1], RightLabel, h / 2 + 5);

@@ -246,6 +246,47 @@ TEST(DualOscilloscope, LargeWindowsGetACentredFullHdPicture) {
     EXPECT_EQ(dual.Amplitude, 150);
 }
 
+// The labels are drawn once and their pixels used again while nothing under
+// them changes: every frame must equal a first frame of a new renderer, also
+// when the trace runs through a label, the colours or texts change, or the
+// size does.
+TEST(DualOscilloscope, KeptLabelsLookAsIfDrawnAfresh) {
+    const TWaveformBlock quiet = SineWaveform(300, kRate, 4000, 3000);
+    const TWaveformBlock loud = SineWaveform(300, kRate, 32000, -32000);
+    struct Step {
+        const TWaveformBlock* block;
+        TColorRef background;
+        const char* left;
+        int width, height;
+        TColorRef guide = 0; // 0: the one the background gives
+    };
+    const Step steps[] = {
+        {&quiet, kBlackRef, "left", 400, 170}, {&quiet, kBlackRef, "left", 400, 170},
+        {&loud, kBlackRef, "left", 400, 170},  {&quiet, kBlackRef, "left", 400, 170},
+        {&quiet, 0x336699, "left", 400, 170},  {&quiet, 0x336699, "left", 400, 170, 0x00FF00},
+        {&quiet, 0x336699, "links", 400, 170}, {&quiet, 0x336699, "links", 257, 99},
+        {&loud, 0x336699, "links", 257, 99},   {&quiet, 0x336699, "links", 257, 99}};
+    TDualOscilloscope kept(400, 170);
+    for (const Step& s : steps) {
+        auto setUp = [&s](TDualOscilloscope& osc) {
+            if (osc.Bitmap().size() != QSize(s.width, s.height))
+                osc.Resize(s.width, s.height);
+            osc.Amplitude = s.height / 4;
+            osc.SetBackgroundColor(s.background);
+            if (s.guide)
+                osc.GuideColor = s.guide;
+            osc.LeftLabel = QString::fromLatin1(s.left);
+        };
+        setUp(kept);
+        kept.Draw(nullptr, *s.block);
+        TDualOscilloscope fresh(s.width, s.height);
+        setUp(fresh);
+        fresh.Draw(nullptr, *s.block);
+        ASSERT_EQ(kept.Bitmap(), fresh.Bitmap())
+            << s.left << " on " << std::hex << s.background << ", " << s.width << "x" << s.height;
+    }
+}
+
 TEST(DualOscilloscope, GuideColourFollowsTheBackground) {
     struct Case {
         TColorRef background;

@@ -9,11 +9,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstring>
+
 TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {}
 
 TDirectFrame::~TDirectFrame() = default;
 
 bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
+    const bool shown = m_putLast; // the window shows m_frame
     m_putLast = false;
     if (!m_box->isVisible() || m_box->width() <= 0 || m_box->height() <= 0)
         return false;
@@ -27,9 +30,20 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     if (ratio != qreal(int(ratio)))
         return false; // a fractional scale paints in between pixels
     const QSize device = m_box->size() * int(ratio);
-    if (m_frame.size() != device || m_frame.format() != blit->Format())
+    const QPoint at = m_box->mapTo(top, QPoint(0, 0)) * int(ratio);
+    bool rowsOnly = shown && blit->Window() == m_shownWindow && at == m_shownAt;
+    if (m_frame.size() != device || m_frame.format() != blit->Format()) {
         m_frame = QImage(device, blit->Format());
+        rowsOnly = false;
+    }
     m_frame.setDevicePixelRatio(ratio);
+    // Only the rows that changed go to the server: most of a frame (a
+    // trace's background, a guide line, labels) is the same as the last one.
+    if (rowsOnly) {
+        if (m_before.size() != m_frame.size() || m_before.format() != m_frame.format())
+            m_before = QImage(m_frame.size(), m_frame.format());
+        std::memcpy(m_before.bits(), m_frame.constBits(), size_t(m_frame.sizeInBytes()));
+    }
     {
         // Set up as Qt sets up a painter on a widget.
         QPainter p(&m_frame);
@@ -38,7 +52,26 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
         p.setFont(m_box->font());
         paint(p);
     }
-    blit->Put(m_frame, m_box->mapTo(top, QPoint(0, 0)) * int(ratio));
+    int first = 0;
+    int last = m_frame.height() - 1;
+    if (rowsOnly) {
+        const size_t bytes = size_t(m_frame.bytesPerLine());
+        auto same = [&](int y) {
+            return std::memcmp(m_frame.constScanLine(y), m_before.constScanLine(y), bytes) == 0;
+        };
+        while (first <= last && same(first))
+            ++first;
+        while (last >= first && same(last))
+            --last;
+    }
+    if (first <= last) {
+        // A view of the changed rows, no copy.
+        const QImage rows(m_frame.constScanLine(first), m_frame.width(), last - first + 1,
+                          m_frame.bytesPerLine(), m_frame.format());
+        blit->Put(rows, at + QPoint(0, first));
+    }
+    m_shownWindow = blit->Window();
+    m_shownAt = at;
     m_putLast = true;
     return true;
 }

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,9 @@ private:
     void PutAgain();
     QWidget* m_box;
     TWindowBlit m_blit;
-    QImage m_frame; // the box as last put into the window
+    QImage m_frame;  // the box as last put into the window
+    QImage m_before; // the frame before, to find the rows that changed
+    uint32_t m_shownWindow = 0;
+    QPoint m_shownAt;
     bool m_putLast = false;
 };

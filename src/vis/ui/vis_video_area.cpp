@@ -2,6 +2,7 @@
 
 #include "app/ui/direct_frame.h"
 #include "engine/video/video_frames.h"
+#include "vis/vis_paint.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 TVisVideoArea::TVisVideoArea(TDualOscilloscope& oscilloscope, TBlockSource& source, QWidget* parent)
     : QWidget(parent), m_osc(oscilloscope), m_source(source), m_menu(new QMenu(this)),
@@ -128,18 +128,6 @@ bool TVisVideoArea::OverlapsDrawable(std::vector<QWidget*>* over) const {
     return true;
 }
 
-namespace {
-// Whether the pixels of `part` of the frame are those of `picture`.
-bool SamePixels(const QImage& frame, const QRect& part, const QImage& picture) {
-    const size_t bytes = size_t(part.width()) * 4;
-    for (int y = 0; y < part.height(); ++y)
-        if (std::memcmp(frame.constScanLine(part.y() + y) + part.x() * 4, picture.constScanLine(y),
-                        bytes) != 0)
-            return false;
-    return true;
-}
-} // namespace
-
 void TVisVideoArea::DrawOver(QPainter& p, QWidget* w) {
     const QPoint at = w->pos() - pos();
     auto render = [&] {
@@ -172,10 +160,7 @@ void TVisVideoArea::DrawOver(QPainter& p, QWidget* w) {
         m_grip.geometry = QRect();
     }
     if (m_grip.geometry == w->geometry() && SamePixels(*frame, part, m_grip.under)) {
-        const size_t bytes = size_t(part.width()) * 4;
-        for (int y = 0; y < part.height(); ++y)
-            std::memcpy(frame->scanLine(part.y() + y) + part.x() * 4, m_grip.drawn.constScanLine(y),
-                        bytes);
+        CopyPixels(m_grip.drawn, *frame, part.topLeft());
         return;
     }
     m_grip.under = frame->copy(part);
