@@ -122,21 +122,23 @@ void TDualOscilloscope::DrawLabels(QPainter& p) {
     p.setFont(font);
     p.setPen(QColor::fromRgb(ToQRgb(GuideColor)));
     const int right = w - (s / 2 + 8);
-    const int em = font.pixelSize() + 2;
     auto drawRightAligned = [&](Label& label, const QString& text, int top) {
         if (newFont || label.text != text) {
             label.text = text;
             label.layout = QStaticText(text);
             label.layout.setTextFormat(Qt::PlainText);
             label.layout.prepare(QTransform(), font);
-            label.width = QFontMetrics(font).horizontalAdvance(text);
+            const QFontMetrics metrics(font);
+            label.width = metrics.horizontalAdvance(text);
+            // Where its glyphs put ink around the start of the baseline, with
+            // a margin for their smoothed edges.
+            label.ink = metrics.boundingRect(text).adjusted(-3, -3, 3, 3);
             label.area = QRect();
         }
-        // The text's glyphs stay well inside a margin of a whole line around
-        // its box; what they make of the pixels under them is kept, and used
+        // What the glyphs make of the pixels under them is kept, and used
         // again while those pixels, the colour and the place stay the same
         // (the trace seldom reaches the labels).
-        const QRect area = QRect(right - label.width - em, top - em, label.width + 2 * em, 3 * em)
+        const QRect area = label.ink.translated(right - label.width, top + m_labelAscent)
                                .intersected(m_bitmap.rect());
         const QRgb colour = ToQRgb(GuideColor);
         if (area.isEmpty())

@@ -61,6 +61,7 @@ private:
         QString text;
         QStaticText layout;
         int width = 0;
+        QRect ink; // around the start of the baseline
         QRect area;
         QImage under;
         QImage drawn;
