@@ -54,7 +54,7 @@ TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
     auto framesMatch = [&](const char* when) {
         for (int style = 0; style < 3; ++style) {
             osc.DrawStyle = style;
-            for (int phase = 0; phase < 3; ++phase) {
+            for (int phase : {0, 1, 1, 2}) { // the same frame twice: nothing new to send
                 source.Phase = phase;
                 area->NextFrame();
                 ASSERT_TRUE(area->FramedPastQt()) << when;

@@ -37,13 +37,6 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
         rowsOnly = false;
     }
     m_frame.setDevicePixelRatio(ratio);
-    // Only the rows that changed go to the server: most of a frame (a
-    // trace's background, a guide line, labels) is the same as the last one.
-    if (rowsOnly) {
-        if (m_before.size() != m_frame.size() || m_before.format() != m_frame.format())
-            m_before = QImage(m_frame.size(), m_frame.format());
-        std::memcpy(m_before.bits(), m_frame.constBits(), size_t(m_frame.sizeInBytes()));
-    }
     {
         // Set up as Qt sets up a painter on a widget.
         QPainter p(&m_frame);
@@ -52,23 +45,29 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
         p.setFont(m_box->font());
         paint(p);
     }
+    // Only the rows that changed go to the server: most of a frame (a
+    // trace's background, a guide line, labels) is the same as the last one,
+    // kept in m_shown.
+    const size_t rowBytes = size_t(m_frame.bytesPerLine());
+    auto sameRow = [&](int y) {
+        return std::memcmp(m_frame.constScanLine(y), m_shown.constScanLine(y), rowBytes) == 0;
+    };
     int first = 0;
     int last = m_frame.height() - 1;
-    if (rowsOnly) {
-        const size_t bytes = size_t(m_frame.bytesPerLine());
-        auto same = [&](int y) {
-            return std::memcmp(m_frame.constScanLine(y), m_before.constScanLine(y), bytes) == 0;
-        };
-        while (first <= last && same(first))
+    if (rowsOnly && m_shown.size() == m_frame.size() && m_shown.format() == m_frame.format()) {
+        while (first <= last && sameRow(first))
             ++first;
-        while (last >= first && same(last))
+        while (last >= first && sameRow(last))
             --last;
+    } else if (m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
+        m_shown = QImage(m_frame.size(), m_frame.format());
     }
     if (first <= last) {
         // A view of the changed rows, no copy.
         const QImage rows(m_frame.constScanLine(first), m_frame.width(), last - first + 1,
                           m_frame.bytesPerLine(), m_frame.format());
         blit->Put(rows, at + QPoint(0, first));
+        std::memcpy(m_shown.scanLine(first), rows.constBits(), rowBytes * size_t(rows.height()));
     }
     m_shownWindow = blit->Window();
     m_shownAt = at;

@@ -41,8 +41,8 @@ private:
     void PutAgain();
     QWidget* m_box;
     TWindowBlit m_blit;
-    QImage m_frame;  // the box as last put into the window
-    QImage m_before; // the frame before, to find the rows that changed
+    QImage m_frame; // the box as last painted
+    QImage m_shown; // and as last put into the window, to find the rows that change
     uint32_t m_shownWindow = 0;
     QPoint m_shownAt;
     bool m_putLast = false;
