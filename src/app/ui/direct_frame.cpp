@@ -45,29 +45,46 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
         p.setFont(m_box->font());
         paint(p);
     }
-    // Only the rows that changed go to the server: most of a frame (a
-    // trace's background, a guide line, labels) is the same as the last one,
-    // kept in m_shown.
+    // Only the rows that changed go to the server, in bands split where a
+    // run of unchanged rows is worth a request of its own: most of a frame
+    // (a trace's background, a guide line, labels) is the same as the last
+    // one, kept in m_shown.
     const size_t rowBytes = size_t(m_frame.bytesPerLine());
-    auto sameRow = [&](int y) {
-        return std::memcmp(m_frame.constScanLine(y), m_shown.constScanLine(y), rowBytes) == 0;
-    };
-    int first = 0;
-    int last = m_frame.height() - 1;
-    if (rowsOnly && m_shown.size() == m_frame.size() && m_shown.format() == m_frame.format()) {
-        while (first <= last && sameRow(first))
-            ++first;
-        while (last >= first && sameRow(last))
-            --last;
-    } else if (m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
-        m_shown = QImage(m_frame.size(), m_frame.format());
-    }
-    if (first <= last) {
-        // A view of the changed rows, no copy.
-        const QImage rows(m_frame.constScanLine(first), m_frame.width(), last - first + 1,
+    auto putRows = [&](int from, int to) {
+        // A view of the rows, no copy.
+        const QImage rows(m_frame.constScanLine(from), m_frame.width(), to - from + 1,
                           m_frame.bytesPerLine(), m_frame.format());
-        blit->Put(rows, at + QPoint(0, first));
-        std::memcpy(m_shown.scanLine(first), rows.constBits(), rowBytes * size_t(rows.height()));
+        blit->Put(rows, at + QPoint(0, from));
+        std::memcpy(m_shown.scanLine(from), rows.constBits(), rowBytes * size_t(rows.height()));
+    };
+    const int h = m_frame.height();
+    if (!rowsOnly || m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
+        if (m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format())
+            m_shown = QImage(m_frame.size(), m_frame.format());
+        putRows(0, h - 1);
+    } else {
+        constexpr size_t kSplitBytes = 8192;
+        auto sameRow = [&](int y) {
+            return std::memcmp(m_frame.constScanLine(y), m_shown.constScanLine(y), rowBytes) == 0;
+        };
+        for (int y = 0; y < h;) {
+            if (sameRow(y)) {
+                ++y;
+                continue;
+            }
+            const int from = y;
+            int to = y;
+            size_t gap = 0;
+            for (++y; y < h && gap < kSplitBytes; ++y) {
+                if (sameRow(y)) {
+                    gap += rowBytes;
+                } else {
+                    to = y;
+                    gap = 0;
+                }
+            }
+            putRows(from, to);
+        }
     }
     m_shownWindow = blit->Window();
     m_shownAt = at;
