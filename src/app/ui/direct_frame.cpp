@@ -63,7 +63,7 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
             m_shown = QImage(m_frame.size(), m_frame.format());
         putRows(0, h - 1);
     } else {
-        constexpr size_t kSplitBytes = 8192;
+        constexpr size_t kSplitBytes = 32768;
         auto sameRow = [&](int y) {
             return std::memcmp(m_frame.constScanLine(y), m_shown.constScanLine(y), rowBytes) == 0;
         };
