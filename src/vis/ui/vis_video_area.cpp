@@ -93,12 +93,12 @@ int TVisVideoArea::SubtitlePointSize(int width) {
 }
 
 void TVisVideoArea::NextFrame() {
-    std::vector<QWidget*> over;
+    m_over.clear(); // kept between frames: no allocation per frame
     const bool direct = m_builtIn && !(m_video && m_video->HasPicture()) &&
-                        OverlapsDrawable(&over) && m_direct->Put([&](QPainter& p) {
+                        OverlapsDrawable(&m_over) && m_direct->Put([this](QPainter& p) {
                             PaintBuiltIn(p);
                             // Drawn over the frame as Qt composes them: no background of their own.
-                            for (QWidget* w : over)
+                            for (QWidget* w : m_over)
                                 DrawOver(p, w);
                         });
     if (!direct)

@@ -95,6 +95,7 @@ private:
     QString m_subtitle;
     int m_subtitleBottomSpace = 0;
     TDirectFrame* m_direct;
+    std::vector<QWidget*> m_over; // stacked over the area this frame
     // The size grip as last drawn: where (null after a change of its look),
     // the pixels under it and the pixels it made of them.
     struct GripPicture {
