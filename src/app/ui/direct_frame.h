@@ -11,8 +11,11 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -25,8 +28,11 @@ public:
     ~TDirectFrame() override;
 
     // Paints the frame with `paint` (a painter set up as Qt sets one up on
-    // the box) and puts it; false when Qt must paint it instead.
-    bool Put(const std::function<void(QPainter&)>& paint);
+    // the box) and puts it; false when Qt must paint it instead. `changed`
+    // (box coordinates), when given, holds every pixel that may differ from
+    // the frame put last: only that part is sent, as long as the last frame
+    // went to the server and the box has not moved since.
+    bool Put(const std::function<void(QPainter&)>& paint, const QRect& changed = QRect());
     // The last frame went straight to the X server.
     bool PutLast() const { return m_putLast; }
     // Call from the box's paint handler: a paint into the window's backing
@@ -42,4 +48,6 @@ private:
     TWindowBlit m_blit;
     QImage m_frame; // the box as last put into the window
     bool m_putLast = false;
+    QPoint m_putAt;         // where, in device pixels of the window
+    uint32_t m_putInto = 0; // the X window
 };
