@@ -128,11 +128,33 @@ void TDualOscilloscope::DrawLabels(QPainter& p) {
             label.layout = QStaticText(text);
             label.layout.setTextFormat(Qt::PlainText);
             label.layout.prepare(QTransform(), font);
-            label.width = QFontMetrics(font).horizontalAdvance(text);
+            const QFontMetrics metrics(font);
+            label.width = metrics.horizontalAdvance(text);
+            // Where its glyphs put ink around the start of the baseline, with
+            // a margin for their smoothed edges.
+            label.ink = metrics.boundingRect(text).adjusted(-3, -3, 3, 3);
+            label.area = QRect();
         }
+        // What the glyphs make of the pixels under them is kept, and used
+        // again while those pixels, the colour and the place stay the same
+        // (the trace seldom reaches the labels).
+        const QRect area = label.ink.translated(right - label.width, top + m_labelAscent)
+                               .intersected(m_bitmap.rect());
+        const QRgb colour = ToQRgb(GuideColor);
+        if (area.isEmpty())
+            return;
+        if (area == label.area && colour == label.colour &&
+            SamePixels(m_bitmap, area, label.under)) {
+            CopyPixels(label.drawn, m_bitmap, area.topLeft());
+            return;
+        }
+        label.under = m_bitmap.copy(area);
         // The baseline where drawText would put it: top + the whole-pixel ascent.
         p.drawStaticText(QPointF(right - label.width, top + m_labelAscent - m_labelAscentF),
                          label.layout);
+        label.drawn = m_bitmap.copy(area);
+        label.area = area;
+        label.colour = colour;
     };
     drawRightAligned(m_labels[0], LeftLabel, 5);
     drawRightAligned(m_labels[1], RightLabel, h / 2 + 5);

@@ -54,11 +54,18 @@ private:
 
     QImage m_bitmap;
     TScanlineTable m_rows;
-    // The labels laid out once per font and text, drawn each frame.
+    // The labels laid out once per font and text; the pixels around one as
+    // it was last drawn (area null after a change of font or text), those
+    // under it then, and its colour.
     struct Label {
         QString text;
         QStaticText layout;
         int width = 0;
+        QRect ink; // around the start of the baseline
+        QRect area;
+        QImage under;
+        QImage drawn;
+        QRgb colour = 0;
     };
     QFont m_labelFont;
     QString m_labelFamily; // m_labelFont is built from this and m_labelSize

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // A pixel outside the bitmap is ignored, as a device context would.
@@ -35,6 +36,26 @@ inline void PreparePlainPainter(QPainter& p, QRgb colour) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(QColor::fromRgb(colour), 0));
     p.setBrush(QColor::fromRgb(colour));
+}
+
+// Whether `part` of a 32-bit image holds the pixels of `picture`.
+inline bool SamePixels(const QImage& image, const QRect& part, const QImage& picture) {
+    if (picture.size() != part.size() || picture.format() != image.format())
+        return false;
+    const size_t bytes = size_t(part.width()) * 4;
+    for (int y = 0; y < part.height(); ++y)
+        if (std::memcmp(image.constScanLine(part.y() + y) + size_t(part.x()) * 4,
+                        picture.constScanLine(y), bytes) != 0)
+            return false;
+    return true;
+}
+
+// The pixels of a 32-bit picture into an image of the same format at `at`.
+inline void CopyPixels(const QImage& picture, QImage& image, QPoint at) {
+    const size_t bytes = size_t(picture.width()) * 4;
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(image.scanLine(at.y() + y) + size_t(at.x()) * 4, picture.constScanLine(y),
+                    bytes);
 }
 
 // The one copy of a finished frame to its target (none in tests and benches).

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "support/qt_application.h"
+#include "support/x_screen.h"
 
 namespace {
 // The colour of one pixel of `window` as the server has it now.
@@ -72,17 +73,13 @@ struct TXWindow {
 };
 
 bool ShowWindow(TXWindow& w) {
-    w.window.setWindowFlag(Qt::FramelessWindowHint);
     QPalette black = w.window.palette();
     black.setColor(QPalette::Window, Qt::black);
     w.window.setPalette(black);
     w.window.setAutoFillBackground(true);
     w.window.resize(60, 40);
-    w.window.move(30, 30);
-    w.window.show();
-    if (!QTest::qWaitForWindowExposed(&w.window))
+    if (!ShowOnX(w.window))
         return false;
-    QTest::qWait(50); // Qt's paint reaches the server
     QGuiApplication::sync();
     w.blit = TXcbBlit::For(&w.window);
     return w.blit != nullptr;
@@ -91,7 +88,7 @@ bool ShowWindow(TXWindow& w) {
 
 TEST(PutBatchOnX, NestedBatchesSendOnceTheOutermostEnds) {
     EnsureQApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnXServer())
         GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
     TServerView server;
     ASSERT_TRUE(server.Ok());
@@ -124,7 +121,7 @@ TEST(PutBatchOnX, NestedBatchesSendOnceTheOutermostEnds) {
 // tick puts goes out together after the last one has drawn.
 TEST(PutBatchOnX, AFrameTickSendsItsPutsTogetherAtItsEnd) {
     EnsureQApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!OnXServer())
         GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
     TServerView server;
     ASSERT_TRUE(server.Ok());

@@ -246,6 +246,47 @@ TEST(DualOscilloscope, LargeWindowsGetACentredFullHdPicture) {
     EXPECT_EQ(dual.Amplitude, 150);
 }
 
+// The labels are drawn once and their pixels used again while nothing under
+// them changes: every frame must equal a first frame of a new renderer, also
+// when the trace runs through a label, the colours or texts change, or the
+// size does.
+TEST(DualOscilloscope, KeptLabelsLookAsIfDrawnAfresh) {
+    const TWaveformBlock quiet = SineWaveform(300, kRate, 4000, 3000);
+    const TWaveformBlock loud = SineWaveform(300, kRate, 32000, -32000);
+    struct Step {
+        const TWaveformBlock* block;
+        TColorRef background;
+        const char* left;
+        int width, height;
+        TColorRef guide = 0; // 0: the one the background gives
+    };
+    const Step steps[] = {
+        {&quiet, kBlackRef, "left", 400, 170}, {&quiet, kBlackRef, "left", 400, 170},
+        {&loud, kBlackRef, "left", 400, 170},  {&quiet, kBlackRef, "left", 400, 170},
+        {&quiet, 0x336699, "left", 400, 170},  {&quiet, 0x336699, "left", 400, 170, 0x00FF00},
+        {&quiet, 0x336699, "links", 400, 170}, {&quiet, 0x336699, "links", 257, 99},
+        {&loud, 0x336699, "links", 257, 99},   {&quiet, 0x336699, "links", 257, 99}};
+    TDualOscilloscope kept(400, 170);
+    for (const Step& s : steps) {
+        auto setUp = [&s](TDualOscilloscope& osc) {
+            if (osc.Bitmap().size() != QSize(s.width, s.height))
+                osc.Resize(s.width, s.height);
+            osc.Amplitude = s.height / 4;
+            osc.SetBackgroundColor(s.background);
+            if (s.guide)
+                osc.GuideColor = s.guide;
+            osc.LeftLabel = QString::fromLatin1(s.left);
+        };
+        setUp(kept);
+        kept.Draw(nullptr, *s.block);
+        TDualOscilloscope fresh(s.width, s.height);
+        setUp(fresh);
+        fresh.Draw(nullptr, *s.block);
+        ASSERT_EQ(kept.Bitmap(), fresh.Bitmap())
+            << s.left << " on " << std::hex << s.background << ", " << s.width << "x" << s.height;
+    }
+}
+
 TEST(DualOscilloscope, GuideColourFollowsTheBackground) {
     struct Case {
         TColorRef background;
@@ -444,6 +485,105 @@ TEST(SpectrumAbout, BackgroundChangeFillsTheBitmap) {
     about.SetBackgroundColor(0x00FF00);
     EXPECT_EQ(about.Bitmap().pixel(5, 5), qRgb(0, 255, 0));
     EXPECT_EQ(about.GetBackgroundColor(), 0x00FF00u);
+}
+
+// Frames of the renderers that share the smoothing pass, against hashes of the
+// frames the straightforward drawing code made: every speed-up must keep each
+// frame the same to the pixel. The labels stay empty (their glyphs depend on
+// the fonts installed).
+namespace {
+
+uint64_t FrameHash(const QImage& image, uint64_t h = 1469598103934665603ull) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = image.constScanLine(y);
+        for (qsizetype i = 0; i < qsizetype(image.width()) * 4; ++i)
+            h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Blocks that reach every part of a trace: silence, a tone, noise that swings
+// from one extreme to the other, and a channel stuck at full scale.
+std::vector<TWaveformBlock> GoldenBlocks() {
+    std::vector<TWaveformBlock> blocks(4);
+    blocks[1] = SineWaveform(700, kRate, 20000, -9000);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < TWaveformBlock::kFrames; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        blocks[2].SetFrame(i, int16_t(seed >> 16), int16_t(seed));
+        blocks[3].SetFrame(i, i % 2 ? 32767 : -32768, 32767);
+    }
+    return blocks;
+}
+
+} // namespace
+
+TEST(Renderers, FramesStayTheSameToThePixel) {
+    struct Case {
+        const char* renderer;
+        int width, height, drawStyle;
+        uint64_t hash; // of the frames of all GoldenBlocks, one after the other
+    };
+    const Case cases[] = {
+#include "golden_frames.inc"
+    };
+    const std::vector<TWaveformBlock> blocks = GoldenBlocks();
+    std::vector<TSpectrumBlock> spectra;
+    for (double peak : {0.0, 1.0, 0.3, 0.05})
+        spectra.push_back(SineSpectrum(2000, kRate, peak));
+    for (const Case& c : cases) {
+        uint64_t h = 1469598103934665603ull;
+        const std::string name = c.renderer;
+        QImage screen(c.width + 3, c.height + 2, QImage::Format_RGB32);
+        screen.fill(qRgb(1, 2, 3));
+        QPainter target(&screen);
+        if (name == "osc") {
+            TOscilloscope osc(c.width, c.height);
+            osc.Amplitude = c.height;
+            osc.SampleStride = 2;
+            osc.DrawStyle = c.drawStyle;
+            osc.BackgroundColor = MakeColorRef(10, 20, 30);
+            osc.TraceColor = MakeColorRef(248, 172, 87);
+            for (const TWaveformBlock& b : blocks) {
+                osc.Draw(&target, b, 0, c.height / 2);
+                h = FrameHash(osc.Bitmap(), h);
+            }
+        } else if (name == "dual") {
+            TDualOscilloscope dual(c.width, c.height);
+            dual.Amplitude = c.height / 4;
+            dual.DrawStyle = c.drawStyle;
+            dual.SetBackgroundColor(c.drawStyle == 1 ? kWhiteRef : kBlackRef);
+            dual.TraceColor = MakeColorRef(87, 172, 248);
+            dual.LeftLabel = dual.RightLabel = QString();
+            for (const TWaveformBlock& b : blocks) {
+                dual.Draw(&target, b);
+                h = FrameHash(dual.Bitmap(), h);
+            }
+        } else if (name == "circle") {
+            TCircleScope circle(c.width, c.height);
+            circle.Amplitude = c.height;
+            circle.SampleStride = 2;
+            circle.BaseRadius = 22;
+            circle.DrawStyle = c.drawStyle;
+            circle.TraceColor = MakeColorRef(25, 115, 200);
+            for (const TWaveformBlock& b : blocks) {
+                circle.Draw(&target, b, c.width / 2, c.height / 2);
+                h = FrameHash(circle.Bitmap(), h);
+            }
+        } else {
+            TSpectrumAbout about(c.width, c.height);
+            about.BaseColor = MakeColorRef(0, 200, 100);
+            about.Ticks = [] { return 8192u; };
+            for (const TSpectrumBlock& b : spectra) {
+                about.Draw(&target, b, 2, 0);
+                h = FrameHash(about.Bitmap(), h);
+            }
+        }
+        target.end();
+        h = FrameHash(screen, h); // and the copy to the target
+        EXPECT_EQ(h, c.hash) << c.renderer << " " << c.width << "x" << c.height << " style "
+                             << c.drawStyle << ": 0x" << std::hex << h << "ull";
+    }
 }
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // goes straight to the server (past Qt's repaint), and what the window shows
 // must be, pixel for pixel, what Qt paints there (the size grip over the
 // corner included), in every drawing style, after a new background colour,
-// and after an exposure of the window.
+// a restyled or moved grip, and after an exposure of the window.
 #include "vis/block_source.h"
 #include "vis/dual_osc_vis.h"
 #include "vis/ui/vis_video_area.h"
@@ -71,6 +71,16 @@ TEST(VisualizerOnX, FramesShowExactlyWhatQtWouldPaint) {
     area->SetBackground(QColor(0x40, 0x30, 0x20));
     QTest::qWait(50);
     framesMatch("new background");
+
+    // The grip's dots are kept between frames: a new look, or a move to the
+    // other corner (the dots turn the other way), must show at once.
+    grip->setStyleSheet(QStringLiteral("QSizeGrip { background: rgb(200, 30, 30); }"));
+    QTest::qWait(50);
+    framesMatch("grip restyled");
+    grip->setStyleSheet(QString());
+    grip->move(0, 132 - grip->height() - 1);
+    QTest::qWait(50);
+    framesMatch("grip in the other corner");
 
     // Exposed again: Qt flushes its older copy, the frame put last shows after it.
     source.Phase = 7;

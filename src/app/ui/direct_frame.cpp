@@ -10,12 +10,15 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstring>
+
 TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {}
 
 TDirectFrame::~TDirectFrame() = default;
 
 bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint, const QRect& changed) {
-    const bool wasPut = m_putLast;
+    const bool shown = m_putLast; // the window shows m_frame
     m_putLast = false;
     if (!m_box->isVisible() || m_box->width() <= 0 || m_box->height() <= 0)
         return false;
@@ -30,14 +33,28 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint, const QRect&
         return false; // a fractional scale paints in between pixels
     const QSize device = m_box->size() * int(ratio);
     const QPoint at = m_box->mapTo(top, QPoint(0, 0)) * int(ratio);
-    // What the server shows of the box is the frame put last: only the
-    // changed part needs to go.
-    const bool partial = !changed.isNull() && wasPut && blit->Window() == m_putInto &&
-                         at == m_putAt && m_frame.size() == device &&
-                         m_frame.format() == blit->Format();
-    if (m_frame.size() != device || m_frame.format() != blit->Format())
+    bool rowsOnly = shown && blit->Window() == m_shownWindow && at == m_shownAt;
+    if (m_frame.size() != device || m_frame.format() != blit->Format()) {
         m_frame = QImage(device, blit->Format());
+        rowsOnly = false;
+    }
     m_frame.setDevicePixelRatio(ratio);
+    int first = 0;
+    int last = m_frame.height() - 1;
+    // Only the rows that changed go to the server: most of a frame (a
+    // trace's background, a guide line, labels, a meter's unmoved part) is
+    // the same as the last one. The caller may say where they are;
+    // otherwise they are found against a copy of the frame before.
+    const bool compare = rowsOnly && changed.isNull();
+    if (rowsOnly && !changed.isNull()) {
+        first = std::max(first, changed.top() * int(ratio));
+        last = std::min(last, (changed.bottom() + 1) * int(ratio) - 1);
+    }
+    if (compare) {
+        if (m_before.size() != m_frame.size() || m_before.format() != m_frame.format())
+            m_before = QImage(m_frame.size(), m_frame.format());
+        std::memcpy(m_before.bits(), m_frame.constBits(), size_t(m_frame.sizeInBytes()));
+    }
     {
         // Set up as Qt sets up a painter on a widget.
         const QPalette& palette = m_box->palette();
@@ -47,21 +64,25 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint, const QRect&
         p.setFont(m_box->font());
         paint(p);
     }
-    const QRect part = partial ? QRect(changed.topLeft() * int(ratio), changed.size() * int(ratio))
-                                     .intersected(QRect(QPoint(0, 0), device))
-                               : QRect(QPoint(0, 0), device);
-    if (part.width() == device.width()) {
-        // Whole rows: a view of the frame's own memory, no copy.
-        if (!part.isEmpty())
-            blit->Put(QImage(m_frame.constScanLine(part.y()), part.width(), part.height(),
-                             m_frame.bytesPerLine(), m_frame.format()),
-                      at + part.topLeft());
-    } else if (!part.isEmpty()) {
-        blit->Put(m_frame.copy(part), at + part.topLeft());
+    if (compare) {
+        const size_t bytes = size_t(m_frame.bytesPerLine());
+        auto same = [&](int y) {
+            return std::memcmp(m_frame.constScanLine(y), m_before.constScanLine(y), bytes) == 0;
+        };
+        while (first <= last && same(first))
+            ++first;
+        while (last >= first && same(last))
+            --last;
     }
+    if (first <= last) {
+        // A view of the changed rows, no copy.
+        const QImage rows(m_frame.constScanLine(first), m_frame.width(), last - first + 1,
+                          m_frame.bytesPerLine(), m_frame.format());
+        blit->Put(rows, at + QPoint(0, first));
+    }
+    m_shownWindow = blit->Window();
+    m_shownAt = at;
     m_putLast = true;
-    m_putAt = at;
-    m_putInto = blit->Window();
     return true;
 }
 

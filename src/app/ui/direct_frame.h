@@ -28,10 +28,11 @@ public:
     ~TDirectFrame() override;
 
     // Paints the frame with `paint` (a painter set up as Qt sets one up on
-    // the box) and puts it; false when Qt must paint it instead. `changed`
-    // (box coordinates), when given, holds every pixel that may differ from
-    // the frame put last: only that part is sent, as long as the last frame
-    // went to the server and the box has not moved since.
+    // the box) and puts it; false when Qt must paint it instead. Only rows
+    // that differ from the frame put last are sent, as long as it went to
+    // the server and the box has not moved since: `changed` (box
+    // coordinates), when given, holds every pixel that may differ and its
+    // rows are sent; without it the rows are found by comparing the frames.
     bool Put(const std::function<void(QPainter&)>& paint, const QRect& changed = QRect());
     // The last frame went straight to the X server.
     bool PutLast() const { return m_putLast; }
@@ -46,8 +47,9 @@ private:
     void PutAgain();
     QWidget* m_box;
     TWindowBlit m_blit;
-    QImage m_frame; // the box as last put into the window
+    QImage m_frame;             // the box as last put into the window
+    QImage m_before;            // the frame before, to find the rows that changed
+    uint32_t m_shownWindow = 0; // the X window the frame went to
+    QPoint m_shownAt;           // where, in device pixels of that window
     bool m_putLast = false;
-    QPoint m_putAt;         // where, in device pixels of the window
-    uint32_t m_putInto = 0; // the X window
 };

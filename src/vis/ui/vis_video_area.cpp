@@ -2,11 +2,13 @@
 
 #include "app/ui/direct_frame.h"
 #include "engine/video/video_frames.h"
+#include "vis/vis_paint.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSizeGrip>
 
 #include <algorithm>
@@ -97,7 +99,7 @@ void TVisVideoArea::NextFrame() {
                             PaintBuiltIn(p);
                             // Drawn over the frame as Qt composes them: no background of their own.
                             for (QWidget* w : over)
-                                w->render(&p, w->pos() - pos(), QRegion(), QWidget::DrawChildren);
+                                DrawOver(p, w);
                         });
     if (!direct)
         update();
@@ -124,6 +126,67 @@ bool TVisVideoArea::OverlapsDrawable(std::vector<QWidget*>* over) const {
         over->push_back(w);
     }
     return true;
+}
+
+void TVisVideoArea::DrawOver(QPainter& p, QWidget* w) {
+    const QPoint at = w->pos() - pos();
+    auto render = [&] {
+        // The grip's own events while it draws change nothing.
+        const QScopedValueRollback<bool> drawing(m_grip.drawing, true);
+        w->render(&p, at, QRegion(), QWidget::DrawChildren);
+    };
+    // The grip draws through the style sheet machinery, which costs more than
+    // the frame; what it draws depends only on the pixels under it (its dots
+    // may be half transparent) and its own state. So the pixels under it and
+    // the result are kept, and the result is used again while the pixels
+    // under it stay the same (the trace seldom reaches the corner).
+    QImage* frame = p.device() && p.device()->devType() == QInternal::Image
+                        ? static_cast<QImage*>(p.device())
+                        : nullptr;
+    const QRect part(at, w->size());
+    const bool keep = qobject_cast<QSizeGrip*>(w) && frame && frame->depth() == 32 &&
+                      frame->devicePixelRatio() == 1.0 && frame->isDetached() &&
+                      frame->rect().contains(part) && p.transform().isIdentity() &&
+                      !p.hasClipping();
+    if (!keep) {
+        render();
+        return;
+    }
+    if (m_grip.grip != w) {
+        if (m_grip.grip)
+            m_grip.grip->removeEventFilter(this);
+        w->installEventFilter(this);
+        m_grip.grip = w;
+        m_grip.geometry = QRect();
+    }
+    if (m_grip.geometry == w->geometry() && SamePixels(*frame, part, m_grip.under)) {
+        CopyPixels(m_grip.drawn, *frame, part.topLeft());
+        return;
+    }
+    m_grip.under = frame->copy(part);
+    render();
+    m_grip.drawn = frame->copy(part);
+    m_grip.geometry = w->geometry();
+}
+
+bool TVisVideoArea::eventFilter(QObject* watched, QEvent* e) {
+    // Anything that can change how the grip looks: draw it afresh.
+    if (watched == m_grip.grip && !m_grip.drawing) {
+        switch (e->type()) {
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+        case QEvent::EnabledChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::Polish:
+        case QEvent::Resize:
+        case QEvent::Move:
+            m_grip.geometry = QRect();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TVisVideoArea::paintEvent(QPaintEvent*) {
@@ -183,6 +246,7 @@ void TVisVideoArea::PaintSubtitle(QPainter& p) {
 
 void TVisVideoArea::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    m_grip.geometry = QRect(); // the grip's dots follow its place in the window
     Q_EMIT resized(size());
 }
 

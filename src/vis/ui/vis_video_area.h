@@ -11,6 +11,8 @@
 #include "vis/dual_osc_vis.h"
 
 #include <QColor>
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -62,6 +64,7 @@ Q_SIGNALS:
     void navigationKey(int key);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -76,6 +79,9 @@ private:
     // Widgets of the window stacked over the area; false when one of them
     // cannot be drawn into a frame as Qt composes it.
     bool OverlapsDrawable(std::vector<QWidget*>* over) const;
+    // Draws a widget stacked over the area onto a frame (the size grip, as
+    // last drawn where the pixels under it are the same).
+    void DrawOver(QPainter& p, QWidget* w);
 
     TDualOscilloscope& m_osc;
     TBlockSource& m_source;
@@ -89,4 +95,14 @@ private:
     QString m_subtitle;
     int m_subtitleBottomSpace = 0;
     TDirectFrame* m_direct;
+    // The size grip as last drawn: where (null after a change of its look),
+    // the pixels under it and the pixels it made of them.
+    struct GripPicture {
+        QPointer<QWidget> grip;
+        QRect geometry;
+        QImage under;
+        QImage drawn;
+        bool drawing = false;
+    };
+    GripPicture m_grip;
 };
