@@ -69,6 +69,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -736,22 +737,32 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
     m_options = std::make_unique<TOptions>(std::move(ctx));
     if (m_main)
         m_main->OnOptions = [this] { m_options->ToggleShown(); };
-    // The hosted pages are made inside the window's page stack: moved there
-    // later, each would have its whole tree styled at once.
-    if (m_converter) {
-        m_converterPage = std::make_unique<TConverterPage>(*m_converter, m_options->pageParent());
-        m_options->hostPage(QStringLiteral("MusicRipper"), m_converterPage.get());
-    }
+    // The hosted pages are made with the window's other pages, inside its
+    // page stack: moved there later, each would have its whole tree styled
+    // at once.
+    if (m_converter)
+        m_options->hostPageLater(QStringLiteral("MusicRipper"), [this](QWidget* parent) {
+            m_converterPage = std::make_unique<TConverterPage>(*m_converter, parent);
+            return m_converterPage.get();
+        });
     if (player) {
         // The tuner plays through the engine's channel; any stop or play resets it.
         m_radioTuner = std::make_unique<TRadioTuner>(*player);
         TRadioTuner* tuner = m_radioTuner.get();
         QObject::connect(player, &TPlayer::channelReleased, tuner, [tuner] { tuner->Reset(); });
         QObject::connect(player, &TPlayer::engineClosing, tuner, [tuner] { tuner->Shutdown(); });
-        m_radioPage = new TRadioPage(*tuner, favorites::FileName(), m_options->pageParent());
-        m_options->hostPage(QStringLiteral("Radio"), m_radioPage);
-        m_radioPage->ShareProxy(m_options->streamsPage()->proxy,
-                                m_options->streamsPage()->directConnection);
+        // The favourites file is there from the first start on, page made or not.
+        const QString favoritesFile = favorites::FileName();
+        if (!QFile::exists(favoritesFile))
+            favorites::WriteSection(favoritesFile, QString::fromLatin1(favorites::FavoritesSection),
+                                    favorites::DefaultStations(), true);
+        m_options->hostPageLater(
+            QStringLiteral("Radio"), [this, tuner, favoritesFile](QWidget* parent) {
+                m_radioPage = new TRadioPage(*tuner, favoritesFile, parent);
+                m_radioPage->ShareProxy(m_options->streamsPage()->proxy,
+                                        m_options->streamsPage()->directConnection);
+                return m_radioPage;
+            });
     }
     if (m_recorder) {
         TRecorder* rec = m_recorder.get();
@@ -762,6 +773,18 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
     }
     m_options->SetTrayHooks([this](bool on) { SetMinimizeToTray(on); },
                             [this](bool on) { SetNotificationsEnabled(on); });
+}
+
+TConverterPage* TKestruneApp::ConverterPage() const {
+    if (m_options)
+        m_options->BuildPages();
+    return m_converterPage.get();
+}
+
+TRadioPage* TKestruneApp::RadioPage() const {
+    if (m_options)
+        m_options->BuildPages();
+    return m_radioPage;
 }
 
 void TKestruneApp::WireEngineHooks() {

@@ -83,10 +83,11 @@ public:
     TRecorder* Recorder() const { return m_recorder.get(); }
     // The converter and the options window's "Music ripper" page that shows it.
     TConverter* Converter() const { return m_converter.get(); }
-    TConverterPage* ConverterPage() const { return m_converterPage.get(); }
+    // Both pages are made with the options window's other pages: these make them.
+    TConverterPage* ConverterPage() const;
     // The options window's radio tuner and its "Radio" page.
     TRadioTuner* RadioTuner() const { return m_radioTuner.get(); }
-    TRadioPage* RadioPage() const { return m_radioPage; }
+    TRadioPage* RadioPage() const;
 
     // A name handed over by a later start.
     void ProcessParam(const QString& name);
