@@ -170,11 +170,12 @@ TKestruneApp::~TKestruneApp() {
 }
 
 void TKestruneApp::CreateMain() {
-    // The mini window comes first: the main window's settings may push state into it.
-    m_mini = std::make_unique<TMiniMain>();
+    // The mini window is made when mini mode is first chosen; it takes the
+    // main window's state then.
+    m_miniPosition = TMiniMain::SavedPosition();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
     m_main->Player().SetVideoGraph(m_videoGate.get());
-    TellOfSettingsWriteFailures(m_main.get(), m_mini.get());
+    TellOfSettingsWriteFailures(m_main.get(), nullptr);
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
@@ -198,9 +199,25 @@ void TKestruneApp::CreateMain() {
     CreateRecorder();
     CreateConverter();
     WireDesktop();
-    WireMini();
     AttachMagnet(m_main.get(), TMagnetSettings::MainWindow());
+}
+
+TMiniMain& TKestruneApp::Mini() {
+    if (m_mini)
+        return *m_mini;
+    m_mini = std::make_unique<TMiniMain>();
+    TellOfSettingsWriteFailures(m_main.get(), m_mini.get());
+    WireMini();
     AttachMagnet(m_mini.get(), TMagnetSettings::MiniWindow());
+    if (m_tray)
+        m_tray->WatchForm(m_mini.get());
+    if (m_minimiseWatcher)
+        m_mini->installEventFilter(m_minimiseWatcher);
+    return *m_mini;
+}
+
+TMiniMain* TKestruneApp::MiniWindow() const {
+    return m_main ? &const_cast<TKestruneApp*>(this)->Mini() : m_mini.get();
 }
 
 void TKestruneApp::AttachMagnet(QWidget* window, const TMagnetSettings& settings) {
@@ -301,7 +318,6 @@ void TKestruneApp::WireDesktop() {
         DebugLog(QStringLiteral("Tray: no notification area; the tray icon, minimise to tray "
                                 "and song balloons are off"));
     m_tray->WatchForm(m_main.get());
-    m_tray->WatchForm(m_mini.get());
     // A minimised player does not draw an unseen visualisation; a full-screen
     // visualizer stays as it is.
     auto* watcher = new TMinimiseWatcher(m_main.get(), [this](bool minimised) {
@@ -313,7 +329,7 @@ void TKestruneApp::WireDesktop() {
             m_visualizer->StartVisualisation();
     });
     m_main->installEventFilter(watcher);
-    m_mini->installEventFilter(watcher);
+    m_minimiseWatcher = watcher;
     const TIniFile ini(ConfigFileName());
     m_tray->SetMinimizeToTray(ini.ReadBool("Options", "MinimizeToTray", false));
     m_tray->SetNotificationsEnabled(ini.ReadBool("Options", "NotificationsEnabled", false));
@@ -934,7 +950,8 @@ void TKestruneApp::SetMiniMode(bool on, bool startup) {
                 w->show();
         m_hiddenByMiniMode.clear();
     }
-    if (on && m_mini) {
+    if (on) {
+        Mini();
         m_mini->show();
         m_mini->raise();
         m_mini->activateWindow();
@@ -949,6 +966,8 @@ void TKestruneApp::CloseSecondaryWindows() {
     // writes its own settings as it closes.
     if (m_mini)
         m_mini->close();
+    else // its keys as a mini window never shown would write them
+        TMiniMain::WritePosition(m_miniPosition);
     if (m_tagEditor)
         m_tagEditor->close();
     if (m_eq)
