@@ -52,7 +52,12 @@ void TLevelBar::paintEvent(QPaintEvent*) {
 
 TLevelBar::Colours TLevelBar::CurrentColours() const {
     const TSkin& skin = TSkin::Current();
-    return {skin.Colour("Groove", palette().color(QPalette::Mid)), skin.accent1(), skin.accent2()};
+    // The palette only where the skin has no groove: looking it up costs
+    // more than the rest of a frame's colours.
+    QColor groove = skin.Colour(QStringLiteral("Groove"));
+    if (!groove.isValid())
+        groove = palette().color(QPalette::Mid);
+    return {groove, skin.accent1(), skin.accent2()};
 }
 
 void TLevelBar::Compose(QPainter& p, const Colours& c) {
