@@ -100,7 +100,7 @@ void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
     case TVideoEvent::Failed:
         ClearVideo();
         m_positionTimer.stop();
-        m_fadeTimer.stop();
+        RunFadeTimer(false);
         SetProgress(0, m_progressMax, false);
         SetMarqueeText(Msg("SErrorLoadingFile"));
         m_visuals->StartVisualisation();
@@ -243,7 +243,7 @@ void TPlayer::Shutdown() {
     if (m_videoActive)
         ClearVideo();
     m_positionTimer.stop();
-    m_fadeTimer.stop();
+    RunFadeTimer(false);
     m_worker->Finish(); // the last frees run; later commands run at once
     m_mailbox->Close();
     m_shutDown = true;
@@ -493,7 +493,7 @@ void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
     if (m_playlist)
         m_playlist->RepaintCurrent();
     m_positionTimer.start();
-    m_fadeTimer.start();
+    RunFadeTimer(true);
     m_sound->SetLevelMetersRunning(true);
     if (entry)
         UpdateSongLabelInfo(*entry);

@@ -81,7 +81,7 @@ public:
     void SetModuleSurround(uint32_t flag) { m_settings.moduleSurround = flag; }
     void SetModulePlayback(uint32_t flag) { m_settings.modulePlayback = flag; }
     void SetModuleRamping(uint32_t flag) { m_settings.moduleRamping = flag; }
-    void SetFadeTime(int ms) { m_settings.fadeTime = ms; }
+    void SetFadeTime(int ms);
 
     // Applies the sound controls, flags and formats read at start-up.
     void ApplySettings(const TMainSettings& s);
@@ -327,7 +327,11 @@ private:
     bool m_progressEnabled = false;
 
     QTimer m_positionTimer;
+    // Runs while something plays and a fade time is set: with none it would
+    // only wake the program five times a second for nothing.
     QTimer m_fadeTimer;
+    bool m_fading = false; // something plays: the fade timer runs if a fade time is set
+    void RunFadeTimer(bool playing);
 
     std::shared_ptr<std::atomic<uint64_t>> m_latestSerial =
         std::make_shared<std::atomic<uint64_t>>(0);

@@ -65,7 +65,7 @@ void TPlayer::PauseMedia() {
         RunOnWorker([audio, h] { audio->ChannelPause(h); });
     }
     m_sound->SetLevelMetersRunning(false);
-    m_fadeTimer.stop();
+    RunFadeTimer(false);
     Q_EMIT transportStateChanged();
     NotifyBand(QStringLiteral("102"));
 }
@@ -85,13 +85,13 @@ void TPlayer::ResumeMedia() {
     }
     m_timeVisible = true;
     ShowTime();
-    m_fadeTimer.start();
+    RunFadeTimer(true);
     Q_EMIT transportStateChanged();
     NotifyBand(QStringLiteral("101"));
 }
 
 void TPlayer::StopMedia() {
-    m_fadeTimer.stop();
+    RunFadeTimer(false);
     m_positionTimer.stop(); // nothing on screen changes while stopped
     NewMedium();            // cancels an open in progress and every signal still posted
     if (m_videoActive) {
@@ -187,6 +187,19 @@ void TPlayer::SetShuffle(bool on) {
         DropCue();
     m_shuffle = on;
     Q_EMIT shuffleChanged(on);
+}
+
+void TPlayer::RunFadeTimer(bool playing) {
+    m_fading = playing;
+    if (playing && m_settings.fadeTime > 0)
+        m_fadeTimer.start();
+    else
+        m_fadeTimer.stop();
+}
+
+void TPlayer::SetFadeTime(int ms) {
+    m_settings.fadeTime = ms;
+    RunFadeTimer(m_fading);
 }
 
 void TPlayer::FadeTick() {

@@ -69,6 +69,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -169,11 +170,12 @@ TKestruneApp::~TKestruneApp() {
 }
 
 void TKestruneApp::CreateMain() {
-    // The mini window comes first: the main window's settings may push state into it.
-    m_mini = std::make_unique<TMiniMain>();
+    // The mini window is made when mini mode is first chosen; it takes the
+    // main window's state then.
+    m_miniPosition = TMiniMain::SavedPosition();
     m_main = std::make_unique<TMain>(m_audio, m_showDebugButton);
     m_main->Player().SetVideoGraph(m_videoGate.get());
-    TellOfSettingsWriteFailures(m_main.get(), m_mini.get());
+    TellOfSettingsWriteFailures(m_main.get(), nullptr);
     m_main->OnDebug = [this] { m_debug.ToggleVisible(); };
     m_main->ToggleWindow = [this](TMain::Window w) { ToggleWindow(int(w)); };
     m_main->IsWindowShown = [this](TMain::Window w) { return IsWindowShown(int(w)); };
@@ -197,9 +199,25 @@ void TKestruneApp::CreateMain() {
     CreateRecorder();
     CreateConverter();
     WireDesktop();
-    WireMini();
     AttachMagnet(m_main.get(), TMagnetSettings::MainWindow());
+}
+
+TMiniMain& TKestruneApp::Mini() {
+    if (m_mini)
+        return *m_mini;
+    m_mini = std::make_unique<TMiniMain>();
+    TellOfSettingsWriteFailures(m_main.get(), m_mini.get());
+    WireMini();
     AttachMagnet(m_mini.get(), TMagnetSettings::MiniWindow());
+    if (m_tray)
+        m_tray->WatchForm(m_mini.get());
+    if (m_minimiseWatcher)
+        m_mini->installEventFilter(m_minimiseWatcher);
+    return *m_mini;
+}
+
+TMiniMain* TKestruneApp::MiniWindow() const {
+    return m_main ? &const_cast<TKestruneApp*>(this)->Mini() : m_mini.get();
 }
 
 void TKestruneApp::AttachMagnet(QWidget* window, const TMagnetSettings& settings) {
@@ -300,7 +318,6 @@ void TKestruneApp::WireDesktop() {
         DebugLog(QStringLiteral("Tray: no notification area; the tray icon, minimise to tray "
                                 "and song balloons are off"));
     m_tray->WatchForm(m_main.get());
-    m_tray->WatchForm(m_mini.get());
     // A minimised player does not draw an unseen visualisation; a full-screen
     // visualizer stays as it is.
     auto* watcher = new TMinimiseWatcher(m_main.get(), [this](bool minimised) {
@@ -312,7 +329,7 @@ void TKestruneApp::WireDesktop() {
             m_visualizer->StartVisualisation();
     });
     m_main->installEventFilter(watcher);
-    m_mini->installEventFilter(watcher);
+    m_minimiseWatcher = watcher;
     const TIniFile ini(ConfigFileName());
     m_tray->SetMinimizeToTray(ini.ReadBool("Options", "MinimizeToTray", false));
     m_tray->SetNotificationsEnabled(ini.ReadBool("Options", "NotificationsEnabled", false));
@@ -736,22 +753,32 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
     m_options = std::make_unique<TOptions>(std::move(ctx));
     if (m_main)
         m_main->OnOptions = [this] { m_options->ToggleShown(); };
-    // The hosted pages are made inside the window's page stack: moved there
-    // later, each would have its whole tree styled at once.
-    if (m_converter) {
-        m_converterPage = std::make_unique<TConverterPage>(*m_converter, m_options->pageParent());
-        m_options->hostPage(QStringLiteral("MusicRipper"), m_converterPage.get());
-    }
+    // The hosted pages are made with the window's other pages, inside its
+    // page stack: moved there later, each would have its whole tree styled
+    // at once.
+    if (m_converter)
+        m_options->hostPageLater(QStringLiteral("MusicRipper"), [this](QWidget* parent) {
+            m_converterPage = std::make_unique<TConverterPage>(*m_converter, parent);
+            return m_converterPage.get();
+        });
     if (player) {
         // The tuner plays through the engine's channel; any stop or play resets it.
         m_radioTuner = std::make_unique<TRadioTuner>(*player);
         TRadioTuner* tuner = m_radioTuner.get();
         QObject::connect(player, &TPlayer::channelReleased, tuner, [tuner] { tuner->Reset(); });
         QObject::connect(player, &TPlayer::engineClosing, tuner, [tuner] { tuner->Shutdown(); });
-        m_radioPage = new TRadioPage(*tuner, favorites::FileName(), m_options->pageParent());
-        m_options->hostPage(QStringLiteral("Radio"), m_radioPage);
-        m_radioPage->ShareProxy(m_options->streamsPage()->proxy,
-                                m_options->streamsPage()->directConnection);
+        // The favourites file is there from the first start on, page made or not.
+        const QString favoritesFile = favorites::FileName();
+        if (!QFile::exists(favoritesFile))
+            favorites::WriteSection(favoritesFile, QString::fromLatin1(favorites::FavoritesSection),
+                                    favorites::DefaultStations(), true);
+        m_options->hostPageLater(
+            QStringLiteral("Radio"), [this, tuner, favoritesFile](QWidget* parent) {
+                m_radioPage = new TRadioPage(*tuner, favoritesFile, parent);
+                m_radioPage->ShareProxy(m_options->streamsPage()->proxy,
+                                        m_options->streamsPage()->directConnection);
+                return m_radioPage;
+            });
     }
     if (m_recorder) {
         TRecorder* rec = m_recorder.get();
@@ -762,6 +789,18 @@ void TKestruneApp::CreateOptions(TDataModule1& dataModule) {
     }
     m_options->SetTrayHooks([this](bool on) { SetMinimizeToTray(on); },
                             [this](bool on) { SetNotificationsEnabled(on); });
+}
+
+TConverterPage* TKestruneApp::ConverterPage() const {
+    if (m_options)
+        m_options->BuildPages();
+    return m_converterPage.get();
+}
+
+TRadioPage* TKestruneApp::RadioPage() const {
+    if (m_options)
+        m_options->BuildPages();
+    return m_radioPage;
 }
 
 void TKestruneApp::WireEngineHooks() {
@@ -911,7 +950,8 @@ void TKestruneApp::SetMiniMode(bool on, bool startup) {
                 w->show();
         m_hiddenByMiniMode.clear();
     }
-    if (on && m_mini) {
+    if (on) {
+        Mini();
         m_mini->show();
         m_mini->raise();
         m_mini->activateWindow();
@@ -926,6 +966,8 @@ void TKestruneApp::CloseSecondaryWindows() {
     // writes its own settings as it closes.
     if (m_mini)
         m_mini->close();
+    else // its keys as a mini window never shown would write them
+        TMiniMain::WritePosition(m_miniPosition);
     if (m_tagEditor)
         m_tagEditor->close();
     if (m_eq)

@@ -9,6 +9,7 @@
 #include "shell/deferred_audio_port.h"
 
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -83,10 +84,11 @@ public:
     TRecorder* Recorder() const { return m_recorder.get(); }
     // The converter and the options window's "Music ripper" page that shows it.
     TConverter* Converter() const { return m_converter.get(); }
-    TConverterPage* ConverterPage() const { return m_converterPage.get(); }
+    // Both pages are made with the options window's other pages: these make them.
+    TConverterPage* ConverterPage() const;
     // The options window's radio tuner and its "Radio" page.
     TRadioTuner* RadioTuner() const { return m_radioTuner.get(); }
-    TRadioPage* RadioPage() const { return m_radioPage; }
+    TRadioPage* RadioPage() const;
 
     // A name handed over by a later start.
     void ProcessParam(const QString& name);
@@ -100,7 +102,8 @@ public:
     bool MiniModeFlag() const { return m_miniMode; }
     // The window that stands for the application: the mini window in mini mode.
     QWidget* MainForm() const;
-    TMiniMain* MiniWindow() const { return m_mini.get(); }
+    // Made when mini mode is first chosen (or asked for here).
+    TMiniMain* MiniWindow() const;
     // The options window's magnet switch: windows snap and cluster only when on.
     void SetMagnetEnabled(bool on) { m_magnets.SetSnappingEnabled(on); }
     bool MagnetEnabled() const { return m_magnets.SnappingEnabled(); }
@@ -119,6 +122,7 @@ private:
     void CreateConverter();
     void WireDesktop();
     void WireMini();
+    TMiniMain& Mini();
     void ShowSecondary(int which, bool show);
     void AttachMagnet(QWidget* window, const TMagnetSettings& settings);
     void CloseSecondaryWindows();
@@ -142,6 +146,8 @@ private:
     std::unique_ptr<TAppEngineLinks> m_engineLinks; // outlives the player, which calls it
     TMagnetRegistry m_magnets;                      // outlives every window's magnet
     std::unique_ptr<TMiniMain> m_mini;
+    QPoint m_miniPosition; // where the mini window stands until it is made
+    QObject* m_minimiseWatcher = nullptr;
     std::unique_ptr<TMain> m_main;
     std::unique_ptr<TRecorder> m_recorder;
     bool m_recordDeviceTried = false;

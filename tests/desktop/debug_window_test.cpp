@@ -40,6 +40,31 @@ TEST_F(DebugWindow, LogKeepsTheNewestThousandLinesEvenWhileHidden) {
     EXPECT_TRUE(debug.logLines().isEmpty());
 }
 
+// Lines logged while the window is hidden reach its view, in order, when it
+// is shown; hidden again, it keeps logging and shows those lines next time.
+TEST_F(DebugWindow, LinesLoggedWhileHiddenReachTheViewWhenShown) {
+    TDebug debug;
+    auto* view = debug.findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    auto viewLines = [view] {
+        QStringList out;
+        for (const QString& line : view->toPlainText().split('\n', Qt::SkipEmptyParts))
+            out << line.section("]: ", 1);
+        return out;
+    };
+    DebugLog("first");
+    DebugLog("second");
+    debug.show();
+    EXPECT_EQ(viewLines(), QStringList({"first", "second"}));
+    DebugLog("third");
+    debug.hide();
+    DebugLog("fourth");
+    ASSERT_EQ(debug.logLines().size(), 4);
+    EXPECT_TRUE(debug.logLines().back().endsWith("]: fourth"));
+    debug.show();
+    EXPECT_EQ(viewLines(), QStringList({"first", "second", "third", "fourth"}));
+}
+
 TEST_F(DebugWindow, LinesFromAnotherThreadArriveOnTheGuiThread) {
     TDebug debug;
     std::thread worker([] { DebugLog("from a worker"); });

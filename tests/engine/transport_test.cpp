@@ -270,6 +270,30 @@ TEST_F(Transport, FadeLowersTheLastSecondsLinearly) {
     EXPECT_FLOAT_EQ(at(9.9), 0.5f); // no fade time: nothing changes
 }
 
+// The fade timer wakes the program only while something plays with a fade
+// time set.
+TEST_F(Transport, FadeTimerRunsOnlyWhilePlayingWithAFadeTime) {
+    player.PlayMedia();
+    Settle();
+    EXPECT_FALSE(player.FadeTimerActive()) << "no fade time";
+    player.SetFadeTime(3000);
+    EXPECT_TRUE(player.FadeTimerActive()) << "fade time set while playing";
+    player.PauseMedia();
+    Settle();
+    EXPECT_FALSE(player.FadeTimerActive()) << "paused";
+    player.SetFadeTime(4000);
+    EXPECT_FALSE(player.FadeTimerActive()) << "fade time changed while paused";
+    player.PauseMedia(); // resumes
+    Settle();
+    EXPECT_TRUE(player.FadeTimerActive()) << "resumed";
+    player.SetFadeTime(0);
+    EXPECT_FALSE(player.FadeTimerActive()) << "fade time cleared";
+    player.SetFadeTime(1000);
+    player.StopMedia();
+    Settle();
+    EXPECT_FALSE(player.FadeTimerActive()) << "stopped";
+}
+
 TEST_F(Transport, MuteHoldsVolumeChangesUntilSwitchedOff) {
     player.PlayMedia();
     Settle();

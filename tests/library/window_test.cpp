@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -282,3 +283,27 @@ TEST_F(LibraryWindow, ADamagedLibraryIsToldOnceWithoutAModalBox) {
 }
 
 } // namespace
+
+// libburn's scan (its drive table and two libraries) waits until the window
+// is used: the pointer over it or the menu holding "Burn Library to Disk".
+TEST_F(LibraryWindow, TheRecorderScanWaitsUntilTheWindowIsUsed) {
+    auto scans = [](TMediaLibrary& w) { return w.findChildren<QThread*>().size(); };
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu);
+        auto w = Open();
+        EXPECT_EQ(scans(*w), 0);
+        if (byMenu) {
+            QMenu* misc = nullptr;
+            for (QMenu* m : w->findChildren<QMenu*>())
+                if (ActionNamed(m, "Burn Library to Disk"))
+                    misc = m;
+            ASSERT_TRUE(misc);
+            Q_EMIT misc->aboutToShow();
+        } else {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(w.get(), &enter);
+        }
+        EXPECT_EQ(scans(*w), 1);
+        w->FormCloseQuery(); // waits for the scan
+    }
+}

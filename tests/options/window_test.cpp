@@ -265,3 +265,35 @@ TEST_F(OptionsWindow, ASavedHostedPageIsShownAndKept) {
         options.reset();
     }
 }
+
+// Until it is first shown the window builds no pages, yet what it writes at
+// the close is what a window with its pages built would have written: the
+// rows it clamps, the colours and the snapped saturation included.
+TEST_F(OptionsWindow, AnUnbuiltWindowWritesWhatABuiltOneWould) {
+    const QByteArray configs[] = {
+        "[Options]\nTabIndex=2\nComboFrequency=3\nMidiFont=0\nBufferLenght=900\nFadingTime=300\n"
+        "DspSelection=0\nDspModuleSelection=0\nHue=10\nSaturation=0\nVisType=0\nPlgSelect=0\n"
+        "ModSelect=0\nMagnet=0\nKonami=1\nKonamiToggle=1\nLang=0\n",
+        "[Options]\nTabIndex=7\nMidiFont=7\nDspSelection=5\nDspModuleSelection=3\nVisType=9\n"
+        "PlgSelect=4\nModSelect=2\nSpectrumBarsColor=305419896\nSaturation=5\nKonami=0\n"
+        "KonamiToggle=1\nVisualizationDotMode=1\nVisualizationBarMode=1\n",
+    };
+    WriteText(home.filePath("Plugins/MyFont.SF2"), QByteArray());
+    for (const QByteArray& config : configs) {
+        SCOPED_TRACE(config.constData());
+        QByteArray written[2];
+        for (const bool build : {false, true}) {
+            WriteText(Config(), config);
+            Create();
+            if (build)
+                options->streamsPage();
+            EXPECT_EQ(options->pagesBuilt(), build);
+            options->close();
+            options.reset();
+            QFile f(Config());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            written[build] = f.readAll();
+        }
+        EXPECT_EQ(written[0], written[1]);
+    }
+}

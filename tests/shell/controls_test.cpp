@@ -3,6 +3,7 @@
 // controls: every main-window button and side toggle, every playlist menu
 // item, and the options window reached through the Options button.
 #include "app_fixture.h"
+#include "desktop/ui/mini_main.h"
 #include "options/ui/audio_pages.h"
 #include "options/ui/misc_page.h"
 #include "options/ui/options_window.h"
@@ -270,4 +271,23 @@ TEST_F(Application, ChoosingMilkDropOnTheOptionsPageRunsAPresetInTheVisualizer) 
 
     main->close();
     EXPECT_EQ(TIniFile(ConfigFileName()).ReadInteger("Options", "VisType", -1), 1);
+}
+
+// The mini window is made when mini mode is first chosen and takes the
+// player's state then; back in standard mode the main window returns.
+TEST_F(Application, MiniModeMakesTheMiniWindowWithThePlayersState) {
+    EXPECT_EQ(TopLevel("TMiniMain"), nullptr);
+    Click("btnRepeat");
+    const bool repeat = player->RepeatFlag();
+    Click("btnMiniMode");
+    auto* mini = qobject_cast<TMiniMain*>(TopLevel("TMiniMain"));
+    ASSERT_NE(mini, nullptr);
+    EXPECT_TRUE(mini->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    auto* miniRepeat = mini->findChild<TGlyphButton*>("btnRepeat");
+    ASSERT_NE(miniRepeat, nullptr);
+    EXPECT_EQ(miniRepeat->isChecked(), repeat);
+    mini->Hooks.standardMode();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(mini->isVisible());
 }

@@ -61,6 +61,7 @@ TEST_F(Application, ScanReplayGainFromThePlaylistWritesTheSelectedFilesOnly) {
 TEST_F(Application, ReplayGainGroupOfTheAudioPageIsKept) {
     auto* options = qobject_cast<TOptions*>(TopLevel("TOptions"));
     ASSERT_NE(options, nullptr);
+    options->BuildPages(); // made when the window is first shown
     auto* mode = options->findChild<QComboBox*>("cbReplayGainMode");
     auto* preamp = options->findChild<QDoubleSpinBox*>("sePreamp");
     ASSERT_TRUE(mode && preamp);

@@ -46,6 +46,19 @@ TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
     QTest::qWait(50);
     movesMatch("new skin");
 
+    // A move sends only the rows between the two levels; after a skin change
+    // nothing asked to repaint the bar for, the next move still shows the
+    // whole bar in the new colours.
+    bar->setLevel(20000);
+    const QColor groove = TSkin::Current().Colour(QStringLiteral("Groove"));
+    for (int tries = 0; tries < 2 && TSkin::Current().Colour(QStringLiteral("Groove")) == groove;
+         ++tries)
+        ASSERT_TRUE(UseAnotherBuiltInSkin());
+    ASSERT_NE(TSkin::Current().Colour(QStringLiteral("Groove")), groove);
+    bar->setLevel(22000);
+    QGuiApplication::sync();
+    EXPECT_EQ(XShows(*bar), QtPaints(*bar)) << "first move after an unasked skin change";
+
     // Qt's copy holds the bar it painted last; after an exposure flushes it,
     // the level put last shows again.
     bar->setLevel(25000);

@@ -11,7 +11,9 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -26,8 +28,13 @@ public:
     ~TDirectFrame() override;
 
     // Paints the frame with `paint` (a painter set up as Qt sets one up on
-    // the box) and puts it; false when Qt must paint it instead.
-    bool Put(const std::function<void(QPainter&)>& paint);
+    // the box) and puts it; false when Qt must paint it instead. Only rows
+    // that differ from the frame put last are sent, as long as it went to
+    // the server and the box has not moved since: `changed` (box
+    // coordinates), when given, holds every pixel that may differ and its
+    // rows are sent; without it the rows are found by comparing the frames,
+    // and sent in bands.
+    bool Put(const std::function<void(QPainter&)>& paint, const QRect& changed = QRect());
     // The last frame went straight to the X server.
     bool PutLast() const { return m_putLast; }
     // Call from the box's paint handler: a paint into the window's backing
@@ -42,8 +49,9 @@ private:
     QWidget* m_box;
     TWindowBlit m_blit;
     QImage m_frame; // the box as last painted
-    QImage m_shown; // and as last put into the window, to find the rows that change
-    uint32_t m_shownWindow = 0;
-    QPoint m_shownAt;
+    QImage m_shown; // and as last put into the window
+
+    uint32_t m_shownWindow = 0; // the X window the frame went to
+    QPoint m_shownAt;           // where, in device pixels of that window
     bool m_putLast = false;
 };

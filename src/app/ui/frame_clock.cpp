@@ -1,5 +1,7 @@
 #include "app/ui/frame_clock.h"
 
+#include "app/ui/xcb_blit.h"
+
 #include <QBasicTimer>
 #include <QTimerEvent>
 
@@ -37,14 +39,18 @@ protected:
         if (e->timerId() != m_timer.timerId())
             return QObject::timerEvent(e);
         m_ticking = true;
-        // A timer started during the tick fires from the next one.
-        const size_t count = m_running.size();
-        for (size_t i = 0; i < count; ++i) {
-            TFrameTimer* t = m_running[i];
-            if (!t || (t->m_due -= m_step) > 0)
-                continue;
-            t->m_due += t->m_frames;
-            Q_EMIT t->timeout();
+        {
+            // What the animations put into X windows goes out in one write.
+            const TXcbPutBatch batch;
+            // A timer started during the tick fires from the next one.
+            const size_t count = m_running.size();
+            for (size_t i = 0; i < count; ++i) {
+                TFrameTimer* t = m_running[i];
+                if (!t || (t->m_due -= m_step) > 0)
+                    continue;
+                t->m_due += t->m_frames;
+                Q_EMIT t->timeout();
+            }
         }
         m_ticking = false;
         Compact();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 // The server stores pixels of `depth` as 32-bit words, scan lines padded to
@@ -33,7 +34,32 @@ bool StandardMasks(const xcb_setup_t* setup, xcb_visualid_t visual) {
                            v.data->blue_mask == 0xff;
     return false;
 }
+
+// The open put batches (GUI thread only) and the connection a put queued
+// into meanwhile.
+int g_batchDepth = 0;
+xcb_connection_t* g_unsent = nullptr;
 } // namespace
+
+TXcbPutBatch::TXcbPutBatch() {
+    ++g_batchDepth;
+}
+
+TXcbPutBatch::~TXcbPutBatch() {
+    if (--g_batchDepth > 0 || !g_unsent)
+        return;
+    xcb_connection_t* c = std::exchange(g_unsent, nullptr);
+    // A batch may outlive the application only in a test's teardown.
+    if (QGuiApplication::instance())
+        xcb_flush(c);
+}
+
+void TXcbBlit::Send() const {
+    if (g_batchDepth > 0)
+        g_unsent = m_connection;
+    else
+        xcb_flush(m_connection);
+}
 
 std::unique_ptr<TXcbBlit> TXcbBlit::For(QWidget* topLevel) {
     // The offscreen platform may answer the X11 interface too, with no
@@ -92,7 +118,7 @@ TXcbBlit::~TXcbBlit() {
 
 void TXcbBlit::Put(const QImage& picture, QPoint at) const {
     PutInto(m_window, picture, at);
-    xcb_flush(m_connection);
+    Send();
 }
 
 void TXcbBlit::FreeSheet() {
@@ -120,7 +146,7 @@ void TXcbBlit::ShowPart(const QRect& part, QPoint at) const {
     xcb_copy_area(m_connection, m_sheet, m_window, m_gc, int16_t(part.x()), int16_t(part.y()),
                   int16_t(at.x()), int16_t(at.y()), uint16_t(part.width()),
                   uint16_t(part.height()));
-    xcb_flush(m_connection);
+    Send();
 }
 
 void TXcbBlit::PutInto(uint32_t drawable, const QImage& picture, QPoint at) const {

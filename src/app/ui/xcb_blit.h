@@ -32,7 +32,8 @@ public:
     QImage::Format Format() const { return m_format; }
     uint32_t Window() const { return m_window; }
     // Puts the picture's pixels at `at` (device pixels, window coordinates)
-    // and sends the request at once; nothing is waited for.
+    // and sends the request at once, or when the current TXcbPutBatch ends;
+    // nothing is waited for.
     void Put(const QImage& picture, QPoint at) const;
 
     // A picture kept on the server (the one before it is freed), for frames
@@ -40,11 +41,13 @@ public:
     void SetSheet(const QImage& picture);
     bool HasSheet() const { return m_sheet != 0; }
     QSize SheetSize() const { return m_sheetSize; }
-    // Copies `part` of the sheet (device pixels) to `at` in the window.
+    // Copies `part` of the sheet (device pixels) to `at` in the window; sent
+    // like a put.
     void ShowPart(const QRect& part, QPoint at) const;
 
 private:
     TXcbBlit() = default;
+    void Send() const;
     void PutInto(uint32_t drawable, const QImage& picture, QPoint at) const;
     void FreeSheet();
     xcb_connection_t* m_connection = nullptr;
@@ -55,6 +58,19 @@ private:
     size_t m_maxRequestBytes = 0;
     uint32_t m_sheet = 0; // a pixmap of the window's depth
     QSize m_sheetSize;
+};
+
+// While one is alive on the GUI thread, puts and parts shown are only queued
+// in the connection's buffer and reach the server together, in one write,
+// when the outermost batch ends: the frame clock holds one over each tick,
+// so all the boxes of a frame cost one write, not one each. Requests keep
+// their order either way; only the moment they are sent changes.
+class TXcbPutBatch {
+public:
+    TXcbPutBatch();
+    ~TXcbPutBatch();
+    TXcbPutBatch(const TXcbPutBatch&) = delete;
+    TXcbPutBatch& operator=(const TXcbPutBatch&) = delete;
 };
 
 // The blit of the window a box sits in: made on first use and made again when

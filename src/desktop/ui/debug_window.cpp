@@ -89,7 +89,10 @@ TDebug::TDebug(QWidget* parent)
     terminal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     terminal->setMaximumBlockCount(MaxLogLines);
     auto* clear = Lang(new QPushButton(output), "TDebug", "btnClear", "Clear");
-    connect(clear, &QPushButton::clicked, terminal, &QPlainTextEdit::clear);
+    connect(clear, &QPushButton::clicked, this, [this] {
+        terminal->clear();
+        m_hiddenLines.clear();
+    });
     ol->addWidget(terminal);
     ol->addWidget(clear, 0, Qt::AlignRight);
 
@@ -130,9 +133,23 @@ TDebug::~TDebug() {
 }
 
 void TDebug::AppendLogLine(const QString& text) {
+    // Unseen, a line is only kept: laid out, each would hold its glyphs.
+    if (!isVisible()) {
+        m_hiddenLines << text;
+        if (m_hiddenLines.size() > MaxLogLines)
+            m_hiddenLines.removeFirst();
+        return;
+    }
     // The block limit drops the oldest line once the log is full.
     terminal->appendPlainText(text);
     ScrollToEnd();
+}
+
+void TDebug::ShowHiddenLines() {
+    if (m_hiddenLines.isEmpty())
+        return;
+    terminal->appendPlainText(m_hiddenLines.join(QLatin1Char('\n')));
+    m_hiddenLines.clear();
 }
 
 void TDebug::ScrollToEnd() {
@@ -144,10 +161,12 @@ void TDebug::ScrollToEnd() {
 
 QStringList TDebug::logLines() const {
     QStringList lines;
-    if (terminal->document()->isEmpty())
-        return lines;
-    for (QTextBlock b = terminal->document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
+    if (!terminal->document()->isEmpty())
+        for (QTextBlock b = terminal->document()->begin(); b.isValid(); b = b.next())
+            lines << b.text();
+    lines << m_hiddenLines;
+    if (lines.size() > MaxLogLines)
+        lines.remove(0, lines.size() - MaxLogLines);
     return lines;
 }
 
@@ -188,6 +207,7 @@ void TDebug::Refresh() {
 }
 
 void TDebug::showEvent(QShowEvent* e) {
+    ShowHiddenLines();
     QWidget::showEvent(e);
     RamOptimizationTimer->start();
 }

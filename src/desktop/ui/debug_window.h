@@ -1,7 +1,9 @@
 // The debug window: memory, CPU gauges and the log of DebugLog lines.
-// Created hidden at start-up; the log fills whether it is shown or not.
+// Created hidden at start-up; the log fills whether it is shown or not (the
+// lines logged while it is hidden reach its text view when it is shown).
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -33,6 +35,7 @@ protected:
 
 private:
     void ScrollToEnd();
+    void ShowHiddenLines();
 
     QLabel* lblMemUsage;
     QLabel* lblMemBlocks;
@@ -43,4 +46,5 @@ private:
     QTimer* RamOptimizationTimer;
     std::unique_ptr<TCpuMeter> m_cpu;
     bool m_scrolledOnce = false;
+    QStringList m_hiddenLines; // logged while hidden, oldest first
 };

@@ -91,12 +91,17 @@ TMiniMain::TMiniMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     m_volumeTimer->setInterval(VolumeHideMs);
     connect(m_volumeTimer, &QTimer::timeout, this, [this] { ShowVolumePopup(false); });
 
+    move(SavedPosition());
+}
+
+QPoint TMiniMain::SavedPosition() {
     const QSize screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->availableGeometry().size()
                              : QSize(1024, 768);
     const TIniFile ini(ConfigFileName());
-    move(ini.ReadInteger(kSection, QStringLiteral("Left"), screen.width() / 2 - ClientWidth / 2),
-         ini.ReadInteger(kSection, QStringLiteral("Top"), screen.height() / 2 - ClientHeight / 2));
+    return QPoint(
+        ini.ReadInteger(kSection, QStringLiteral("Left"), screen.width() / 2 - ClientWidth / 2),
+        ini.ReadInteger(kSection, QStringLiteral("Top"), screen.height() / 2 - ClientHeight / 2));
 }
 
 TMiniMain::~TMiniMain() = default;
@@ -298,9 +303,13 @@ void TMiniMain::showEvent(QShowEvent* e) {
 }
 
 void TMiniMain::WritePosition() const {
+    WritePosition(pos());
+}
+
+void TMiniMain::WritePosition(const QPoint& at) {
     TIniFile ini(ConfigFileName());
-    ini.WriteInteger(kSection, QStringLiteral("Top"), y());
-    ini.WriteInteger(kSection, QStringLiteral("Left"), x());
+    ini.WriteInteger(kSection, QStringLiteral("Top"), at.y());
+    ini.WriteInteger(kSection, QStringLiteral("Left"), at.x());
 }
 
 void TMiniMain::closeEvent(QCloseEvent* e) {

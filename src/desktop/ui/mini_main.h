@@ -53,6 +53,11 @@ public:
     QString ProgressText() const;
     // Writes [MiniGeneral] Top and Left.
     void WritePosition() const;
+    // Where a mini window made now would stand ([MiniGeneral] Left and Top,
+    // else the middle of the screen), and the same keys written for one
+    // that was never made.
+    static QPoint SavedPosition();
+    static void WritePosition(const QPoint& at);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QThread>
 
+#include <utility>
+
 void TMediaLibrary::SetUpBurning(QWidget* libraryTab) {
     m_burner = new TCdBurner(this);
     m_burnBox = new TBurnBox(libraryTab);
@@ -24,23 +26,33 @@ void TMediaLibrary::SetUpBurning(QWidget* libraryTab) {
         m_view->show();
         m_library->StopScan();
     });
-    // Clicking a CD band makes its drive the destination.
+    // Clicking a CD band makes its drive the destination; before the
+    // recorders are known, once the scan has found them.
     OnCDBandChosen = [this](const QString& root) {
-        if (m_recorders.isEmpty())
-            return;
-        if (m_recorders.contains(root)) {
-            m_burner->SetActiveRecorder(root);
+        if (m_recorders.isEmpty()) {
+            m_chosenCdRoot = root;
+            ScanRecorders();
             return;
         }
-        const int index = CDDriveIndex(root);
-        if (index >= 0 && index < m_recorders.size())
-            m_burner->SetActiveRecorder(m_recorders[index]);
+        ChooseRecorderFor(root);
     };
+}
+
+void TMediaLibrary::ChooseRecorderFor(const QString& root) {
+    if (m_recorders.contains(root)) {
+        m_burner->SetActiveRecorder(root);
+        return;
+    }
+    const int index = CDDriveIndex(root);
+    if (index >= 0 && index < m_recorders.size())
+        m_burner->SetActiveRecorder(m_recorders[index]);
 }
 
 void TMediaLibrary::ScanRecorders() {
     if (m_recorderScan || !m_recorders.isEmpty())
         return;
+    // libburn keeps some 1 MB (its drive table, two libraries) once it has
+    // scanned: that waits until the list is needed.
     // libburn's drive scan opens every drive: not on the GUI thread.
     auto found = std::make_shared<QStringList>();
     m_recorderScan = QThread::create([found] { *found = TCdBurner::ScanRecorders(); });
@@ -52,6 +64,8 @@ void TMediaLibrary::ScanRecorders() {
         m_recorderScan = nullptr;
         if (!found->isEmpty() && m_recorders.isEmpty())
             SetRecorders(*found);
+        if (!m_recorders.isEmpty() && !m_chosenCdRoot.isEmpty())
+            ChooseRecorderFor(std::exchange(m_chosenCdRoot, QString()));
     });
     m_recorderScan->start();
 }

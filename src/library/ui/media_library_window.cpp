@@ -238,6 +238,7 @@ void TMediaLibrary::BuildMenus() {
     m_burnAction->setEnabled(false);
     m_burnAction->setToolTip(SectionText("MediaLib", "No CD recorder was found."));
     misc->setToolTipsVisible(true);
+    connect(misc, &QMenu::aboutToShow, this, &TMediaLibrary::ScanRecorders);
     Caption(misc->addAction(QString(), this, &TMediaLibrary::ShowSearch), "Search Library");
     AddMenuButton(QStringLiteral("btnMisc"), "Miscellaneous", misc);
 
@@ -358,7 +359,8 @@ void TMediaLibrary::Startup() {
     LoadSavedPlaylists();
     m_library->LoadStartupLibrary();
     ScanDrives();
-    ScanRecorders();
+    // The recorders are scanned once the window is used (pointer over it, the
+    // menu with the burn item, a CD band chosen).
     m_counterTimer.start();
     UpdateCounter();
     m_tabs->setCurrentIndex(m_startTab);
@@ -654,6 +656,11 @@ void TMediaLibrary::SetBrowserFullscreen(bool on) {
         if (OnSnapping)
             OnSnapping(true);
     }
+}
+
+void TMediaLibrary::enterEvent(QEnterEvent* e) {
+    ScanRecorders();
+    QWidget::enterEvent(e);
 }
 
 bool TMediaLibrary::eventFilter(QObject* watched, QEvent* e) {

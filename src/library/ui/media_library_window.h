@@ -142,6 +142,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -157,6 +158,7 @@ private:
     void OfferDeviceContent(const QString& root);
     void SetUpBurning(QWidget* libraryTab);
     void ScanRecorders();
+    void ChooseRecorderFor(const QString& driveRoot);
     void BurnEnded(bool ok, const QString& message);
     void TabChanged(int index);
     void DeleteOnlineService(TOnlineServicesBtn* button);
@@ -188,6 +190,7 @@ private:
     TBurnBox* m_burnBox = nullptr;
     QAction* m_burnAction = nullptr;
     QStringList m_recorders;
+    QString m_chosenCdRoot; // a CD band chosen before the recorders were known
     QMap<QString, QPointer<QObject>> m_openQuestions; // per device root
     TBrowserTab* m_browser = nullptr;
     QPushButton* m_maximize = nullptr;

@@ -11,12 +11,15 @@
 #include "options/audio_lists.h"
 #include "options/engine_options.h"
 #include "options/file_associations.h"
+#include "options/saved_vis_choice.h"
 #include "options/ui/about_page.h"
 #include "options/ui/appearance_page.h"
 #include "options/ui/audio_pages.h"
 #include "options/ui/extensions_page.h"
 #include "options/ui/misc_page.h"
 #include "options/ui/options_text.h"
+#include "sound/dsp_choice.h"
+#include "sound/replay_gain_settings.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/dsp_plugins_page.h"
 #include "vis/ui/vis_options_page.h"
@@ -94,6 +97,18 @@ const char* PageCaption(const QString& key) {
     return captions.value(key, "");
 }
 
+TVisPluginState& FallbackVis() {
+    static TVisPluginState state;
+    return state;
+}
+
+// The renderers' style as the appearance page's three buttons keep it.
+int DrawStyleOf(const TOptionsSettings& s) {
+    const int style = TVisAppearance::StyleFromModes(
+        s.VisualizationLineMode, s.VisualizationBarMode, s.VisualizationDotMode);
+    return style == 1 || style == 2 ? style : 0;
+}
+
 // Stands in for a page another part of the program provides.
 QWidget* MakePlaceholder(const QString& key, QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -116,12 +131,11 @@ TOptions::TOptions(TOptionsContext context, QWidget* parent)
     setMinimumSize(410, 310);
     if (m_ctx.player)
         m_engine = std::make_unique<TEngineOptions>(*m_ctx.player);
-    BuildUi();
-    ConnectControls();
-    Retranslate();
-    ReadAndApply();
-    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this,
-            &TOptions::Retranslate);
+    ApplySavedSettings();
+    connect(&TLanguageEvents::Instance(), &TLanguageEvents::languageChanged, this, [this] {
+        if (m_built)
+            Retranslate();
+    });
     connect(&TSkinEvents::Instance(), &TSkinEvents::skinChanged, this, [this] {
         ApplyAppearance(); // the skin's background reaches the renderers
         update();
@@ -131,6 +145,37 @@ TOptions::TOptions(TOptionsContext context, QWidget* parent)
 }
 
 TOptions::~TOptions() = default;
+
+TOptions* TOptions::Built() const {
+    auto* self = const_cast<TOptions*>(this);
+    self->BuildPages();
+    return self;
+}
+
+void TOptions::setVisible(bool visible) {
+    if (visible)
+        BuildPages();
+    QWidget::setVisible(visible);
+}
+
+// The pages, their controls set from the settings in force: nothing is
+// applied again, the engine and the renderers have it all since start-up.
+void TOptions::BuildPages() {
+    if (m_built)
+        return;
+    m_built = true;
+    const bool wasCreating = std::exchange(m_creating, true);
+    BuildUi();
+    ConnectControls();
+    Retranslate();
+    FillPages();
+    for (const auto& [key, make] : std::as_const(m_laterPages))
+        hostPage(key, make(m_stack));
+    m_laterPages.clear();
+    if (m_devicesListed)
+        FillDeviceLists();
+    m_creating = wasCreating;
+}
 
 void TOptions::BuildUi() {
     m_title = new TTitleBar(this, QString(), false);
@@ -163,11 +208,15 @@ void TOptions::BuildUi() {
     m_dsp = new ks::TDspPluginsPage(m_ctx.sound ? *m_ctx.sound : fallbackChain, m_stack,
                                     m_ctx.applicationPath + QStringLiteral("Plugins"));
     m_appearance = new TAppearancePage(m_stack);
-    static TVisPluginState fallbackVis;
-    TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : fallbackVis;
+    TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : FallbackVis();
     auto channel = m_ctx.currentChannel;
+    // Filling the page shows the choice in force: nothing starts again then.
+    auto start = [this] {
+        if (!m_fillingPages && m_ctx.startVisualisation)
+            m_ctx.startVisualisation();
+    };
     m_vis = new TVisualizerOptionsPage(
-        vis, m_ctx.applicationPath + QStringLiteral("VisPlugins/"), m_ctx.startVisualisation,
+        vis, m_ctx.applicationPath + QStringLiteral("VisPlugins/"), start,
         [channel] { return channel && channel() != 0; }, m_stack);
     m_extensions = new TExtensionsPage(m_stack);
     m_misc = new TMiscPage(m_stack);
@@ -224,14 +273,20 @@ int TOptions::StackIndexOf(TOptionsPage page) const {
 }
 
 void TOptions::ShowPage(TOptionsPage page) {
+    BuildPages();
     m_pageList->setCurrentItem(m_items.value(QString::fromLatin1(KeyOf(page))));
 }
 
 void TOptions::ShowModulesPage() {
+    BuildPages();
     m_pageList->setCurrentItem(m_items.value(QStringLiteral("Modules")));
 }
 
 TOptionsPage TOptions::currentPage() const {
+    if (!m_built) {
+        const int saved = m_settings.TabIndex;
+        return saved >= 0 && saved < kOptionsPageCount ? TOptionsPage(saved) : TOptionsPage::Audio;
+    }
     QWidget* shown = m_unshownPage ? m_chosenPage : m_stack->currentWidget();
     for (int p = 0; p < kOptionsPageCount; ++p)
         if (m_hosted.value(QString::fromLatin1(KeyOf(TOptionsPage(p)))) == shown)
@@ -248,6 +303,7 @@ void TOptions::ToggleShown() {
 }
 
 void TOptions::hostPage(const QString& pageKey, QWidget* page) {
+    BuildPages();
     QWidget* old = m_hosted.value(pageKey);
     if (!page || !old || old == page)
         return;
@@ -261,7 +317,15 @@ void TOptions::hostPage(const QString& pageKey, QWidget* page) {
 }
 
 QWidget* TOptions::pageParent() const {
-    return m_stack;
+    return Built()->m_stack;
+}
+
+void TOptions::hostPageLater(const QString& pageKey,
+                             std::function<QWidget*(QWidget* parent)> make) {
+    if (m_built)
+        hostPage(pageKey, make(m_stack));
+    else
+        m_laterPages.append({pageKey, std::move(make)});
 }
 
 void TOptions::ChoosePage(QWidget* page) {
@@ -286,21 +350,23 @@ void TOptions::SetTrayHooks(std::function<void(bool)> minimizeToTray,
                             std::function<void(bool)> notifications) {
     m_trayMinimize = std::move(minimizeToTray);
     m_trayNotifications = std::move(notifications);
+    if (m_trayMinimize)
+        m_trayMinimize(MinimizeToTray());
+    if (m_trayNotifications)
+        m_trayNotifications(NotificationsEnabled());
+    if (!m_built)
+        return;
     m_misc->minimizeToTray->setEnabled(bool(m_trayMinimize));
     m_misc->notifications->setEnabled(bool(m_trayNotifications));
-    if (m_trayMinimize)
-        m_trayMinimize(m_misc->minimizeToTray->isChecked());
-    if (m_trayNotifications)
-        m_trayNotifications(m_misc->notifications->isChecked());
     Retranslate();
 }
 
 bool TOptions::MinimizeToTray() const {
-    return m_misc->minimizeToTray->isChecked();
+    return m_built ? m_misc->minimizeToTray->isChecked() : m_settings.MinimizeToTray;
 }
 
 bool TOptions::NotificationsEnabled() const {
-    return m_misc->notifications->isChecked();
+    return m_built ? m_misc->notifications->isChecked() : m_settings.NotificationsEnabled;
 }
 
 void TOptions::ConnectControls() {
@@ -416,80 +482,122 @@ void TOptions::Retranslate() {
         m_streams->soundFont->setItemText(0, Msg("SNoMidiFont"));
 }
 
-void TOptions::ReadAndApply() {
-    m_showing = true;
-    // 1. Language and soundfont lists (the output and recording devices
-    // follow, see ListDevices: listing them starts the sound system).
-    FillLanguages();
-    // 2.-3. Icon (the slider keeps its single position), DSP list, skins.
-    FillSkins();
-
-    // 4. The keys, in the order of the table.
+void TOptions::ApplySavedSettings() {
+    // The keys, in the order of the table; each takes effect now.
     const TIniFile ini(m_ctx.configFile);
     m_settings = TOptionsSettings::Read(ini);
     m_asRead = m_settings;
-    TOptionsSettings& s = m_settings;
-    ShowPage(TOptionsPage(s.TabIndex));
-    m_streams->rate->setCurrentIndex(s.ComboFrequency);
-    const QList<TSoundFont> fonts =
-        FindSoundFonts(m_ctx.applicationPath + QStringLiteral("Plugins"));
-    FillSoundFonts(s.MidiFont >= 0 && s.MidiFont < fonts.size() ? fonts[s.MidiFont].name
-                                                                : QString());
-    if (s.MidiFont < 0 || s.MidiFont >= fonts.size())
-        m_streams->soundFont->setCurrentIndex(fonts.isEmpty() ? 0 : -1);
-    m_streams->buffer->setValue(s.BufferLenght);
+    const TOptionsSettings& s = m_settings;
+    // The ReplayGain choice is in force from start-up on, its box shown or not.
+    if (m_ctx.sound)
+        m_ctx.sound->replayGainSettings() = ks::ReadReplayGainSettings(m_ctx.configFile);
     TEngineOptions::SetBuffer(s.BufferLenght);
-    m_streams->fade->setValue(s.FadingTime);
-    m_modules->playbackMode->setValue(s.PlaybMode);
-    m_modules->surround->setValue(s.SurroundMode);
-    m_modules->ramping->setValue(s.RampingMode);
     if (m_engine) {
         m_engine->SetPlaybackMode(s.PlaybMode);
         m_engine->SetSurround(s.SurroundMode);
         m_engine->SetRamping(s.RampingMode);
     }
+    ApplyAppearance();
+    if (m_ctx.setMagnet)
+        m_ctx.setMagnet(s.Magnet);
+    m_konamiShown = s.Konami;
+    ApplyKonami(s.Konami && s.KonamiToggle);
+    TEngineOptions::SetProxy(s.IsDirectConnection, s.ProxyName);
+
+    // The saved DSP choice, the visualisation choice and the fade time.
+    const QString plugins = m_ctx.applicationPath + QStringLiteral("Plugins");
+    m_dspRow = ks::DspRowInForce(plugins, s.DspSelection);
+    if (m_ctx.sound) {
+        m_dspRestore = new QObject(this);
+        ks::RestoreDspChoice(*m_ctx.sound, plugins, s.DspSelection, s.DspModuleSelection,
+                             m_dspRestore);
+    }
+    TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : FallbackVis();
+    vis.folder = m_ctx.applicationPath + QStringLiteral("VisPlugins/");
+    RestoreVisChoice(vis, s.VisType, s.PlgSelect, s.ModSelect);
+    if (m_ctx.startVisualisation)
+        m_ctx.startVisualisation();
+    if (m_engine)
+        m_engine->SetFadeTime(s.FadingTime);
+
+    // Soundfont: the saved row's font (the first of that name), else none
+    // and the notice.
+    const QList<TSoundFont> fonts = FindSoundFonts(plugins);
+    m_fontRow = -1;
+    if (s.MidiFont >= 0 && s.MidiFont < fonts.size())
+        for (int i = 0; i < fonts.size() && m_fontRow < 0; ++i)
+            if (fonts[i].name == fonts[s.MidiFont].name)
+                m_fontRow = i;
+    if (m_fontRow < 0)
+        ShowNoSoundFontNotice();
+    else if (!TEngineOptions::ApplySoundFont(fonts[m_fontRow].path))
+        DebugLog(QStringLiteral("Soundfont not loaded: ") + fonts[m_fontRow].path);
+}
+
+void TOptions::FillPages() {
+    m_showing = true;
+    m_fillingPages = true;
+    // Language, soundfont and skin lists (the output and recording devices
+    // follow, see ListDevices: listing them starts the sound system).
+    FillLanguages();
+    FillSkins();
+    const TOptionsSettings& s = m_settings;
+    ShowPage(TOptionsPage(s.TabIndex));
+    m_streams->rate->setCurrentIndex(s.ComboFrequency);
+    const QList<TSoundFont> fonts =
+        FindSoundFonts(m_ctx.applicationPath + QStringLiteral("Plugins"));
+    if (m_fontRow >= 0 && m_fontRow < fonts.size()) {
+        FillSoundFonts(fonts[m_fontRow].name);
+    } else {
+        QComboBox* list = m_streams->soundFont;
+        const QSignalBlocker block(list);
+        list->clear();
+        list->addItem(Msg("SNoMidiFont"), QString());
+        list->setCurrentIndex(0);
+    }
+    m_streams->buffer->setValue(s.BufferLenght);
+    m_streams->fade->setValue(s.FadingTime);
+    m_modules->playbackMode->setValue(s.PlaybMode);
+    m_modules->surround->setValue(s.SurroundMode);
+    m_modules->ramping->setValue(s.RampingMode);
     {
         const QSignalBlocker b1(m_appearance->hue), b2(m_appearance->saturation);
         m_appearance->hue->setValue(s.Hue);
         m_appearance->saturation->setValue(TAppearancePage::SnapSaturation(s.Saturation));
     }
-    m_appearance->spectrumBars->setColorRef(s.SpectrumBarsColor);
-    m_appearance->spectrumTops->setColorRef(s.SpectrumTopsColor);
-    m_appearance->circle->setColorRef(s.CircleColor);
-    m_appearance->oscilloscope->setColorRef(s.OscilloscopeColor);
-    m_appearance->setDrawStyle(TVisAppearance::StyleFromModes(
-        s.VisualizationLineMode, s.VisualizationBarMode, s.VisualizationDotMode));
-    ApplyAppearance();
+    {
+        const QSignalBlocker b1(m_appearance);
+        m_appearance->spectrumBars->setColorRef(s.SpectrumBarsColor);
+        m_appearance->spectrumTops->setColorRef(s.SpectrumTopsColor);
+        m_appearance->circle->setColorRef(s.CircleColor);
+        m_appearance->oscilloscope->setColorRef(s.OscilloscopeColor);
+        m_appearance->setDrawStyle(DrawStyleOf(s));
+    }
     m_extensions->icon->setValue(s.Icon);
     {
         const QSignalBlocker b1(m_misc->minimizeToTray), b2(m_misc->notifications);
         m_misc->minimizeToTray->setChecked(s.MinimizeToTray);
         m_misc->notifications->setChecked(s.NotificationsEnabled);
     }
-    m_misc->minimizeToTray->setEnabled(false);
-    m_misc->notifications->setEnabled(false);
-    m_misc->magnet->setChecked(s.Magnet);
-    if (m_ctx.setMagnet)
-        m_ctx.setMagnet(s.Magnet);
-    if (s.Konami)
-        RevealKonami();
-    m_misc->konami->setChecked(s.Konami && s.KonamiToggle);
+    m_misc->minimizeToTray->setEnabled(bool(m_trayMinimize));
+    m_misc->notifications->setEnabled(bool(m_trayNotifications));
+    {
+        const QSignalBlocker b1(m_misc->magnet), b2(m_misc->konami);
+        m_misc->magnet->setChecked(s.Magnet);
+        if (m_konamiShown)
+            m_misc->konami->show();
+        m_misc->konami->setChecked(s.Konami && s.KonamiToggle);
+    }
     ApplyKonami(m_misc->konami->isChecked());
     {
         const QSignalBlocker b1(m_streams->directConnection), b2(m_streams->proxy);
         m_streams->proxy->setText(s.ProxyName);
         m_streams->directConnection->setChecked(s.IsDirectConnection);
     }
-    TEngineOptions::SetProxy(s.IsDirectConnection, s.ProxyName);
-
-    // 5. The saved DSP choice, the visualisation choice and the fade time.
-    m_dsp->RestoreSelection(s.DspSelection, s.DspModuleSelection);
-    m_vis->ApplySavedChoice(s.VisType, s.PlgSelect, s.ModSelect);
-    if (m_engine)
-        m_engine->SetFadeTime(s.FadingTime);
-
-    // 6. Soundfont.
-    ApplySoundFontRow(m_streams->soundFont->currentIndex());
+    m_dsp->ShowSelection(m_dspRow, s.DspModuleSelection);
+    const TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : FallbackVis();
+    m_vis->ApplySavedChoice(vis.kind, vis.plugin, vis.module);
+    m_fillingPages = false;
     m_showing = false;
 }
 
@@ -529,22 +637,26 @@ void TOptions::ApplySoundFontRow(int row) {
             list->clear();
             list->addItem(Msg("SNoMidiFont"), QString());
             list->setCurrentIndex(0);
-            // Once per start, and never blocking the start-up.
-            if (!m_noSoundFontNoticeShown) {
-                m_noSoundFontNoticeShown = true;
-                auto* box = new QMessageBox(QMessageBox::Information, Msg("SConfirm"),
-                                            Msg("SMidiDisabled"), QMessageBox::Ok, this);
-                box->setObjectName(QStringLiteral("NoMidiFontBox"));
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setWindowModality(Qt::NonModal);
-                box->show();
-                DebugLog(Msg("SNoMidiFont"));
-            }
+            ShowNoSoundFontNotice();
         }
         return;
     }
     if (!TEngineOptions::ApplySoundFont(path))
         DebugLog(QStringLiteral("Soundfont not loaded: ") + path);
+}
+
+void TOptions::ShowNoSoundFontNotice() {
+    // Once per start, and never blocking the start-up.
+    if (m_noSoundFontNoticeShown)
+        return;
+    m_noSoundFontNoticeShown = true;
+    auto* box = new QMessageBox(QMessageBox::Information, Msg("SConfirm"), Msg("SMidiDisabled"),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("NoMidiFontBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    DebugLog(Msg("SNoMidiFont"));
 }
 
 void TOptions::FillSkins() {
@@ -555,25 +667,6 @@ void TOptions::FillSkins() {
     list->clear();
     list->addItems(TSkin::AvailableSkins(folder));
     list->setCurrentIndex(std::max(0, list->findText(TSkin::Current().name())));
-}
-
-void TOptions::FillRecordInputs() {
-    QComboBox* list = m_streams->recordInput;
-    const QSignalBlocker block(list);
-    list->clear();
-    const QStringList inputs = RecordInputNames();
-    if (inputs.isEmpty()) {
-        m_recordInput = -1;
-        list->setEnabled(false);
-        list->setToolTip(OptText("hintNoRecordDevice", "No recording device"));
-        if (m_ctx.setRecordEnabled)
-            m_ctx.setRecordEnabled(false);
-        return;
-    }
-    list->addItems(inputs);
-    list->setEnabled(true);
-    list->setToolTip(QString());
-    ChooseRecordInput(std::clamp(m_recordInput, 0, int(inputs.size()) - 1));
 }
 
 void TOptions::ChooseRecordInput(int row) {
@@ -594,9 +687,24 @@ void TOptions::ApplySkin() {
     m_ctx.dataModule->ApplySkin(choice);
 }
 
+TVisAppearance TOptions::SavedAppearance() const {
+    const TOptionsSettings& s = m_settings;
+    TVisAppearance a;
+    a.spectrumBars = s.SpectrumBarsColor & 0xFFFFFF;
+    a.spectrumTops = s.SpectrumTopsColor & 0xFFFFFF;
+    a.circle = s.CircleColor & 0xFFFFFF;
+    a.oscilloscope = s.OscilloscopeColor & 0xFFFFFF;
+    a.drawStyle = DrawStyleOf(s);
+    return a;
+}
+
 void TOptions::ApplyAppearance() {
     if (!m_ctx.applyAppearance)
         return;
+    if (!m_built) {
+        m_ctx.applyAppearance(SavedAppearance());
+        return;
+    }
     TVisAppearance a;
     a.spectrumBars = m_appearance->spectrumBars->colorRef();
     a.spectrumTops = m_appearance->spectrumTops->colorRef();
@@ -631,11 +739,35 @@ void TOptions::ListDevices() {
     if (m_devicesListed)
         return;
     m_devicesListed = true;
-    m_streams->output->addItems(OutputDeviceNames());
+    m_outputNames = OutputDeviceNames();
+    m_recordNames = RecordInputNames();
+    if (m_recordNames.isEmpty()) {
+        m_recordInput = -1;
+        if (m_ctx.setRecordEnabled)
+            m_ctx.setRecordEnabled(false);
+    } else {
+        m_recordInput = std::clamp(m_recordInput, 0, int(m_recordNames.size()) - 1);
+    }
+    if (m_built)
+        FillDeviceLists();
+    if (m_recordInput >= 0)
+        Q_EMIT recordInputChanged(m_recordInput);
+}
+
+void TOptions::FillDeviceLists() {
+    QComboBox* output = m_streams->output;
+    output->clear();
+    output->addItems(m_outputNames);
     const int outputRow = m_asRead.SelectedOutput - 1;
-    m_streams->output->setCurrentIndex(
-        outputRow >= 0 && outputRow < m_streams->output->count() ? outputRow : 0);
-    FillRecordInputs();
+    output->setCurrentIndex(outputRow >= 0 && outputRow < output->count() ? outputRow : 0);
+    QComboBox* list = m_streams->recordInput;
+    const QSignalBlocker block(list);
+    list->clear();
+    list->addItems(m_recordNames);
+    list->setEnabled(!m_recordNames.isEmpty());
+    list->setToolTip(m_recordNames.isEmpty() ? OptText("hintNoRecordDevice", "No recording device")
+                                             : QString());
+    list->setCurrentIndex(m_recordInput);
 }
 
 void TOptions::showEvent(QShowEvent* e) {
@@ -659,12 +791,43 @@ void TOptions::showEvent(QShowEvent* e) {
 }
 
 void TOptions::hideEvent(QHideEvent* e) {
-    m_about->SetRunning(false);
+    if (m_about)
+        m_about->SetRunning(false);
     QWidget::hideEvent(e);
 }
 
 void TOptions::CollectSettings() {
     TOptionsSettings& s = m_settings;
+    if (m_ctx.dataModule) {
+        s.Lang = m_ctx.dataModule->languageIndex();
+        s.LoadSkins = TSkin::Current().name();
+    }
+    if (!m_built) {
+        // What the pages would have shown and kept, never having been built.
+        s.TabIndex = int(currentPage());
+        s.MidiFont = m_fontRow >= 0 ? m_fontRow : m_asRead.MidiFont;
+        s.DspSelection = m_dspRow;
+        const ks::TDspHost* dsp = m_ctx.sound ? &m_ctx.sound->dsp() : nullptr;
+        s.DspModuleSelection = dsp && dsp->isRunning() ? dsp->module()
+                               : m_dspRow == 0         ? 0
+                                                       : std::max(0, m_asRead.DspModuleSelection);
+        s.Saturation = TAppearancePage::SnapSaturation(s.Saturation);
+        const TVisAppearance a = SavedAppearance();
+        s.SpectrumBarsColor = a.spectrumBars;
+        s.SpectrumTopsColor = a.spectrumTops;
+        s.CircleColor = a.circle;
+        s.OscilloscopeColor = a.oscilloscope;
+        s.VisualizationLineMode = a.drawStyle == 0;
+        s.VisualizationBarMode = a.drawStyle == 1;
+        s.VisualizationDotMode = a.drawStyle == 2;
+        const TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : FallbackVis();
+        s.VisType = vis.kind;
+        s.PlgSelect = vis.plugin;
+        s.ModSelect = vis.module;
+        s.KonamiToggle = m_asRead.Konami && m_asRead.KonamiToggle;
+        s.Konami = m_konamiShown;
+        return;
+    }
     s.TabIndex = int(currentPage());
     s.ComboFrequency = m_streams->rate->currentIndex();
     const QComboBox* fonts = m_streams->soundFont;
@@ -701,10 +864,6 @@ void TOptions::CollectSettings() {
     s.Magnet = m_misc->magnet->isChecked();
     s.Konami = m_misc->konami->isVisibleTo(m_misc);
     s.KonamiToggle = m_misc->konami->isChecked();
-    if (m_ctx.dataModule) {
-        s.Lang = m_ctx.dataModule->languageIndex();
-        s.LoadSkins = TSkin::Current().name();
-    }
     s.IsDirectConnection = m_streams->directConnection->isChecked();
     s.ProxyName = m_streams->proxy->text();
 }
@@ -727,12 +886,14 @@ bool TOptions::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TOptions::RevealKonami() {
-    m_misc->konami->show();
+    m_konamiShown = true;
+    if (m_built)
+        m_misc->konami->show();
 }
 
 void TOptions::ApplyKonami(bool on) {
     // Pictures beside the caption: a star on either side, in the caption's colour.
-    if (on && m_konamiPictures.isEmpty()) {
+    if (on && m_konamiPictures.isEmpty() && m_built) {
         auto* row = qobject_cast<QHBoxLayout*>(m_title->layout());
         for (int side = 0; side < 2 && row; ++side) {
             QPixmap star(16, 16);
@@ -763,7 +924,8 @@ void TOptions::ApplyKonami(bool on) {
 }
 
 void TOptions::closeEvent(QCloseEvent* e) {
-    m_about->SetRunning(false);
+    if (m_about)
+        m_about->SetRunning(false);
     WriteSettings();
     e->accept();
 }

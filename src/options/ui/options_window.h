@@ -1,7 +1,9 @@
 // The options window (TOptions): every user setting of the player on pages
 // in a fixed order. Created hidden at start-up; its creation reads [Options]
 // and applies the saved engine, DSP, soundfont, input, visualisation and
-// appearance settings. Shown and hidden by the main window's Options button
+// appearance settings. Its pages are built when it is first shown (or a page
+// is first reached): until then the settings live in the window alone and are
+// written back as read. Shown and hidden by the main window's Options button
 // and its own Hide button; writes its keys when it closes at program end.
 #pragma once
 
@@ -75,6 +77,12 @@ public:
 
     // Puts a page built elsewhere in its place ("MusicRipper", "Radio").
     void hostPage(const QString& pageKey, QWidget* page);
+    // The same for a page made only when the window's pages are built:
+    // `make` gets the parent to make it with.
+    void hostPageLater(const QString& pageKey, std::function<QWidget*(QWidget* parent)> make);
+    // Whether the pages exist yet; BuildPages makes them (showing does too).
+    bool pagesBuilt() const { return m_built; }
+    void BuildPages();
     // The parent to make such a page with: hosting it then moves nothing.
     QWidget* pageParent() const;
 
@@ -92,17 +100,20 @@ public:
     void ListDevices();
     const TOptionsSettings& settings() const { return m_settings; }
 
-    TStreamsPage* streamsPage() const { return m_streams; }
-    TModulesPage* modulesPage() const { return m_modules; }
-    ks::TDspPluginsPage* dspPage() const { return m_dsp; }
-    TAppearancePage* appearancePage() const { return m_appearance; }
-    TVisualizerOptionsPage* visualizerPage() const { return m_vis; }
-    TExtensionsPage* extensionsPage() const { return m_extensions; }
-    TMiscPage* miscPage() const { return m_misc; }
-    TAboutPage* aboutPage() const { return m_about; }
-    QTreeWidget* pageList() const { return m_pageList; }
+    // Each builds the pages first when they do not exist yet.
+    TStreamsPage* streamsPage() const { return Built()->m_streams; }
+    TModulesPage* modulesPage() const { return Built()->m_modules; }
+    ks::TDspPluginsPage* dspPage() const { return Built()->m_dsp; }
+    TAppearancePage* appearancePage() const { return Built()->m_appearance; }
+    TVisualizerOptionsPage* visualizerPage() const { return Built()->m_vis; }
+    TExtensionsPage* extensionsPage() const { return Built()->m_extensions; }
+    TMiscPage* miscPage() const { return Built()->m_misc; }
+    TAboutPage* aboutPage() const { return Built()->m_about; }
+    QTreeWidget* pageList() const { return Built()->m_pageList; }
 
     void WriteSettings();
+    // Showing builds the pages first.
+    void setVisible(bool visible) override;
 
 Q_SIGNALS:
     void recordInputChanged(int input);
@@ -115,16 +126,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    TOptions* Built() const;
+    void ApplySavedSettings();
+    void FillPages();
+    void FillDeviceLists();
+    TVisAppearance SavedAppearance() const;
     void RevealKonami();
     void ApplyKonami(bool on);
     void BuildUi();
     void ConnectControls();
     void Retranslate();
-    void ReadAndApply();
+    void ShowNoSoundFontNotice();
     void FillLanguages();
     void FillSoundFonts(const QString& select);
     void FillSkins();
-    void FillRecordInputs();
     void RefreshAssociations();
     void ApplySoundFontRow(int row);
     void ApplySkin();
@@ -144,6 +159,7 @@ private:
     TOptionsSettings m_settings; // the current values
     TOptionsSettings m_asRead;   // as read at creation
     bool m_showing = false;
+    bool m_fillingPages = false;
     bool m_noSoundFontNoticeShown = false;
     int m_recordInput = -1;
     bool m_devicesListed = false;
@@ -160,6 +176,14 @@ private:
     QWidget* m_unshownPage = nullptr;        // current until a page is really shown
     QWidget* m_chosenPage = nullptr;
     bool m_creating = true;
+    bool m_built = false;
+    QList<QPair<QString, std::function<QWidget*(QWidget*)>>> m_laterPages;
+    // What the pages show once built, kept from the start-up.
+    int m_fontRow = -1; // soundfont row in force, -1: none (the notice was shown)
+    int m_dspRow = 0;   // DSP row in force
+    bool m_konamiShown = false;
+    QStringList m_outputNames, m_recordNames;
+    QObject* m_dspRestore = nullptr; // context of a late DSP load at start-up
     TStreamsPage* m_streams = nullptr;
     TModulesPage* m_modules = nullptr;
     ks::TDspPluginsPage* m_dsp = nullptr;

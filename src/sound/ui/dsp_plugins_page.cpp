@@ -216,6 +216,19 @@ void TDspPluginsPage::RestoreSelection(int pluginRow, int moduleRow) {
     ChoosePlugin();
 }
 
+void TDspPluginsPage::ShowSelection(int pluginRow, int moduleRow) {
+    FillList();
+    m_busy = true;
+    m_list->setCurrentRow(pluginRow >= 0 && pluginRow < m_list->count() ? pluginRow : 0);
+    ShowInfo();
+    if (m_chain.dsp().isRunning())
+        m_modules->setCurrentRow(m_chain.dsp().module());
+    else
+        m_modules->setCurrentRow(moduleRow >= 0 && moduleRow < m_modules->count() ? moduleRow : 0);
+    m_lastChosen = m_list->currentRow();
+    m_busy = false;
+}
+
 int TDspPluginsPage::pluginSelection() const {
     return std::max(0, m_list->currentRow());
 }

@@ -40,6 +40,9 @@ public:
     void OpenConfiguration();
     // Start-up: the rows saved as "DspSelection" / "DspModuleSelection".
     void RestoreSelection(int pluginRow, int moduleRow);
+    // A page made after the choice was put in force (RestoreDspChoice): the
+    // same rows, shown without loading anything again.
+    void ShowSelection(int pluginRow, int moduleRow);
     int pluginSelection() const;
     int moduleSelection() const;
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ks {
 
@@ -20,10 +21,19 @@ void TLevelBar::setLevel(int level) {
     level = std::clamp(level, 0, TLevelMeter::kMax);
     if (level == m_level)
         return;
-    const bool moved = filledRows(level) != filledRows(m_level);
+    const int before = filledRows(m_level), after = filledRows(level);
     m_level = level;
-    if (moved && !m_direct->Put([this](QPainter& p) { Compose(p); }))
+    if (before == after)
+        return;
+    // Only the rows between the two levels change, unless the colours did.
+    const Colours colours = CurrentColours();
+    const QRect changed = colours == m_putColours ? QRect(0, height() - std::max(before, after),
+                                                          width(), std::abs(after - before))
+                                                  : QRect();
+    if (!m_direct->Put([&](QPainter& p) { Compose(p, colours); }, changed))
         update();
+    else
+        m_putColours = colours;
 }
 
 bool TLevelBar::MovedPastQt() const {
@@ -37,19 +47,28 @@ int TLevelBar::filledRows(int level) const {
 void TLevelBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     m_direct->QtPainting(p);
-    Compose(p);
+    Compose(p, CurrentColours());
 }
 
-void TLevelBar::Compose(QPainter& p) {
+TLevelBar::Colours TLevelBar::CurrentColours() const {
     const TSkin& skin = TSkin::Current();
+    // The palette only where the skin has no groove: looking it up costs
+    // more than the rest of a frame's colours.
+    QColor groove = skin.Colour(QStringLiteral("Groove"));
+    if (!groove.isValid())
+        groove = palette().color(QPalette::Mid);
+    return {groove, skin.accent1(), skin.accent2()};
+}
+
+void TLevelBar::Compose(QPainter& p, const Colours& c) {
     const QRect r = rect();
-    p.fillRect(r, skin.Colour("Groove", palette().color(QPalette::Mid)));
+    p.fillRect(r, c.groove);
     const int h = filledRows(m_level);
     if (h <= 0)
         return;
     QLinearGradient g(r.bottomLeft(), r.topLeft());
-    g.setColorAt(0, skin.accent1());
-    g.setColorAt(1, skin.accent2());
+    g.setColorAt(0, c.bottom);
+    g.setColorAt(1, c.top);
     p.fillRect(QRect(r.left(), r.bottom() - h + 1, r.width(), h), g);
 }
 

@@ -3,6 +3,7 @@
 // Qt paints the bar when it asks to, and where no picture can be put.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class TDirectFrame;
@@ -26,9 +27,15 @@ private:
     // Rows of the bar the level fills: a level that fills as many rows as
     // the last one changes no pixel and is not repainted.
     int filledRows(int level) const;
-    void Compose(QPainter& p);
+    struct Colours {
+        QColor groove, bottom, top;
+        bool operator==(const Colours&) const = default;
+    };
+    Colours CurrentColours() const;
+    void Compose(QPainter& p, const Colours& c);
 
     int m_level = 0;
+    Colours m_putColours; // those of the frame put last
     TDirectFrame* m_direct;
 };
 

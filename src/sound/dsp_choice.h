@@ -1,0 +1,23 @@
+// The saved DSP plug-in choice put in force at start-up, before (and without)
+// the options window's DSP page: the plug-in row of the folder's list ("None"
+// first) and its module. A library not tried yet is probed on a worker and
+// loaded when the answer comes, as a choice on the page would be.
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+namespace ks {
+
+class TSoundChain;
+
+// The list row in force: the saved row when the list has it, else "None" (0).
+int DspRowInForce(const QString& folder, int savedRow);
+
+// Loads the plug-in of `savedRow` with module `savedModule` into the chain.
+// The late load of an untried library is dropped once `context` is gone.
+void RestoreDspChoice(TSoundChain& chain, const QString& folder, int savedRow, int savedModule,
+                      QObject* context);
+
+} // namespace ks
