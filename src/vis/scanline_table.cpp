@@ -1,6 +1,6 @@
 #include "vis/scanline_table.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define KESTRUNE_X86 1
 #endif
