@@ -86,15 +86,23 @@ bool ShowWindow(TXWindow& w) {
 }
 } // namespace
 
-TEST(PutBatchOnX, NestedBatchesSendOnceTheOutermostEnds) {
-    EnsureQApplication();
-    if (!OnXServer())
-        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+// A shown window with its blit, and a view of the server of the test's own.
+class PutBatchOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnXServer())
+            GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+        ASSERT_TRUE(server.Ok());
+        ASSERT_TRUE(ShowWindow(w));
+        win = w.blit->Window();
+    }
+    const bool application = (EnsureQApplication(), true); // before the window
     TServerView server;
-    ASSERT_TRUE(server.Ok());
     TXWindow w;
-    ASSERT_TRUE(ShowWindow(w));
-    const uint32_t win = w.blit->Window();
+    uint32_t win = 0;
+};
+
+TEST_F(PutBatchOnX, NestedBatchesSendOnceTheOutermostEnds) {
     ASSERT_TRUE(server.Shows(win, 2, 2, 0x000000));
 
     {
@@ -119,15 +127,7 @@ TEST(PutBatchOnX, NestedBatchesSendOnceTheOutermostEnds) {
 
 // The frame clock holds a batch over each tick: what every animation of the
 // tick puts goes out together after the last one has drawn.
-TEST(PutBatchOnX, AFrameTickSendsItsPutsTogetherAtItsEnd) {
-    EnsureQApplication();
-    if (!OnXServer())
-        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
-    TServerView server;
-    ASSERT_TRUE(server.Ok());
-    TXWindow w;
-    ASSERT_TRUE(ShowWindow(w));
-    const uint32_t win = w.blit->Window();
+TEST_F(PutBatchOnX, AFrameTickSendsItsPutsTogetherAtItsEnd) {
 
     TFrameTimer first, second;
     int ticks = 0;
