@@ -1,6 +1,5 @@
 #include "sound/dsp_choice.h"
 
-#include "sound/dsp_plugin_info.h"
 #include "sound/ladspa_probe.h"
 #include "sound/sound_chain.h"
 
@@ -10,15 +9,12 @@
 
 namespace ks {
 
-int DspRowInForce(const QString& folder, int savedRow) {
-    const int rows = int(FindDspPlugins(folder).size()) + 1;
-    return savedRow >= 0 && savedRow < rows ? savedRow : 0;
+int DspRowInForce(const QStringList& paths, int savedRow) {
+    return savedRow >= 0 && savedRow <= int(paths.size()) ? savedRow : 0;
 }
 
-void RestoreDspChoice(TSoundChain& chain, const QString& folder, int savedRow, int savedModule,
+void RestoreDspChoice(TSoundChain& chain, const QStringList& paths, int row, int savedModule,
                       QObject* context) {
-    const QStringList paths = FindDspPlugins(folder);
-    const int row = savedRow >= 0 && savedRow <= int(paths.size()) ? savedRow : 0;
     const int module = std::max(0, savedModule);
     QString path = row > 0 ? paths[row - 1] : QString();
     if (!path.isEmpty() && !QFileInfo::exists(path))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -12,12 +13,14 @@ namespace ks {
 
 class TSoundChain;
 
-// The list row in force: the saved row when the list has it, else "None" (0).
-int DspRowInForce(const QString& folder, int savedRow);
+// The list row in force for the folder's plug-ins `paths`: the saved row
+// when the list has it, else "None" (0).
+int DspRowInForce(const QStringList& paths, int savedRow);
 
-// Loads the plug-in of `savedRow` with module `savedModule` into the chain.
-// The late load of an untried library is dropped once `context` is gone.
-void RestoreDspChoice(TSoundChain& chain, const QString& folder, int savedRow, int savedModule,
+// Loads the plug-in of list row `row` (one DspRowInForce gave) with module
+// `savedModule` into the chain. The late load of an untried library is
+// dropped once `context` is gone.
+void RestoreDspChoice(TSoundChain& chain, const QStringList& paths, int row, int savedModule,
                       QObject* context);
 
 } // namespace ks

@@ -335,11 +335,13 @@ TEST_F(VisualizerTest, OptionsPageListsPerKind) {
     page.ClickModule(7); // out of range: ignored
     EXPECT_EQ(starts, before + 1);
 
-    page.ApplySavedChoice(9, 5, 3); // out of range: None, row 0
+    const int shownFrom = starts;
+    page.ShowChoice(9, 5, 3); // out of range: None, row 0
     EXPECT_EQ(page.kind(), kVisNone);
-    page.ApplySavedChoice(1, 0, 0);
+    page.ShowChoice(1, 0, 0);
     EXPECT_EQ(page.kind(), kVisWinamp);
     EXPECT_EQ(page.pluginList()->currentRow(), 0);
+    EXPECT_EQ(starts, shownFrom); // showing the choice in force restarts nothing
 
     // Arrow keys do not walk the plug-in list.
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);

@@ -10,14 +10,13 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
 #include <cstring>
 
 TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {}
 
 TDirectFrame::~TDirectFrame() = default;
 
-bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint, const QRect& changed) {
+bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     const bool shown = m_putLast; // the window shows m_frame
     m_putLast = false;
     if (!m_box->isVisible() || m_box->width() <= 0 || m_box->height() <= 0)
@@ -50,9 +49,9 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint, const QRect&
     }
     // Only the rows that changed go to the server: most of a frame (a
     // trace's background, a guide line, labels, a meter's unmoved part) is
-    // the same as the last one, kept in m_shown. The caller may say where
-    // they are; otherwise they are found against m_shown, in bands split
-    // where a run of unchanged rows is worth a request of its own.
+    // the same as the last one, kept in m_shown. They are found against
+    // m_shown, in bands split where a run of unchanged rows is worth a
+    // request of its own.
     const size_t rowBytes = size_t(m_frame.bytesPerLine());
     auto putRows = [&](int from, int to) {
         // A view of the rows, no copy.
@@ -66,11 +65,6 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint, const QRect&
         if (m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format())
             m_shown = QImage(m_frame.size(), m_frame.format());
         putRows(0, h - 1);
-    } else if (!changed.isNull()) {
-        const int first = std::max(0, changed.top() * int(ratio));
-        const int last = std::min(h - 1, (changed.bottom() + 1) * int(ratio) - 1);
-        if (first <= last)
-            putRows(first, last);
     } else {
         constexpr size_t kSplitBytes = 32768;
         auto sameRow = [&](int y) {

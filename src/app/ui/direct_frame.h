@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -28,13 +27,10 @@ public:
     ~TDirectFrame() override;
 
     // Paints the frame with `paint` (a painter set up as Qt sets one up on
-    // the box) and puts it; false when Qt must paint it instead. Only rows
-    // that differ from the frame put last are sent, as long as it went to
-    // the server and the box has not moved since: `changed` (box
-    // coordinates), when given, holds every pixel that may differ and its
-    // rows are sent; without it the rows are found by comparing the frames,
-    // and sent in bands.
-    bool Put(const std::function<void(QPainter&)>& paint, const QRect& changed = QRect());
+    // the box) and puts it; false when Qt must paint it instead. Only the rows
+    // that differ from the frame put last are sent, in bands, as long as it
+    // went to the server and the box has not moved since.
+    bool Put(const std::function<void(QPainter&)>& paint);
     // The last frame went straight to the X server.
     bool PutLast() const { return m_putLast; }
     // Call from the box's paint handler: a paint into the window's backing

@@ -19,6 +19,7 @@
 #include "options/ui/misc_page.h"
 #include "options/ui/options_text.h"
 #include "sound/dsp_choice.h"
+#include "sound/dsp_plugin_info.h"
 #include "sound/replay_gain_settings.h"
 #include "sound/sound_chain.h"
 #include "sound/ui/dsp_plugins_page.h"
@@ -506,11 +507,11 @@ void TOptions::ApplySavedSettings() {
 
     // The saved DSP choice, the visualisation choice and the fade time.
     const QString plugins = m_ctx.applicationPath + QStringLiteral("Plugins");
-    m_dspRow = ks::DspRowInForce(plugins, s.DspSelection);
+    const QStringList dspPaths = ks::FindDspPlugins(plugins);
+    m_dspRow = ks::DspRowInForce(dspPaths, s.DspSelection);
     if (m_ctx.sound) {
         m_dspRestore = new QObject(this);
-        ks::RestoreDspChoice(*m_ctx.sound, plugins, s.DspSelection, s.DspModuleSelection,
-                             m_dspRestore);
+        ks::RestoreDspChoice(*m_ctx.sound, dspPaths, m_dspRow, s.DspModuleSelection, m_dspRestore);
     }
     TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : FallbackVis();
     vis.folder = m_ctx.applicationPath + QStringLiteral("VisPlugins/");
@@ -596,7 +597,7 @@ void TOptions::FillPages() {
     }
     m_dsp->ShowSelection(m_dspRow, s.DspModuleSelection);
     const TVisPluginState& vis = m_ctx.visPlugins ? *m_ctx.visPlugins : FallbackVis();
-    m_vis->ApplySavedChoice(vis.kind, vis.plugin, vis.module);
+    m_vis->ShowChoice(vis.kind, vis.plugin, vis.module);
     m_fillingPages = false;
     m_showing = false;
 }

@@ -8,7 +8,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace ks {
 
@@ -21,19 +20,14 @@ void TLevelBar::setLevel(int level) {
     level = std::clamp(level, 0, TLevelMeter::kMax);
     if (level == m_level)
         return;
-    const int before = filledRows(m_level), after = filledRows(level);
+    const bool moved = filledRows(level) != filledRows(m_level);
     m_level = level;
-    if (before == after)
+    if (!moved)
         return;
-    // Only the rows between the two levels change, unless the colours did.
+    // The frame goes out as the rows that differ: those between the levels.
     const Colours colours = CurrentColours();
-    const QRect changed = colours == m_putColours ? QRect(0, height() - std::max(before, after),
-                                                          width(), std::abs(after - before))
-                                                  : QRect();
-    if (!m_direct->Put([&](QPainter& p) { Compose(p, colours); }, changed))
+    if (!m_direct->Put([&](QPainter& p) { Compose(p, colours); }))
         update();
-    else
-        m_putColours = colours;
 }
 
 bool TLevelBar::MovedPastQt() const {

@@ -29,13 +29,11 @@ private:
     int filledRows(int level) const;
     struct Colours {
         QColor groove, bottom, top;
-        bool operator==(const Colours&) const = default;
     };
     Colours CurrentColours() const;
     void Compose(QPainter& p, const Colours& c);
 
     int m_level = 0;
-    Colours m_putColours; // those of the frame put last
     TDirectFrame* m_direct;
 };
 

@@ -175,9 +175,9 @@ void TVisualizerOptionsPage::ClickModule(int row) {
         m_start();
 }
 
-void TVisualizerOptionsPage::ApplySavedChoice(int kind, int plugin, int module) {
+void TVisualizerOptionsPage::ShowChoice(int kind, int plugin, int module) {
     const bool wasShowing = m_showing;
-    m_showing = true; // choose quietly, start once at the end
+    m_showing = true; // choose quietly
     ChooseKind(kind);
     if (plugin < 0 || plugin >= m_state.plugins.size())
         plugin = 0;
@@ -189,6 +189,4 @@ void TVisualizerOptionsPage::ApplySavedChoice(int kind, int plugin, int module) 
         m_modules->setCurrentRow(module);
     }
     m_showing = wasShowing;
-    if (m_start)
-        m_start();
 }

@@ -23,9 +23,11 @@ public:
     TVisualizerOptionsPage(TVisPluginState& state, QString folder, std::function<void()> start,
                            std::function<bool()> channelExists, QWidget* parent = nullptr);
 
-    // The saved "VisType", "PlgSelect" and "ModSelect", brought into range:
-    // chooses the kind, the plug-in and the module, then starts it.
-    void ApplySavedChoice(int kind, int plugin, int module);
+    // The choice in force ("VisType", "PlgSelect", "ModSelect"), brought into
+    // range and shown: the kind, the plug-in and the module. It starts
+    // nothing: the choice was put in force at start-up, and a page made on
+    // the window's first show must not restart what runs.
+    void ShowChoice(int kind, int plugin, int module);
     // Set while the options window is being shown: list refreshes then only
     // select, they do not start anything.
     void SetShowing(bool showing) { m_showing = showing; }
