@@ -12,10 +12,12 @@
 #include "vis/ui/vis_options_page.h"
 #include "vis/ui/visualizer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QStackedWidget>
 
 #include <QDialog>
 #include <QMenu>
@@ -166,9 +168,27 @@ TEST_F(Application, TheOptionsButtonReachesEveryPageAndItsSettingsAreKept) {
     Click("btnOptions");
     TOptions* options = app->Options();
     ASSERT_TRUE(options->isVisible());
+    // Every page has room for its controls: none is squeezed below the
+    // height it needs (squeezed rows of a form overlap).
+    auto squeezed = [&] {
+        QStringList names;
+        QApplication::processEvents(); // the layout settles
+        const QWidget* page = options->findChild<QStackedWidget*>("Pages")->currentWidget();
+        for (const QWidget* w : page->findChildren<QWidget*>())
+            // Fixed heights and the editors inside combo and spin boxes are
+            // sized on purpose.
+            if (w->isVisibleTo(options) && !w->inherits("QScrollBar") &&
+                w->minimumHeight() != w->maximumHeight() &&
+                !w->parentWidget()->inherits("QComboBox") &&
+                !w->parentWidget()->inherits("QAbstractSpinBox") &&
+                w->height() < w->minimumSizeHint().height())
+                names << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
+        return names.join(QStringLiteral(", ")).toStdString();
+    };
     for (int p = 0; p < kOptionsPageCount; ++p) {
         options->ShowPage(TOptionsPage(p));
         EXPECT_EQ(options->currentPage(), TOptionsPage(p));
+        EXPECT_EQ(squeezed(), "") << "page " << p;
     }
     options->ShowModulesPage();
     options->modulesPage()->surround->setValue(1);

@@ -788,7 +788,22 @@ void TOptions::showEvent(QShowEvent* e) {
     FillSkins();
     m_about->SetRunning(true);
     m_showing = false;
+    GrowToFitPages();
     QWidget::showEvent(e);
+}
+
+// The pages laid out in the user's font and style can need more room than
+// the window's first size; squeezed, their rows would overlap. A page styled
+// when first chosen asks for its room again through a layout request.
+void TOptions::GrowToFitPages() {
+    resize(size().expandedTo(minimumSizeHint()));
+}
+
+bool TOptions::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest && isVisible())
+        GrowToFitPages();
+    return handled;
 }
 
 void TOptions::hideEvent(QHideEvent* e) {

@@ -120,10 +120,12 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void GrowToFitPages();
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     // Key releases anywhere in the program feed the hidden key sequence.
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     TOptions* Built() const;
