@@ -2,6 +2,7 @@
 
 #include "app/debug_log.h"
 #include "app/ini_document.h"
+#include "app/name_filter.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -89,10 +90,10 @@ QList<TLanguageInfo> ScanLanguages(const QStringList& folders) {
     for (const QString& folder : folders) {
         const bool later = &folder != &folders.front();
         QStringList files;
-        QDirIterator it(folder, {QStringLiteral("*.lng")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            files << it.next();
+            if (const QString f = it.next(); MatchesNameFilter(it.fileName(), {}, u".lng"))
+                files << f;
         std::sort(files.begin(), files.end());
         for (const QString& f : files) {
             QString name = QFileInfo(f).completeBaseName();

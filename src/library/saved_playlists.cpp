@@ -1,6 +1,7 @@
 #include "library/saved_playlists.h"
 
 #include "app/messages.h"
+#include "app/name_filter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,9 @@ TSavedPlaylists::TSavedPlaylists(QString folder) : m_folder(std::move(folder)) {
 QStringList TSavedPlaylists::Files() const {
     QStringList out;
     const QDir dir(m_folder);
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.kvl")}, QDir::Files, QDir::Name))
-        out << f.absoluteFilePath();
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files, QDir::Name))
+        if (MatchesNameFilter(f.fileName(), {}, u".kvl"))
+            out << f.absoluteFilePath();
     return out;
 }
 

@@ -75,6 +75,38 @@ TEST_F(Windows, UserSkinsAndNamesThatAreNoSkin) {
     EXPECT_TRUE(junk.palette().color(QPalette::Window).isValid());
 }
 
+TEST_F(Windows, StyleSheetPlaceholdersAreFoundWhereTheyStand) {
+    // Each sheet with its placeholders marked as [Name]; what is not a
+    // placeholder stays as written.
+    const struct {
+        const char* sheet;
+        const char* marked;
+    } cases[] = {
+        {"a @X1@ b @y@", "a [X1] b [y]"},
+        {"@@Name@", "@[Name]"},
+        {"@A@@B@", "[A][B]"},
+        {"@@@ @x", "@@@ @x"},
+        {"@a b@ @c", "@a b@ @c"},
+        {"mail@host@ok@", "mail[host]ok@"},
+        {"@\u00e9@ @_@ @-@", "@\u00e9@ @_@ @-@"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        QString marked;
+        bool ended = false;
+        ForEachPlaceholder(QString::fromUtf8(c.sheet), [&](QStringView text, QStringView name) {
+            EXPECT_FALSE(ended) << c.sheet;
+            marked += text;
+            if (name.isNull())
+                ended = true;
+            else
+                marked += u'[' + name.toString() + u']';
+        });
+        EXPECT_TRUE(ended) << c.sheet;
+        EXPECT_EQ(marked, QString::fromUtf8(c.marked)) << c.sheet;
+    }
+}
+
 TEST_F(Windows, HueAndSaturationTurnTheSkin) {
     const TSkin plain = *TSkin::Load("Midnight", QString());
     const TSkin turned = *TSkin::Load("Midnight", QString(), 180, 0);

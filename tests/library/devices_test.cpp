@@ -44,6 +44,28 @@ TEST(DriveVolumes, OnlyRemovableDisksCountAndPathsAreUnescaped) {
     EXPECT_EQ(v[2].root, QStringLiteral("/media/u/card/"));
 }
 
+TEST(DriveVolumes, PartitionsNameTheirDisk) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sdb1", "sdb"},
+        {"sdb", "sdb"},
+        {"sdab12", "sdab"},
+        {"mmcblk0p1", "mmcblk0"},
+        {"mmcblk0", "mmcblk"},
+        {"nvme0n1p2", "nvme0n1"},
+        {"nvme0n1", "nvme0n1"},
+        {"nvmep1", "nvmep"},
+        {"loop0", "loop"},
+        {"loop12p3", "loop12"},
+        {"dm-0", "dm-0"},
+        {"1", "1"},
+        {"", ""},
+        {"sdB1", "sdB1"},
+        {"mmcblk0px", "mmcblk0px"},
+    };
+    for (const auto& [name, disk] : cases)
+        EXPECT_EQ(ParentDisk(QString::fromLatin1(name)), QString::fromLatin1(disk)) << name;
+}
+
 TEST(DriveVolumes, LabelAndGauge) {
     EXPECT_EQ(DeviceLabelText(QStringLiteral("/media/s/"), 0, 0),
               QStringLiteral("(/media/s/) 0Ko free on 0Ko"));

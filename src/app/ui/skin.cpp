@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -64,7 +63,29 @@ std::unique_ptr<TSkin>& CurrentSkin() {
     static std::unique_ptr<TSkin> skin;
     return skin;
 }
+
+bool IsNameChar(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
 } // namespace
+
+void ForEachPlaceholder(QStringView sheet,
+                        const std::function<void(QStringView text, QStringView name)>& each) {
+    qsizetype done = 0;
+    for (qsizetype at = sheet.indexOf(u'@'); at >= 0; at = sheet.indexOf(u'@', at)) {
+        qsizetype end = at + 1;
+        while (end < sheet.size() && IsNameChar(sheet[end]))
+            ++end;
+        if (end == at + 1 || end == sheet.size() || sheet[end] != u'@') {
+            ++at; // not a placeholder: a later '@' may still open one
+            continue;
+        }
+        each(sheet.mid(done, at - done), sheet.mid(at + 1, end - at - 1));
+        done = at = end + 1;
+    }
+    each(sheet.mid(done), QStringView());
+}
 
 QStringList TSkin::BuiltInSkins() {
     QStringList l;
@@ -117,23 +138,23 @@ TSkin TSkin::FromTexts(const QString& name, const QByteArray& ini, const QString
     s.m_iconTint = IconTint(s.fontColour(), s.accent1(), s.accent2());
     s.m_palette = BuildPalette(s);
     // @Name@ becomes the colour; unknown names become the text colour so
-    // that a damaged sheet still parses.
-    static const QRegularExpression placeholder(QStringLiteral("@([A-Za-z0-9]+)@"));
+    // that a damaged sheet still parses. A hand scan, not a regular
+    // expression: this runs at every start and the regex engine alone would
+    // bring half a megabyte of its code into memory.
     QString sheet;
-    qsizetype last = 0;
     QStringList unknown;
-    for (auto it = placeholder.globalMatch(qss); it.hasNext();) {
-        const auto m = it.next();
-        sheet += QStringView(qss).mid(last, m.capturedStart() - last);
-        if (!s.Colour(m.captured(1)).isValid() && !unknown.contains(m.captured(1)))
-            unknown << m.captured(1);
-        sheet += s.Colour(m.captured(1), s.Colour("Text", Qt::white)).name();
-        last = m.capturedEnd();
-    }
+    ForEachPlaceholder(qss, [&](QStringView text, QStringView placeholder) {
+        sheet += text;
+        if (placeholder.isNull())
+            return;
+        const QString key = placeholder.toString();
+        if (!s.Colour(key).isValid() && !unknown.contains(key))
+            unknown << key;
+        sheet += s.Colour(key, s.Colour("Text", Qt::white)).name();
+    });
     if (!unknown.isEmpty())
         DebugLog(QStringLiteral("Skin %1: unknown colours %2 in style.qss; the text colour is used")
                      .arg(name, unknown.join(QStringLiteral(", "))));
-    sheet += QStringView(qss).mid(last);
     s.m_styleSheet = sheet;
     return s;
 }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QApplication;
@@ -80,3 +81,9 @@ Q_SIGNALS:
     // After every skin change: time displays and curves repaint, colour pages refresh.
     void skinChanged();
 };
+
+// Walks a style sheet's "@Name@" placeholders (Name: ASCII letters and
+// digits). Calls `each` with the text before every placeholder and its name,
+// and once at the end with the rest of the text and a null name.
+void ForEachPlaceholder(QStringView sheet,
+                        const std::function<void(QStringView text, QStringView name)>& each);

@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,15 +37,8 @@ QString ReadSmallFile(const QString& path) {
     return QString::fromLatin1(f.read(64)).trimmed();
 }
 
-// "sdb1" -> "sdb", "mmcblk0p1" -> "mmcblk0", "nvme0n1p2" -> "nvme0n1".
-QString ParentDisk(const QString& name) {
-    static const QRegularExpression withP(QStringLiteral("^((?:mmcblk|nvme|loop)\\S*?\\d)p\\d+$"));
-    static const QRegularExpression plain(QStringLiteral("^([a-z]+)\\d+$"));
-    if (auto m = withP.match(name); m.hasMatch())
-        return m.captured(1);
-    if (auto m = plain.match(name); m.hasMatch())
-        return m.captured(1);
-    return name;
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
 }
 
 bool IsRemovableDisk(const QString& device, const QString& sysBlock) {
@@ -68,6 +61,26 @@ bool IsRemovableDisk(const QString& device, const QString& sysBlock) {
 }
 
 } // namespace
+
+// "sdb1" -> "sdb", "mmcblk0p1" -> "mmcblk0", "nvme0n1p2" -> "nvme0n1".
+QString ParentDisk(const QString& name) {
+    // The number at the end, and what stands before it.
+    qsizetype digits = name.size();
+    while (digits > 0 && IsAsciiDigit(name[digits - 1]))
+        --digits;
+    if (digits == name.size() || digits == 0)
+        return name;
+    // Disks whose own name ends in a digit put a "p" before the partition.
+    for (QStringView kind : {u"mmcblk", u"nvme", u"loop"}) {
+        const qsizetype p = digits - 1;
+        if (name.startsWith(kind) && p > kind.size() && name[p] == u'p' &&
+            IsAsciiDigit(name[p - 1]))
+            return name.left(p);
+    }
+    const bool lettersOnly = std::all_of(name.begin(), name.begin() + digits,
+                                         [](QChar c) { return c >= u'a' && c <= u'z'; });
+    return lettersOnly ? name.left(digits) : name;
+}
 
 QList<TVolume> RemovableVolumes(const QByteArray& mountInfo, const QString& sysBlock) {
     QList<TVolume> out;

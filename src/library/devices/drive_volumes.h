@@ -24,6 +24,9 @@ QList<TVolume> RemovableVolumes(const QByteArray& mountInfo, const QString& sysB
 // replace the two sources, so tests can stage a machine).
 QList<TVolume> ReadRemovableVolumes();
 QString MountInfoPath();
+// The whole disk a partition's device name belongs to ("sdb1" -> "sdb",
+// "mmcblk0p1" -> "mmcblk0"); a name that is no partition comes back as is.
+QString ParentDisk(const QString& name);
 
 // "(root) 1.25Go free on 3.73Go" as the frame shows it.
 QString DeviceLabelText(const QString& root, int64_t freeBytes, int64_t totalBytes);

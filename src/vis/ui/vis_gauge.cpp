@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 
 TVisGauge::TVisGauge(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("VisGauge"));
@@ -21,13 +20,9 @@ void TVisGauge::SetPosition(int position) {
 }
 
 QString TVisGauge::StripParagraph(const QString& html) {
-    static const QRegularExpression open(QStringLiteral("<p align=\"right\">"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression close(QStringLiteral("</p>"),
-                                          QRegularExpression::CaseInsensitiveOption);
     QString text = html;
-    text.remove(open);
-    text.remove(close);
+    text.remove(QLatin1String("<p align=\"right\">"), Qt::CaseInsensitive);
+    text.remove(QLatin1String("</p>"), Qt::CaseInsensitive);
     return text;
 }
 
