@@ -1,5 +1,6 @@
 #include "vis/circle_vis.h"
 
+#include "vis/pixel_lines.h"
 #include "vis/vis_paint.h"
 
 #include <QPoint>
@@ -44,12 +45,13 @@ void TCircleScope::Draw(QPainter* target, const TWaveformBlock& samples, int x, 
     }
     if (DrawStyle != 2) {
         points[255] = points[0]; // close the ring
-        QPainter p(&m_bitmap);
-        PreparePlainPainter(p, trace);
-        if (DrawStyle == 1)
+        if (DrawStyle == 1) {
+            QPainter p(&m_bitmap);
+            PreparePlainPainter(p, trace);
             p.drawPolygon(points.data(), int(points.size()));
-        else
-            p.drawPolyline(points.data(), int(points.size()));
+        } else {
+            DrawPixelPolyline(m_bitmap, points.data(), int(points.size()), trace);
+        }
     }
     SmoothPass(m_bitmap, m_rows);
     CopyToTarget(target, m_bitmap, 0, 0);

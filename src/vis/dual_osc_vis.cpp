@@ -1,5 +1,6 @@
 #include "vis/dual_osc_vis.h"
 
+#include "vis/pixel_lines.h"
 #include "vis/vis_paint.h"
 
 #include <QFont>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 void TDualOscilloscope::Create(int width, int height) {
     BackgroundColor = kBlackRef;
@@ -59,18 +61,15 @@ void TDualOscilloscope::Draw(QPainter* target, const TWaveformBlock& samples) {
     if (w <= 0 || h <= 0)
         return;
     m_bitmap.fill(ToQRgb(BackgroundColor));
-    QPainter p(&m_bitmap);
-    PreparePlainPainter(p, ToQRgb(GuideColor));
-    p.drawLine(0, h / 2, w, h / 2);
+    DrawPixelLine(m_bitmap, QPoint(0, h / 2), QPoint(w, h / 2), ToQRgb(GuideColor));
 
     const QRgb trace = ToQRgb(TraceColor);
-    PreparePlainPainter(p, trace);
     const double step = w / 256.0;
     const int upperBase = h / 4;
     const int lowerBase = RoundEven(h * 0.75);
     if (DrawStyle == 1) {
-        p.drawLine(0, upperBase, w, upperBase);
-        p.drawLine(0, lowerBase, w, lowerBase);
+        DrawPixelLine(m_bitmap, QPoint(0, upperBase), QPoint(w, upperBase), trace);
+        DrawPixelLine(m_bitmap, QPoint(0, lowerBase), QPoint(w, lowerBase), trace);
     }
     const size_t stride = size_t(std::max(SampleStride, 0));
     std::array<QPoint, 256> upper;
@@ -84,24 +83,37 @@ void TDualOscilloscope::Draw(QPainter* target, const TWaveformBlock& samples) {
         upper[size_t(i)] = QPoint(px, onBase ? upperBase : upperBase + a);
         lower[size_t(i)] = QPoint(px, onBase ? lowerBase : lowerBase + b);
         if (DrawStyle == 2) {
-            p.fillRect(px, upperBase + a, 2, 2, QColor::fromRgb(trace));
-            p.fillRect(px, lowerBase + b, 2, 2, QColor::fromRgb(trace));
+            FillRectSafe(m_bitmap, px, upperBase + a, 2, 2, trace);
+            FillRectSafe(m_bitmap, px, lowerBase + b, 2, 2, trace);
         }
     }
+    // A painter is begun only for what needs one: the filled shapes, and
+    // labels that cannot be put back from the last frame.
+    std::optional<QPainter> painter;
     if (DrawStyle == 0) {
-        p.drawPolyline(upper.data(), int(upper.size()));
-        p.drawPolyline(lower.data(), int(lower.size()));
+        DrawPixelPolyline(m_bitmap, upper.data(), int(upper.size()), trace);
+        DrawPixelPolyline(m_bitmap, lower.data(), int(lower.size()), trace);
     } else if (DrawStyle == 1) {
+        QPainter& p = Painter(painter);
         p.drawPolygon(upper.data(), int(upper.size()));
         p.drawPolygon(lower.data(), int(lower.size()));
     }
-    DrawLabels(p);
-    p.end();
+    DrawLabels(painter);
+    if (painter)
+        painter->end();
     SmoothPass(m_bitmap, m_rows);
     CopyToTarget(target, m_bitmap, TargetX(), TargetY());
 }
 
-void TDualOscilloscope::DrawLabels(QPainter& p) {
+QPainter& TDualOscilloscope::Painter(std::optional<QPainter>& painter) {
+    if (!painter) {
+        painter.emplace(&m_bitmap);
+        PreparePlainPainter(*painter, ToQRgb(TraceColor));
+    }
+    return *painter;
+}
+
+void TDualOscilloscope::DrawLabels(std::optional<QPainter>& painter) {
     const int w = m_bitmap.width();
     const int h = m_bitmap.height();
     const int s = RoundEven(double(w) * h / 68000.0 - 1.0);
@@ -119,8 +131,6 @@ void TDualOscilloscope::DrawLabels(QPainter& p) {
         m_labelAscentF = QFontMetricsF(font).ascent();
     }
     const QFont& font = m_labelFont;
-    p.setFont(font);
-    p.setPen(QColor::fromRgb(ToQRgb(GuideColor)));
     const int right = w - (s / 2 + 8);
     auto drawRightAligned = [&](Label& label, const QString& text, int top) {
         if (newFont || label.text != text) {
@@ -149,6 +159,9 @@ void TDualOscilloscope::DrawLabels(QPainter& p) {
             return;
         }
         label.under = m_bitmap.copy(area);
+        QPainter& p = Painter(painter);
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(colour));
         // The baseline where drawText would put it: top + the whole-pixel ascent.
         p.drawStaticText(QPointF(right - label.width, top + m_labelAscent - m_labelAscentF),
                          label.layout);

@@ -12,6 +12,8 @@
 #include <QStaticText>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 
 class TDualOscilloscope {
@@ -50,7 +52,9 @@ public:
 
 private:
     void NewBitmap(int width, int height);
-    void DrawLabels(QPainter& p);
+    // The painter on the bitmap, begun on first use.
+    QPainter& Painter(std::optional<QPainter>& painter);
+    void DrawLabels(std::optional<QPainter>& painter);
 
     QImage m_bitmap;
     TScanlineTable m_rows;

@@ -1,5 +1,6 @@
 #include "vis/osc_vis.h"
 
+#include "vis/pixel_lines.h"
 #include "vis/vis_paint.h"
 
 #include <QPoint>
@@ -36,10 +37,8 @@ void TOscilloscope::Draw(QPainter* target, const TWaveformBlock& samples, int x,
     const double step = w / 256.0;
     const size_t stride = size_t(std::max(SampleStride, 0));
 
-    QPainter p(&m_bitmap);
-    PreparePlainPainter(p, trace);
     if (DrawStyle == 1)
-        p.drawLine(x, y, x + w, y);
+        DrawPixelLine(m_bitmap, QPoint(x, y), QPoint(x + w, y), trace);
     std::array<QPoint, 256> points;
     for (int i = 0; i < 256; ++i) {
         const size_t frame = size_t(i) * stride;
@@ -51,11 +50,14 @@ void TOscilloscope::Draw(QPainter* target, const TWaveformBlock& samples, int x,
         const bool onZeroLine = DrawStyle == 1 && (i == 0 || i == 255);
         points[size_t(i)] = QPoint(px, onZeroLine ? y : y + v);
     }
-    if (DrawStyle == 1)
+    if (DrawStyle == 1) {
+        // Only the filled shape still needs a painter.
+        QPainter p(&m_bitmap);
+        PreparePlainPainter(p, trace);
         p.drawPolygon(points.data(), int(points.size()));
-    else if (DrawStyle == 0)
-        p.drawPolyline(points.data(), int(points.size()));
-    p.end();
+    } else if (DrawStyle == 0) {
+        DrawPixelPolyline(m_bitmap, points.data(), int(points.size()), trace);
+    }
     SmoothPass(m_bitmap, m_rows);
     CopyToTarget(target, m_bitmap, 0, 0);
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,16 @@
 inline void SetPixelSafe(QImage& image, int x, int y, QRgb colour) {
     if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
         reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | colour;
+}
+
+// A rectangle filled in one opaque colour, clipped to the bitmap, as an
+// unsmoothed painter's fillRect would.
+inline void FillRectSafe(QImage& image, int x, int y, int w, int h, QRgb colour) {
+    const int left = std::max(x, 0), right = std::min(x + w, image.width());
+    const int top = std::max(y, 0), bottom = std::min(y + h, image.height());
+    for (int row = top; row < bottom; ++row)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(row)) + left, std::max(right - left, 0),
+                    0xFF000000u | colour);
 }
 
 // Truncation toward zero that never overflows (huge or missing values clamp).
