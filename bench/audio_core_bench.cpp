@@ -1,8 +1,11 @@
 // Audio library core: decode throughput through a decoding channel against
 // the ffmpeg command line, open-to-first-sample, CPU per minute of real-time
-// playback on the silent device against mpv's null output, memory per channel.
+// playback on the silent device against mpv's null output, memory per channel,
+// and the output's last stage (limit check, dither, 16-bit conversion) per
+// device buffer.
 // Fixtures are made once with ffmpeg in a temporary folder.
 #include "audio/kaudio.h"
+#include "audio/output_stage.h"
 #include "audio/resampler.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +280,28 @@ void BM_MemoryPerChannel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MemoryPerChannel)->Iterations(1)->UseRealTime();
+
+// One 1024-frame device buffer of music (not whole 16-bit values, so it is
+// dithered) through the output's last stage, as the output callback does.
+void BM_OutputStageBuffer(benchmark::State& state) {
+    constexpr uint32_t kFrames = 1024;
+    std::vector<float> music(kFrames * 2);
+    uint32_t x = 1;
+    for (float& v : music) {
+        x = x * 1664525u + 1013904223u;
+        v = 0.4f * float(int32_t(x)) / 2147483648.f;
+    }
+    ka::OutputStage stage(kFrames);
+    std::vector<float> block(music.size());
+    std::vector<int16_t> out(music.size());
+    for (auto _ : state) {
+        std::copy(music.begin(), music.end(), block.begin());
+        stage.process(block.data(), out.data(), kFrames, 44100);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_OutputStageBuffer)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -33,9 +33,10 @@ struct TFixture {
     bool ok = false;
     TFixture() {
         // Pink noise with a tone on top: every band and the reverb have work to do.
-        ok = QProcess::execute("sox", {"-q", "-n", "-r", QString::number(kRate), "-c", "2", "-b",
-                                       "16", file, "synth", QString::number(kSeconds), "pinknoise",
-                                       "vol", "0.3"}) == 0 &&
+        // Repeatable (-R): the same noise every run, so output hashes compare.
+        ok = QProcess::execute("sox", {"-R", "-q", "-n", "-r", QString::number(kRate), "-c", "2",
+                                       "-b", "16", file, "synth", QString::number(kSeconds),
+                                       "pinknoise", "vol", "0.3"}) == 0 &&
              ka::Init(0, kRate);
     }
     ~TFixture() { ka::Free(); }

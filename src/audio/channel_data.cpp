@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ka {
 
 namespace {
@@ -47,6 +51,24 @@ inline void ToStereo(const float* in, int chans, float& l, float& r) {
     r /= wr;
 }
 
+// accum += frames * gains, two channels interleaved: the same products and
+// sums as frame by frame, four samples at a time.
+void AddStereo(const float* in, size_t frames, float gl, float gr, float* accum) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
+    for (; i + 2 <= frames; i += 2) {
+        const __m128 sum =
+            _mm_add_ps(_mm_loadu_ps(accum + 2 * i), _mm_mul_ps(_mm_loadu_ps(in + 2 * i), gains));
+        _mm_storeu_ps(accum + 2 * i, sum);
+    }
+#endif
+    for (; i < frames; ++i) {
+        accum[2 * i] += in[2 * i] * gl;
+        accum[2 * i + 1] += in[2 * i + 1] * gr;
+    }
+}
+
 int16_t ToInt16(float v) {
     if (!std::isfinite(v))
         return 0;
@@ -78,18 +100,26 @@ uint32_t Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate, bool*
     const uint64_t w = historyWritten_.load(std::memory_order_relaxed);
     // The history slot advances with a compare, not a division per frame.
     size_t slot = size_t(w % historyFrames_);
-    float l, r;
-    for (size_t i = 0; i < got; ++i) {
-        const float* fr = mixScratch_.data() + i * size_t(chans);
-        const size_t at = slot * size_t(chans);
-        for (int c = 0; c < chans; ++c)
-            history_[at + size_t(c)].store(fr[c], std::memory_order_relaxed);
-        if (++slot == historyFrames_)
-            slot = 0;
-        ToStereo(fr, chans, l, r);
-        accum[2 * i] += l * gl;
-        accum[2 * i + 1] += r * gr;
+    const float* in = mixScratch_.data();
+    // The history in at most two runs (it wraps once at most).
+    for (size_t done = 0; done < got;) {
+        const size_t run = std::min(got - done, historyFrames_ - slot);
+        std::atomic<float>* to = history_.get() + slot * size_t(chans);
+        const float* from = in + done * size_t(chans);
+        for (size_t k = 0; k < run * size_t(chans); ++k)
+            to[k].store(from[k], std::memory_order_relaxed);
+        done += run;
+        slot = 0;
     }
+    if (chans == 2)
+        AddStereo(in, got, gl, gr, accum);
+    else
+        for (size_t i = 0; i < got; ++i) {
+            float l, r;
+            ToStereo(in + i * size_t(chans), chans, l, r);
+            accum[2 * i] += l * gl;
+            accum[2 * i + 1] += r * gr;
+        }
     historyWritten_.store(w + got, std::memory_order_release);
     // An underrun leaves the rest of the block silent.
     if (ended)

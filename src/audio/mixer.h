@@ -3,10 +3,8 @@
 // table of atomic slots, pulls each playing channel's ring buffer and never
 // blocks, locks or allocates.
 //
-// The mix is 32-bit float; the last stage turns it into the device's 16-bit
-// samples once: a peak limiter that only acts on overs (a mix within full
-// scale passes unchanged), then TPDF dither when the samples are not already
-// whole 16-bit values (16-bit sources at unity gain stay bit for bit).
+// The mix is 32-bit float; the last stage (OutputStage) turns it into the
+// device's 16-bit samples once.
 //
 // A gapless hand-over: the callback starts the cued channel in the block the
 // ending one runs dry, at the frame after its last one, whatever the order
@@ -16,6 +14,8 @@
 // `pass_` on entry and on exit (odd = inside), so once the count is even or
 // has moved on, no callback can still hold the removed pointer.
 #pragma once
+
+#include "audio/output_stage.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,8 +62,6 @@ public:
     void render(int16_t* out, uint32_t frames);
 
 private:
-    void finish(const float* mix, int16_t* out, uint32_t frames);
-
     std::atomic<Channel*> slots_[kSlots];
     std::atomic<Channel*> cueFrom_{nullptr}; // set under busyMutex_; cleared by either side
     std::atomic<Channel*> cueTo_{nullptr};
@@ -72,12 +70,10 @@ private:
     std::function<void(bool)> busyListener_;
     std::atomic<uint64_t> rendered_{0};
     std::atomic<uint32_t> latency_{0};
-    float limiterGain_ = 1.f;   // output callback only
-    uint32_t ditherState_ = 1u; // output callback only
     std::atomic<uint64_t> pass_{0};
     std::atomic<uint32_t> rate_{44100};
     std::vector<float> accum_;
-    std::vector<float> gain_; // limiter gain per frame of a block
+    OutputStage stage_; // output callback only
 };
 
 } // namespace ka
