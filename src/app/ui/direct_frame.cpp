@@ -12,41 +12,83 @@
 
 #include <cstring>
 
-TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {}
+TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {
+    box->installEventFilter(this); // to learn of palette changes
+}
 
 TDirectFrame::~TDirectFrame() = default;
 
-bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
+TXcbBlit* TDirectFrame::Prepare() {
     const bool shown = m_putLast; // the window shows m_frame
     m_putLast = false;
     if (!m_box->isVisible() || m_box->width() <= 0 || m_box->height() <= 0)
-        return false;
+        return nullptr;
     QWidget* top = m_box->window();
     if (!top->windowHandle() || !top->windowHandle()->isExposed())
-        return false;
-    TXcbBlit* blit = m_blit.For(m_box->window());
+        return nullptr;
+    TXcbBlit* blit = m_blit.For(top);
     if (!blit)
-        return false;
+        return nullptr;
     const qreal ratio = m_box->devicePixelRatioF();
     if (ratio != qreal(int(ratio)))
-        return false; // a fractional scale paints in between pixels
+        return nullptr; // a fractional scale paints in between pixels
     const QSize device = m_box->size() * int(ratio);
-    const QPoint at = m_box->mapTo(top, QPoint(0, 0)) * int(ratio);
-    bool rowsOnly = shown && blit->Window() == m_shownWindow && at == m_shownAt;
+    m_at = m_box->mapTo(top, QPoint(0, 0)) * int(ratio);
+    m_rowsOnly = shown && blit->Window() == m_shownWindow && m_at == m_shownAt;
     if (m_frame.size() != device || m_frame.format() != blit->Format()) {
         m_frame = QImage(device, blit->Format());
-        rowsOnly = false;
+        m_rowsOnly = false;
     }
     m_frame.setDevicePixelRatio(ratio);
+    return blit;
+}
+
+bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
+    TXcbBlit* blit = Prepare();
+    if (!blit)
+        return false;
     {
         // Set up as Qt sets up a painter on a widget.
-        const QPalette& palette = m_box->palette();
         QPainter p(&m_frame);
-        p.setPen(QPen(palette.brush(m_box->foregroundRole()), 1));
-        p.setBackground(palette.brush(m_box->backgroundRole()));
+        const TPainterSetup& setup = PainterSetup();
+        p.setPen(setup.pen);
+        p.setBackground(setup.background);
         p.setFont(m_box->font());
         paint(p);
     }
+    Send(blit);
+    return true;
+}
+
+bool TDirectFrame::PutPixels(const std::function<void(QImage&)>& fill) {
+    TXcbBlit* blit = Prepare();
+    if (!blit)
+        return false;
+    fill(m_frame);
+    Send(blit);
+    return true;
+}
+
+const TDirectFrame::TPainterSetup& TDirectFrame::PainterSetup() {
+    if (m_setupKnown)
+        return m_setup;
+    const QPalette& palette = m_box->palette();
+    const QPalette::ColorRole fg = m_box->foregroundRole();
+    const QPalette::ColorRole bg = m_box->backgroundRole();
+    m_setup.pen = QPen(palette.brush(fg), 1);
+    m_setup.background = palette.brush(bg);
+    // QWidget::palette() picks the active or inactive colours by asking
+    // whether the window is active, which costs more than the rest of a
+    // frame's setup; where both are the same, the answer changes nothing and
+    // the setup is kept until the palette changes.
+    m_setupKnown = m_box->isEnabled() &&
+                   palette.brush(QPalette::Active, fg) == palette.brush(QPalette::Inactive, fg) &&
+                   palette.brush(QPalette::Active, bg) == palette.brush(QPalette::Inactive, bg);
+    return m_setup;
+}
+
+void TDirectFrame::Send(TXcbBlit* blit) {
+    const QPoint at = m_at;
     // Only the rows that changed go to the server: most of a frame (a
     // trace's background, a guide line, labels, a meter's unmoved part) is
     // the same as the last one, kept in m_shown. They are found against
@@ -61,7 +103,7 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
         std::memcpy(m_shown.scanLine(from), rows.constBits(), rowBytes * size_t(rows.height()));
     };
     const int h = m_frame.height();
-    if (!rowsOnly || m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
+    if (!m_rowsOnly || m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
         if (m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format())
             m_shown = QImage(m_frame.size(), m_frame.format());
         putRows(0, h - 1);
@@ -92,7 +134,6 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     m_shownWindow = blit->Window();
     m_shownAt = at;
     m_putLast = true;
-    return true;
 }
 
 void TDirectFrame::QtPainting(QPainter& p) {
@@ -117,6 +158,19 @@ void TDirectFrame::PutAgain() {
 // The frame is put again as it was, not painted anew: painting may step an
 // animation (trails, a scrolling spectrogram) that an exposure must not.
 bool TDirectFrame::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_box) {
+        switch (e->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::EnabledChange:
+        case QEvent::StyleChange:
+            m_setupKnown = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
     if (e->type() == QEvent::Expose && m_putLast && m_blit.PutsInto(watched))
         QMetaObject::invokeMethod(this, &TDirectFrame::PutAgain, Qt::QueuedConnection);
     return QObject::eventFilter(watched, e);
