@@ -16,7 +16,9 @@ TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this
     box->installEventFilter(this); // to learn of palette changes
 }
 
-TDirectFrame::~TDirectFrame() = default;
+TDirectFrame::~TDirectFrame() {
+    m_painter.reset(); // before the frame it paints on
+}
 
 TXcbBlit* TDirectFrame::Prepare() {
     const bool shown = m_putLast; // the window shows m_frame
@@ -35,11 +37,13 @@ TXcbBlit* TDirectFrame::Prepare() {
     const QSize device = m_box->size() * int(ratio);
     m_at = m_box->mapTo(top, QPoint(0, 0)) * int(ratio);
     m_rowsOnly = shown && blit->Window() == m_shownWindow && m_at == m_shownAt;
-    if (m_frame.size() != device || m_frame.format() != blit->Format()) {
+    if (m_frame.size() != device || m_frame.format() != blit->Format() ||
+        m_frame.devicePixelRatio() != ratio) {
+        m_painter.reset(); // it paints on the frame replaced here
         m_frame = QImage(device, blit->Format());
+        m_frame.setDevicePixelRatio(ratio);
         m_rowsOnly = false;
     }
-    m_frame.setDevicePixelRatio(ratio);
     return blit;
 }
 
@@ -47,17 +51,33 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     TXcbBlit* blit = Prepare();
     if (!blit)
         return false;
-    {
-        // Set up as Qt sets up a painter on a widget.
-        QPainter p(&m_frame);
-        const TPainterSetup& setup = PainterSetup();
-        p.setPen(setup.pen);
-        p.setBackground(setup.background);
-        p.setFont(m_box->font());
-        paint(p);
-    }
+    paint(Painter());
     Send(blit);
     return true;
+}
+
+// One painter stays on the frame from frame to frame: beginning one costs
+// more than most frames' painting. Each frame starts from the state saved
+// right after the painter was set up as Qt sets up one on a widget.
+QPainter& TDirectFrame::Painter() {
+    const TPainterSetup& setup = PainterSetup();
+    const QFont& font = m_box->font();
+    bool setUp = false;
+    if (m_painter && m_painter->isActive()) {
+        m_painter->restore();
+        setUp = m_painterFont == font && m_painter->pen() == setup.pen &&
+                m_painter->background() == setup.background;
+    } else {
+        m_painter = std::make_unique<QPainter>(&m_frame);
+    }
+    if (!setUp) {
+        m_painter->setPen(setup.pen);
+        m_painter->setBackground(setup.background);
+        m_painter->setFont(font);
+        m_painterFont = font;
+    }
+    m_painter->save();
+    return *m_painter;
 }
 
 bool TDirectFrame::PutPixels(const std::function<void(QImage&)>& fill) {

@@ -10,6 +10,7 @@
 #include "app/ui/xcb_blit.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPen>
@@ -54,12 +55,15 @@ private:
     // frame, or null where none can be put.
     TXcbBlit* Prepare();
     const TPainterSetup& PainterSetup();
+    QPainter& Painter();
     void Send(TXcbBlit* blit);
     void PutAgain();
     QWidget* m_box;
     TWindowBlit m_blit;
-    QImage m_frame; // the box as last painted
-    QImage m_shown; // and as last put into the window
+    QImage m_frame;                      // the box as last painted
+    QImage m_shown;                      // and as last put into the window
+    std::unique_ptr<QPainter> m_painter; // active on m_frame between frames
+    QFont m_painterFont;                 // the font it was set up with
 
     uint32_t m_shownWindow = 0; // the X window the frame went to
     QPoint m_shownAt;           // where, in device pixels of that window
