@@ -116,11 +116,10 @@ void TDirectFrame::Send(TXcbBlit* blit) {
     // request of its own.
     const size_t rowBytes = size_t(m_frame.bytesPerLine());
     auto putRows = [&](int from, int to) {
-        // A view of the rows, no copy.
-        const QImage rows(m_frame.constScanLine(from), m_frame.width(), to - from + 1,
-                          m_frame.bytesPerLine(), m_frame.format());
-        blit->Put(rows, at + QPoint(0, from));
-        std::memcpy(m_shown.scanLine(from), rows.constBits(), rowBytes * size_t(rows.height()));
+        const int count = to - from + 1;
+        blit->PutRows(m_frame.constScanLine(from), m_frame.width(), count, m_frame.bytesPerLine(),
+                      at + QPoint(0, from));
+        std::memcpy(m_shown.scanLine(from), m_frame.constScanLine(from), rowBytes * size_t(count));
     };
     const int h = m_frame.height();
     if (!m_rowsOnly || m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
