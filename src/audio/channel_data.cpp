@@ -75,6 +75,13 @@ int16_t ToInt16(float v) {
     return int16_t(std::lrint(std::clamp(v * 32768.f, -32768.f, 32767.f)));
 }
 
+// A zeroed buffer of the calling thread, kept from call to call: the
+// visuals and level meters read a block every frame.
+float* ZeroedScratch(size_t count) {
+    thread_local std::vector<float> buffer;
+    buffer.assign(count, 0.f);
+    return buffer.data();
+}
 } // namespace
 
 void Channel::takeOver(float* accum, uint32_t frames, uint32_t outRate) {
@@ -170,12 +177,8 @@ int32_t Channel::getData(void* buffer, uint32_t length) {
     const bool asFloat = (length & kDataFloat) != 0;
     const size_t sampleBytes = asFloat ? sizeof(float) : sizeof(int16_t);
     const size_t want = (length & 0x0FFFFFFFu) / (sampleBytes * chans);
-    std::vector<float> temp;
-    float* out = asFloat ? static_cast<float*>(buffer) : nullptr;
-    if (!asFloat) {
-        temp.resize(want * chans);
-        out = temp.data();
-    }
+    float* const temp = asFloat ? nullptr : ZeroedScratch(want * chans);
+    float* out = asFloat ? static_cast<float*>(buffer) : temp;
     size_t got = want;
     if (isDecodingChannel()) {
         const long n = pull(out, long(want));
@@ -196,14 +199,14 @@ int32_t Channel::getData(void* buffer, uint32_t length) {
 uint32_t Channel::level() {
     const size_t chans = size_t(format_.channels);
     const size_t n = std::max(1, format_.rate / 50); // 20 ms
-    std::vector<float> frames(n * chans, 0.f);
+    float* const frames = ZeroedScratch(n * chans);
     if (isDecodingChannel()) {
-        if (pull(frames.data(), long(n)) <= 0)
+        if (pull(frames, long(n)) <= 0)
             return 0;
     } else {
         if (state_.load() != Playing)
             return 0;
-        latestFrames(frames.data(), n);
+        latestFrames(frames, n);
     }
     float left = 0, right = 0;
     for (size_t f = 0; f < n; ++f) {

@@ -107,6 +107,28 @@ TEST_F(Windows, StyleSheetPlaceholdersAreFoundWhereTheyStand) {
     }
 }
 
+TEST_F(Windows, SkinColoursAreFoundByNameInAnyCase) {
+    const TSkin skin = TSkin::FromTexts(
+        "Case", "[Colors]\nAccent1=#ff0000\nDisplayText=#00ff00\nGroove=#0000ff\n", "");
+    const QColor none(1, 2, 3);
+    // A longer name asked before a shorter one, names that differ only in case, and
+    // names that are a prefix or an extension of a known one.
+    const std::pair<const char*, QColor> cases[] = {
+        {"DisplayText", QColor("#00ff00")},
+        {"accent1", QColor("#ff0000")},
+        {"ACCENT1", QColor("#ff0000")},
+        {"Groove", QColor("#0000ff")},
+        {"Display", none},
+        {"Accent", none},
+        {"Accent12", none},
+        {"", none},
+        {"Grööve", none},
+    };
+    for (const auto& [name, colour] : cases)
+        EXPECT_EQ(skin.Colour(QString::fromUtf8(name), none), colour) << name;
+    EXPECT_EQ(skin.accent1(), QColor("#ff0000"));
+}
+
 TEST_F(Windows, HueAndSaturationTurnTheSkin) {
     const TSkin plain = *TSkin::Load("Midnight", QString());
     const TSkin turned = *TSkin::Load("Midnight", QString(), 180, 0);

@@ -77,3 +77,48 @@ TEST(VisualOnX, FramesShowExactlyWhatQtWouldPaint) {
     ExposeWhole(panel);
     EXPECT_EQ(XShows(*box), QtPaints(*box)) << "after an exposure";
 }
+
+// A renderer that paints with the painter as set up for the box (its pen and
+// background come from the box's palette) sees a palette change at the very
+// next frame, before Qt's own repaint, and the colours of the window's state
+// where the active and inactive ones differ.
+TEST(VisualOnX, FramesFollowTheBoxPalette) {
+    EnsureQApplication();
+    if (!OnXServer())
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    QWidget panel;
+    auto* layout = new QHBoxLayout(&panel);
+    auto* box = new TVisualBox(&panel);
+    box->setFixedSize(40, 20);
+    layout->addWidget(box);
+    box->Renderer = [](QPainter& p, const QRect& r, int, bool) {
+        p.eraseRect(r);
+        p.drawLine(0, r.height() / 2, r.width(), r.height() / 2);
+        return true;
+    };
+    box->SetMediumActive(true, false);
+    ASSERT_TRUE(ShowOnX(panel));
+
+    struct Colours {
+        QColor activeText, inactiveText, background;
+    };
+    const Colours cases[] = {
+        {Qt::red, Qt::red, Qt::blue},
+        {Qt::yellow, Qt::yellow, Qt::darkGreen},
+        {Qt::cyan, Qt::magenta, Qt::darkRed},
+    };
+    for (const Colours& c : cases) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Active, box->foregroundRole(), c.activeText);
+        palette.setColor(QPalette::Inactive, box->foregroundRole(), c.inactiveText);
+        palette.setColor(box->backgroundRole(), c.background);
+        box->setPalette(palette);
+        for (int frame = 0; frame < 2; ++frame) {
+            box->NextFrame();
+            ASSERT_TRUE(box->FramedPastQt());
+            QGuiApplication::sync();
+            ASSERT_EQ(XShows(*box), QtPaints(*box))
+                << c.activeText.name().toStdString() << ", frame " << frame;
+        }
+    }
+}

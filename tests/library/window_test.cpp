@@ -3,6 +3,7 @@
 // name dialog, the search window and the file commands.
 #include "app/settings.h"
 #include "library/library.h"
+#include "library/library_texts.h"
 #include "library/saved_playlists.h"
 #include "library/ui/library_bands.h"
 #include "library/ui/library_list_view.h"
@@ -154,6 +155,10 @@ TEST_F(LibraryWindow, MenusSelectRemoveAndSendToThePlaylist) {
     EXPECT_EQ(playlist.EntryAt(0)->toBytes(), w->library()->EntryAt(1)->toBytes());
     ActionNamed(context, "Remove Selected")->trigger();
     EXPECT_EQ(w->library()->Count(), 2);
+    w->UpdateCounter(); // the count changed: the label follows
+    EXPECT_EQ(w->counter()->text(),
+              LibraryCounterText(w->library()->FirstSelected(), w->library()->Count()));
+    EXPECT_TRUE(w->counter()->text().endsWith("00002"));
     EXPECT_EQ(playlist.Count(), 3);
     ActionNamed(context, "Add All To Playlist")->trigger();
     EXPECT_EQ(playlist.Count(), 5);

@@ -13,9 +13,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -145,4 +149,31 @@ TEST_F(PlaylistWindow, HundredThousandRowsDraw) {
     l->SelectAll();
     l->RemoveSelected();
     EXPECT_EQ(l->Count(), 0);
+}
+
+// The counter's label is made again only when what it counts changed: each
+// change of the focus, the number of entries or the mode still shows.
+TEST_F(PlaylistWindow, CounterLabelFollowsWhatItCounts) {
+    for (int i = 0; i < 3; ++i)
+        Write(QStringLiteral("music/Song %1.mp3").arg(i));
+    TPlaylistWindow w(appPath, appPath + QStringLiteral("config.ini"));
+    w.Startup({appPath + QStringLiteral("music")});
+    ASSERT_EQ(w.list()->Count(), 3);
+    auto* label = w.findChild<QLabel*>(QStringLiteral("lblCounter"));
+    ASSERT_NE(label, nullptr);
+    const std::pair<std::function<void()>, const char*> steps[] = {
+        {[] {}, "00001 of 00003"},
+        {[&] { w.list()->SetFocusedIndex(2); }, "00003 of 00003"},
+        {[&] { w.list()->SetFocusedIndex(2); }, "00003 of 00003"},
+        {[&] { w.list()->AddCommandLineItem(Write(QStringLiteral("more.mp3"))); },
+         "00003 of 00004"},
+        {[&] { w.list()->SetCounterMode(1); }, "Time [00:00:00]"},
+        {[&] { w.list()->SetCounterMode(0); }, "00003 of 00004"},
+    };
+    for (const auto& [step, shown] : steps) {
+        step();
+        w.UpdateCounter();
+        EXPECT_EQ(label->text(), QString::fromLatin1(shown));
+        EXPECT_EQ(label->text(), w.list()->CounterText());
+    }
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/qt_application.h"
 #include "support/skin_switch.h"
 #include "support/x_screen.h"
@@ -29,8 +31,12 @@ TEST(LevelBarOnX, MovesShowExactlyWhatQtWouldPaint) {
     layout->addWidget(bar);
     ASSERT_TRUE(ShowOnX(panel));
 
-    // Up from silence to full scale and down to silence again.
-    const int levels[] = {0, 1200, 9000, 20000, ks::TLevelMeter::kMax, 15000, 600, 0};
+    // Up from silence to full scale row by row (each filled row is one of the
+    // full bar's), and down to silence again in jumps.
+    std::vector<int> levels;
+    for (int rows = 0; rows <= 60; ++rows)
+        levels.push_back(rows * ks::TLevelMeter::kMax / 60);
+    levels.insert(levels.end(), {15000, 600, 20000, 0});
     auto movesMatch = [&](const char* when) {
         for (int level : levels) {
             bar->setLevel(level);

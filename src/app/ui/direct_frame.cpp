@@ -12,41 +12,103 @@
 
 #include <cstring>
 
-TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {}
+TDirectFrame::TDirectFrame(QWidget* box) : QObject(box), m_box(box), m_blit(this) {
+    box->installEventFilter(this); // to learn of palette changes
+}
 
-TDirectFrame::~TDirectFrame() = default;
+TDirectFrame::~TDirectFrame() {
+    m_painter.reset(); // before the frame it paints on
+}
 
-bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
+TXcbBlit* TDirectFrame::Prepare() {
     const bool shown = m_putLast; // the window shows m_frame
     m_putLast = false;
     if (!m_box->isVisible() || m_box->width() <= 0 || m_box->height() <= 0)
-        return false;
+        return nullptr;
     QWidget* top = m_box->window();
     if (!top->windowHandle() || !top->windowHandle()->isExposed())
-        return false;
-    TXcbBlit* blit = m_blit.For(m_box->window());
+        return nullptr;
+    TXcbBlit* blit = m_blit.For(top);
     if (!blit)
-        return false;
+        return nullptr;
     const qreal ratio = m_box->devicePixelRatioF();
     if (ratio != qreal(int(ratio)))
-        return false; // a fractional scale paints in between pixels
+        return nullptr; // a fractional scale paints in between pixels
     const QSize device = m_box->size() * int(ratio);
-    const QPoint at = m_box->mapTo(top, QPoint(0, 0)) * int(ratio);
-    bool rowsOnly = shown && blit->Window() == m_shownWindow && at == m_shownAt;
-    if (m_frame.size() != device || m_frame.format() != blit->Format()) {
+    m_at = m_box->mapTo(top, QPoint(0, 0)) * int(ratio);
+    m_rowsOnly = shown && blit->Window() == m_shownWindow && m_at == m_shownAt;
+    if (m_frame.size() != device || m_frame.format() != blit->Format() ||
+        m_frame.devicePixelRatio() != ratio) {
+        m_painter.reset(); // it paints on the frame replaced here
         m_frame = QImage(device, blit->Format());
-        rowsOnly = false;
+        m_frame.setDevicePixelRatio(ratio);
+        m_rowsOnly = false;
     }
-    m_frame.setDevicePixelRatio(ratio);
-    {
-        // Set up as Qt sets up a painter on a widget.
-        const QPalette& palette = m_box->palette();
-        QPainter p(&m_frame);
-        p.setPen(QPen(palette.brush(m_box->foregroundRole()), 1));
-        p.setBackground(palette.brush(m_box->backgroundRole()));
-        p.setFont(m_box->font());
-        paint(p);
+    return blit;
+}
+
+bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
+    TXcbBlit* blit = Prepare();
+    if (!blit)
+        return false;
+    paint(Painter());
+    Send(blit);
+    return true;
+}
+
+// One painter stays on the frame from frame to frame: beginning one costs
+// more than most frames' painting. Each frame starts from the state saved
+// right after the painter was set up as Qt sets up one on a widget.
+QPainter& TDirectFrame::Painter() {
+    const TPainterSetup& setup = PainterSetup();
+    const QFont& font = m_box->font();
+    bool setUp = false;
+    if (m_painter && m_painter->isActive()) {
+        m_painter->restore();
+        setUp = m_painterFont == font && m_painter->pen() == setup.pen &&
+                m_painter->background() == setup.background;
+    } else {
+        m_painter = std::make_unique<QPainter>(&m_frame);
     }
+    if (!setUp) {
+        m_painter->setPen(setup.pen);
+        m_painter->setBackground(setup.background);
+        m_painter->setFont(font);
+        m_painterFont = font;
+    }
+    m_painter->save();
+    return *m_painter;
+}
+
+bool TDirectFrame::PutPixels(const std::function<void(QImage&)>& fill) {
+    TXcbBlit* blit = Prepare();
+    if (!blit)
+        return false;
+    fill(m_frame);
+    Send(blit);
+    return true;
+}
+
+const TDirectFrame::TPainterSetup& TDirectFrame::PainterSetup() {
+    if (m_setupKnown)
+        return m_setup;
+    const QPalette& palette = m_box->palette();
+    const QPalette::ColorRole fg = m_box->foregroundRole();
+    const QPalette::ColorRole bg = m_box->backgroundRole();
+    m_setup.pen = QPen(palette.brush(fg), 1);
+    m_setup.background = palette.brush(bg);
+    // QWidget::palette() picks the active or inactive colours by asking
+    // whether the window is active, which costs more than the rest of a
+    // frame's setup; where both are the same, the answer changes nothing and
+    // the setup is kept until the palette changes.
+    m_setupKnown = m_box->isEnabled() &&
+                   palette.brush(QPalette::Active, fg) == palette.brush(QPalette::Inactive, fg) &&
+                   palette.brush(QPalette::Active, bg) == palette.brush(QPalette::Inactive, bg);
+    return m_setup;
+}
+
+void TDirectFrame::Send(TXcbBlit* blit) {
+    const QPoint at = m_at;
     // Only the rows that changed go to the server: most of a frame (a
     // trace's background, a guide line, labels, a meter's unmoved part) is
     // the same as the last one, kept in m_shown. They are found against
@@ -54,14 +116,13 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     // request of its own.
     const size_t rowBytes = size_t(m_frame.bytesPerLine());
     auto putRows = [&](int from, int to) {
-        // A view of the rows, no copy.
-        const QImage rows(m_frame.constScanLine(from), m_frame.width(), to - from + 1,
-                          m_frame.bytesPerLine(), m_frame.format());
-        blit->Put(rows, at + QPoint(0, from));
-        std::memcpy(m_shown.scanLine(from), rows.constBits(), rowBytes * size_t(rows.height()));
+        const int count = to - from + 1;
+        blit->PutRows(m_frame.constScanLine(from), m_frame.width(), count, m_frame.bytesPerLine(),
+                      at + QPoint(0, from));
+        std::memcpy(m_shown.scanLine(from), m_frame.constScanLine(from), rowBytes * size_t(count));
     };
     const int h = m_frame.height();
-    if (!rowsOnly || m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
+    if (!m_rowsOnly || m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format()) {
         if (m_shown.size() != m_frame.size() || m_shown.format() != m_frame.format())
             m_shown = QImage(m_frame.size(), m_frame.format());
         putRows(0, h - 1);
@@ -92,7 +153,6 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
     m_shownWindow = blit->Window();
     m_shownAt = at;
     m_putLast = true;
-    return true;
 }
 
 void TDirectFrame::QtPainting(QPainter& p) {
@@ -117,6 +177,19 @@ void TDirectFrame::PutAgain() {
 // The frame is put again as it was, not painted anew: painting may step an
 // animation (trails, a scrolling spectrogram) that an exposure must not.
 bool TDirectFrame::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_box) {
+        switch (e->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::EnabledChange:
+        case QEvent::StyleChange:
+            m_setupKnown = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
     if (e->type() == QEvent::Expose && m_putLast && m_blit.PutsInto(watched))
         QMetaObject::invokeMethod(this, &TDirectFrame::PutAgain, Qt::QueuedConnection);
     return QObject::eventFilter(watched, e);

@@ -9,8 +9,11 @@
 
 #include "app/ui/xcb_blit.h"
 
+#include <QBrush>
+#include <QFont>
 #include <QImage>
 #include <QObject>
+#include <QPen>
 #include <QPoint>
 #include <QPointer>
 
@@ -31,6 +34,9 @@ public:
     // that differ from the frame put last are sent, in bands, as long as it
     // went to the server and the box has not moved since.
     bool Put(const std::function<void(QPainter&)>& paint);
+    // The same, for a box that writes every pixel of the frame itself (of the
+    // box's size in device pixels, in the window's format): no painter.
+    bool PutPixels(const std::function<void(QImage&)>& fill);
     // The last frame went straight to the X server.
     bool PutLast() const { return m_putLast; }
     // Call from the box's paint handler: a paint into the window's backing
@@ -41,13 +47,29 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    struct TPainterSetup {
+        QPen pen;
+        QBrush background;
+    };
+    // The blit of the box's window with m_frame made ready for the next
+    // frame, or null where none can be put.
+    TXcbBlit* Prepare();
+    const TPainterSetup& PainterSetup();
+    QPainter& Painter();
+    void Send(TXcbBlit* blit);
     void PutAgain();
     QWidget* m_box;
     TWindowBlit m_blit;
-    QImage m_frame; // the box as last painted
-    QImage m_shown; // and as last put into the window
+    QImage m_frame;                      // the box as last painted
+    QImage m_shown;                      // and as last put into the window
+    std::unique_ptr<QPainter> m_painter; // active on m_frame between frames
+    QFont m_painterFont;                 // the font it was set up with
 
     uint32_t m_shownWindow = 0; // the X window the frame went to
     QPoint m_shownAt;           // where, in device pixels of that window
+    QPoint m_at;                // where the frame being put goes
+    bool m_rowsOnly = false;    // the window shows m_shown there
+    TPainterSetup m_setup;
+    bool m_setupKnown = false;
     bool m_putLast = false;
 };

@@ -160,7 +160,18 @@ TSkin TSkin::FromTexts(const QString& name, const QByteArray& ini, const QString
 }
 
 QColor TSkin::Colour(const QString& role, QColor fallback) const {
-    return m_colours.value(role.toLower(), fallback);
+    // Visuals and meters ask every frame: an ASCII name is lowered into a
+    // kept buffer, with no string made per lookup.
+    thread_local QString key;
+    key.resize(role.size());
+    QChar* lowered = key.data();
+    for (qsizetype i = 0; i < role.size(); ++i) {
+        const char16_t c = role[i].unicode();
+        if (c >= 0x80)
+            return m_colours.value(role.toLower(), fallback);
+        lowered[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    }
+    return m_colours.value(key, fallback);
 }
 
 QPixmap TSkin::Tinted(const QPixmap& image) const {

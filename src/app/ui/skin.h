@@ -44,9 +44,9 @@ public:
     int saturation() const { return m_saturation; }
     // A named colour of the skin (shifted); `fallback` when the skin lacks it.
     QColor Colour(const QString& role, QColor fallback = QColor()) const;
-    QColor accent1() const { return Colour("Accent1"); }
-    QColor accent2() const { return Colour("Accent2"); }
-    QColor fontColour() const { return Colour("Font"); }
+    QColor accent1() const { return Colour(QStringLiteral("Accent1")); }
+    QColor accent2() const { return Colour(QStringLiteral("Accent2")); }
+    QColor fontColour() const { return Colour(QStringLiteral("Font")); }
     // The blend colour of the program's icons.
     QColor iconTint() const { return m_iconTint; }
     const QPalette& palette() const { return m_palette; }

@@ -121,6 +121,12 @@ void TXcbBlit::Put(const QImage& picture, QPoint at) const {
     Send();
 }
 
+void TXcbBlit::PutRows(const uchar* first, int width, int count, qsizetype bytesPerLine,
+                       QPoint at) const {
+    PutInto(m_window, first, width, count, bytesPerLine, at);
+    Send();
+}
+
 void TXcbBlit::FreeSheet() {
     if (m_sheet)
         xcb_free_pixmap(m_connection, m_sheet);
@@ -152,20 +158,28 @@ void TXcbBlit::ShowPart(const QRect& part, QPoint at) const {
 void TXcbBlit::PutInto(uint32_t drawable, const QImage& picture, QPoint at) const {
     if (picture.format() != m_format || picture.isNull())
         return;
-    const int width = picture.width();
+    PutInto(drawable, picture.constBits(), picture.width(), picture.height(),
+            picture.bytesPerLine(), at);
+}
+
+void TXcbBlit::PutInto(uint32_t drawable, const uchar* first, int width, int height,
+                       qsizetype bytesPerLine, QPoint at) const {
+    if (!first || width <= 0 || height <= 0)
+        return;
     const size_t rowBytes = size_t(width) * 4;
     // A large picture goes in bands of rows that each fit one request.
     const size_t header = 24;
     const int bandRows = int(std::max<size_t>(1, (m_maxRequestBytes - header) / rowBytes));
-    for (int y = 0; y < picture.height(); y += bandRows) {
-        const int rows = std::min(bandRows, picture.height() - y);
-        // Rows of a QImage are word-aligned; a copy only when it pads them.
-        const bool packed = size_t(picture.bytesPerLine()) == rowBytes;
-        const QImage band = packed ? QImage() : picture.copy(0, y, width, rows);
-        const uchar* bits = packed ? picture.constScanLine(y) : band.constBits();
+    for (int y = 0; y < height; y += bandRows) {
+        const int rows = std::min(bandRows, height - y);
+        const uchar* bits = first + qsizetype(y) * bytesPerLine;
+        // Rows of a QImage are word-aligned; a copy only when they are apart.
+        const bool packed = size_t(bytesPerLine) == rowBytes;
+        const QImage band =
+            packed ? QImage() : QImage(bits, width, rows, bytesPerLine, m_format).copy();
         xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, m_gc, uint16_t(width),
                       uint16_t(rows), int16_t(at.x()), int16_t(at.y() + y), 0, m_depth,
-                      uint32_t(rowBytes * size_t(rows)), bits);
+                      uint32_t(rowBytes * size_t(rows)), packed ? bits : band.constBits());
     }
 }
 

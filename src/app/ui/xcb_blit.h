@@ -35,6 +35,9 @@ public:
     // and sends the request at once, or when the current TXcbPutBatch ends;
     // nothing is waited for.
     void Put(const QImage& picture, QPoint at) const;
+    // The same for `count` rows of `width` pixels in the window's format,
+    // `bytesPerLine` apart from `first` on, with no picture made around them.
+    void PutRows(const uchar* first, int width, int count, qsizetype bytesPerLine, QPoint at) const;
 
     // A picture kept on the server (the one before it is freed), for frames
     // that are parts of it: ShowPart() then sends twenty bytes, not pixels.
@@ -49,6 +52,8 @@ private:
     TXcbBlit() = default;
     void Send() const;
     void PutInto(uint32_t drawable, const QImage& picture, QPoint at) const;
+    void PutInto(uint32_t drawable, const uchar* first, int width, int height,
+                 qsizetype bytesPerLine, QPoint at) const;
     void FreeSheet();
     xcb_connection_t* m_connection = nullptr;
     uint32_t m_window = 0;

@@ -38,15 +38,21 @@ void TVisualBox::paintEvent(QPaintEvent*) {
     Compose(p);
 }
 
+// The palette only where the skin lacks the colour: QWidget::palette() asks
+// whether the window is active, which costs more than the lookup itself.
+QColor TVisualBox::SkinColour(const QString& name, QPalette::ColorRole fallback) const {
+    const QColor c = TSkin::Current().Colour(name);
+    return c.isValid() ? c : palette().color(fallback);
+}
+
 void TVisualBox::Compose(QPainter& p) {
-    const TSkin& skin = TSkin::Current();
-    p.fillRect(rect(), skin.Colour(QStringLiteral("Display"), palette().color(QPalette::Base)));
+    p.fillRect(rect(), SkinColour(QStringLiteral("Display"), QPalette::Base));
     if (!m_active && m_style != 1)
         return;
     if (Renderer && Renderer(p, rect(), m_style, m_paused))
         return;
     if (m_style == 1) { // oscilloscope of silence
-        p.setPen(skin.Colour(QStringLiteral("DisplayText"), palette().color(QPalette::Highlight)));
+        p.setPen(SkinColour(QStringLiteral("DisplayText"), QPalette::Highlight));
         p.drawLine(0, height() / 2, width(), height() / 2);
     }
 }

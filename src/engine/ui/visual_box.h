@@ -43,6 +43,7 @@ protected:
 
 private:
     void Compose(QPainter& p);
+    QColor SkinColour(const QString& name, QPalette::ColorRole fallback) const;
     int m_style = 1;
     bool m_active = false;
     bool m_paused = false;

@@ -172,6 +172,7 @@ TMediaLibrary::TMediaLibrary(const QString& applicationPath, const QString& sett
         m_tabs->setTabText(0, SectionText("MediaLib", "Library"));
         m_tabs->setTabText(1, SectionText("MediaLib", "Browser"));
         m_view->header()->viewport()->update(); // the column captions
+        m_counterShows.reset();                 // the words around the numbers change
         UpdateCounter();
     });
     m_counterTimer.setFrames(6);
@@ -422,7 +423,12 @@ void TMediaLibrary::showEvent(QShowEvent* e) {
 }
 
 void TMediaLibrary::UpdateCounter() {
-    m_counter->setText(LibraryCounterText(m_library->FirstSelected(), m_library->Count()));
+    // Five times a second: the text is made again only when what it counts changed.
+    const std::pair shown{m_library->FirstSelected(), m_library->Count()};
+    if (shown == m_counterShows)
+        return;
+    m_counterShows = shown;
+    m_counter->setText(LibraryCounterText(shown.first, shown.second));
 }
 
 // ------------------------------------------------------------ commands

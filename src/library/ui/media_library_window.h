@@ -25,6 +25,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QMenu;
@@ -176,6 +178,7 @@ private:
     QLabel* m_counter;
     QWidget* m_grip;
     TFrameTimer m_counterTimer; // every 6 frames (~200 ms), on the animation tick
+    std::optional<std::pair<int, int>> m_counterShows; // what the counter's text was made of
     QMenu* m_contextMenu = nullptr;
     QList<QPushButton*> m_menuButtons;
     TPlaylist* m_playlist = nullptr;

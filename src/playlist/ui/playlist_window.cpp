@@ -330,11 +330,18 @@ void TPlaylistWindow::PlaceSearchBar() {
 }
 
 void TPlaylistWindow::UpdateCounter() {
+    // Five times a second: the text is made again only when what it counts changed.
+    const std::array<int, 4> shown{m_list->CounterMode, m_list->FocusedIndex(), m_list->Count(),
+                                   m_list->TotalSeconds()};
+    if (shown == m_counterShows)
+        return;
+    m_counterShows = shown;
     m_counter->setText(m_list->CounterText());
 }
 
 void TPlaylistWindow::LanguageChanged() {
-    RelabelAll(this); // before the captions are measured
+    RelabelAll(this);       // before the captions are measured
+    m_counterShows.reset(); // the words around the numbers change
     UpdateCounter();
     FitBottomBar();
 }

@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QHBoxLayout;
@@ -96,6 +98,7 @@ private:
     QHBoxLayout* m_bar;
     QLabel* m_counter;
     TFrameTimer m_counterTimer; // every 6 frames (~200 ms), on the animation tick
+    std::optional<std::array<int, 4>> m_counterShows; // what the counter's text was made of
     QWidget* m_searchBar = nullptr;
     bool m_searchShown = false;
     bool m_closed = false;

@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace ks {
 
@@ -25,8 +27,9 @@ void TLevelBar::setLevel(int level) {
     if (!moved)
         return;
     // The frame goes out as the rows that differ: those between the levels.
+    // It is made of rows of the bar painted empty and full, not painted.
     const Colours colours = CurrentColours();
-    if (!m_direct->Put([&](QPainter& p) { Compose(p, colours); }))
+    if (!m_direct->PutPixels([&](QImage& frame) { ComposeRows(frame, colours); }))
         update();
 }
 
@@ -41,7 +44,7 @@ int TLevelBar::filledRows(int level) const {
 void TLevelBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     m_direct->QtPainting(p);
-    Compose(p, CurrentColours());
+    Compose(p, CurrentColours(), m_level);
 }
 
 TLevelBar::Colours TLevelBar::CurrentColours() const {
@@ -54,10 +57,35 @@ TLevelBar::Colours TLevelBar::CurrentColours() const {
     return {groove, skin.accent1(), skin.accent2()};
 }
 
-void TLevelBar::Compose(QPainter& p, const Colours& c) {
+void TLevelBar::ComposeRows(QImage& frame, const Colours& c) {
+    const qreal ratio = frame.devicePixelRatio();
+    if (m_empty.size() != frame.size() || m_empty.format() != frame.format() ||
+        m_empty.devicePixelRatio() != ratio || !(m_emptyColours == c)) {
+        // The gradient's colour at a row depends on the row alone, not on
+        // how much of the bar it fills: a filled row of any level is that
+        // row of the full bar.
+        for (auto [picture, level] :
+             {std::pair{&m_empty, 0}, std::pair{&m_full, TLevelMeter::kMax}}) {
+            *picture = QImage(frame.size(), frame.format());
+            picture->setDevicePixelRatio(ratio);
+            QPainter p(picture);
+            Compose(p, c, level);
+        }
+        m_emptyColours = c;
+    }
+    const int height = frame.height();
+    const int filled = std::min(height, int(filledRows(m_level) * ratio));
+    const size_t rowBytes = size_t(frame.bytesPerLine());
+    std::memcpy(frame.bits(), m_empty.constBits(), rowBytes * size_t(height - filled));
+    if (filled > 0)
+        std::memcpy(frame.scanLine(height - filled), m_full.constScanLine(height - filled),
+                    rowBytes * size_t(filled));
+}
+
+void TLevelBar::Compose(QPainter& p, const Colours& c, int level) {
     const QRect r = rect();
     p.fillRect(r, c.groove);
-    const int h = filledRows(m_level);
+    const int h = filledRows(level);
     if (h <= 0)
         return;
     QLinearGradient g(r.bottomLeft(), r.topLeft());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 class TDirectFrame;
@@ -29,11 +30,17 @@ private:
     int filledRows(int level) const;
     struct Colours {
         QColor groove, bottom, top;
+        bool operator==(const Colours&) const = default;
     };
     Colours CurrentColours() const;
-    void Compose(QPainter& p, const Colours& c);
+    void Compose(QPainter& p, const Colours& c, int level);
+    // The frame of the current level, of the bar's size in device pixels.
+    void ComposeRows(QImage& frame, const Colours& c);
 
     int m_level = 0;
+    // The bar painted empty and full, in the colours and format of the last frame.
+    QImage m_empty, m_full;
+    Colours m_emptyColours;
     TDirectFrame* m_direct;
 };
 
