@@ -2,7 +2,7 @@
 
 #include "app/app_path.h"
 #include "app/messages.h"
-#include "app/name_filter.h"
+#include "app/wildcard.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +122,7 @@ namespace {
 // CD drives: /dev/sr0, /dev/sr1... in number order.
 QStringList CDDevices() {
     QStringList devs = QDir(QStringLiteral("/dev")).entryList(QDir::System | QDir::Files);
-    devs.removeIf([](const QString& d) { return !MatchesNameFilter(d, u"sr", {}); });
+    devs.removeIf([](const QString& d) { return !WildcardMatch(QStringLiteral("sr*"), d); });
     std::sort(devs.begin(), devs.end(), [](const QString& a, const QString& b) {
         return a.mid(2).toInt() < b.mid(2).toInt();
     });

@@ -2,7 +2,7 @@
 
 #include "app/debug_log.h"
 #include "app/ini_document.h"
-#include "app/name_filter.h"
+#include "app/wildcard.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -92,7 +92,7 @@ QList<TLanguageInfo> ScanLanguages(const QStringList& folders) {
         QStringList files;
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            if (const QString f = it.next(); MatchesNameFilter(it.fileName(), {}, u".lng"))
+            if (const QString f = it.next(); WildcardMatch(QStringLiteral("*.lng"), it.fileName()))
                 files << f;
         std::sort(files.begin(), files.end());
         for (const QString& f : files) {

@@ -1,7 +1,7 @@
 #include "library/saved_playlists.h"
 
 #include "app/messages.h"
-#include "app/name_filter.h"
+#include "app/wildcard.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ QStringList TSavedPlaylists::Files() const {
     QStringList out;
     const QDir dir(m_folder);
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files, QDir::Name))
-        if (MatchesNameFilter(f.fileName(), {}, u".kvl"))
+        if (WildcardMatch(QStringLiteral("*.kvl"), f.fileName()))
             out << f.absoluteFilePath();
     return out;
 }

@@ -1,7 +1,7 @@
 #include "playlist/file_finder.h"
 
+#include "app/wildcard.h"
 #include "playlist/dos_time.h"
-#include "playlist/wildcard.h"
 
 #include <QElapsedTimer>
 #include <QFile>

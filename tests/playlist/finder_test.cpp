@@ -1,6 +1,6 @@
 // The wildcard matcher and the folder scan order of TFileFinder.
+#include "app/wildcard.h"
 #include "playlist/file_finder.h"
-#include "playlist/wildcard.h"
 #include "playlist_test_env.h"
 
 #include <QSet>

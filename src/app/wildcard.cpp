@@ -1,4 +1,4 @@
-#include "playlist/wildcard.h"
+#include "app/wildcard.h"
 
 #include <QStringList>
 
