@@ -7,6 +7,7 @@
 #include "audio/error_state.h"
 #include "audio/fft_analyzer.h"
 #include "audio/mixer.h"
+#include "audio/sample_views.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,17 +70,12 @@ void AddStereo(const float* in, size_t frames, float gl, float gr, float* accum)
     }
 }
 
-int16_t ToInt16(float v) {
-    if (!std::isfinite(v))
-        return 0;
-    return int16_t(std::lrint(std::clamp(v * 32768.f, -32768.f, 32767.f)));
-}
-
-// A zeroed buffer of the calling thread, kept from call to call: the
-// visuals and level meters read a block every frame.
-float* ZeroedScratch(size_t count) {
+// A buffer of the calling thread, kept from call to call: the visuals and
+// level meters read a block every frame.
+float* Scratch(size_t count) {
     thread_local std::vector<float> buffer;
-    buffer.assign(count, 0.f);
+    if (buffer.size() < count)
+        buffer.resize(count);
     return buffer.data();
 }
 } // namespace
@@ -141,15 +137,16 @@ size_t Channel::latestFrames(float* out, size_t frames) const {
     const size_t take = std::min(have, frames);
     const size_t pad = frames - take;
     std::fill_n(out, pad * chans, 0.f);
-    // The slot advances with a compare, not a division per frame.
+    // In at most two runs: the history wraps once at most.
     size_t slot = size_t((written - take) % historyFrames_);
     float* to = out + pad * chans;
-    for (size_t f = 0; f < take; ++f) {
-        const size_t at = slot * chans;
-        for (size_t c = 0; c < chans; ++c)
-            *to++ = history_[at + c].load(std::memory_order_relaxed);
-        if (++slot == historyFrames_)
-            slot = 0;
+    for (size_t done = 0; done < take;) {
+        const size_t run = std::min(take - done, historyFrames_ - slot);
+        const std::atomic<float>* from = history_.get() + slot * chans;
+        for (size_t k = 0; k < run * chans; ++k)
+            *to++ = from[k].load(std::memory_order_relaxed);
+        done += run;
+        slot = 0;
     }
     return frames;
 }
@@ -171,13 +168,13 @@ int32_t Channel::getData(void* buffer, uint32_t length) {
         else
             latestFrames(frames.data(), n);
         std::vector<int16_t> view(frames.size());
-        std::transform(frames.begin(), frames.end(), view.begin(), ToInt16);
+        ToInt16(frames.data(), view.data(), frames.size());
         return ComputeFft(view.data(), int(chans), n, length, static_cast<float*>(buffer));
     }
     const bool asFloat = (length & kDataFloat) != 0;
     const size_t sampleBytes = asFloat ? sizeof(float) : sizeof(int16_t);
     const size_t want = (length & 0x0FFFFFFFu) / (sampleBytes * chans);
-    float* const temp = asFloat ? nullptr : ZeroedScratch(want * chans);
+    float* const temp = asFloat ? nullptr : Scratch(want * chans);
     float* out = asFloat ? static_cast<float*>(buffer) : temp;
     size_t got = want;
     if (isDecodingChannel()) {
@@ -188,40 +185,27 @@ int32_t Channel::getData(void* buffer, uint32_t length) {
     } else {
         latestFrames(out, want);
     }
-    if (!asFloat) {
-        auto* s = static_cast<int16_t*>(buffer);
-        for (size_t i = 0; i < got * chans; ++i)
-            s[i] = ToInt16(temp[i]);
-    }
+    if (!asFloat)
+        ToInt16(temp, static_cast<int16_t*>(buffer), got * chans);
     return int32_t(got * sampleBytes * chans);
 }
 
 uint32_t Channel::level() {
     const size_t chans = size_t(format_.channels);
     const size_t n = std::max(1, format_.rate / 50); // 20 ms
-    float* const frames = ZeroedScratch(n * chans);
+    float* const frames = Scratch(n * chans);
+    size_t got = n;
     if (isDecodingChannel()) {
-        if (pull(frames, long(n)) <= 0)
+        const long pulled = pull(frames, long(n));
+        if (pulled <= 0)
             return 0;
+        got = size_t(pulled);
     } else {
         if (state_.load() != Playing)
             return 0;
         latestFrames(frames, n);
     }
-    float left = 0, right = 0;
-    for (size_t f = 0; f < n; ++f) {
-        for (size_t c = 0; c < chans; ++c) {
-            const float v = std::fabs(frames[f * chans + c]);
-            if (chans == 1 || (c & 1) == 0)
-                left = std::max(left, v);
-            if (chans == 1 || (c & 1) == 1)
-                right = std::max(right, v);
-        }
-    }
-    const auto scale = [](float v) {
-        return std::isfinite(v) ? uint32_t(std::lrint(std::min(v, 1.f) * 32768.f)) : 0u;
-    };
-    return scale(left) | (scale(right) << 16);
+    return PackedPeaks(frames, got, chans);
 }
 
 bool Channel::tags(uint32_t kind, std::vector<std::string>* out) {

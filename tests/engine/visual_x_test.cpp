@@ -122,3 +122,49 @@ TEST(VisualOnX, FramesFollowTheBoxPalette) {
         }
     }
 }
+
+// The painter stays on the frame from one frame to the next: whatever a frame
+// changes of its state (pen, brush, font, transform, clip, opacity, ...) is
+// gone at the next, which paints as on a fresh painter, as Qt's paint does.
+TEST(VisualOnX, EachFrameStartsFromAFreshPainterState) {
+    EnsureQApplication();
+    if (!OnXServer())
+        GTEST_SKIP() << "needs an X server (runs under xvfb-run)";
+    QWidget panel;
+    auto* layout = new QHBoxLayout(&panel);
+    auto* box = new TVisualBox(&panel);
+    box->setFixedSize(60, 30);
+    layout->addWidget(box);
+    int phase = 0; // each frame differs: a clip left over would keep old pixels
+    box->Renderer = [&phase](QPainter& p, const QRect& r, int, bool) {
+        p.eraseRect(r);
+        p.drawLine(0, 2 + phase, r.width(), r.height() - 2 - phase);
+        p.drawRect(4 + phase, 4, 20, 12);
+        p.drawText(r, Qt::AlignCenter, QStringLiteral("K%1").arg(phase));
+        // Left behind for the next frame.
+        p.setPen(QPen(Qt::green, 3));
+        p.setBrush(Qt::red);
+        p.setBrushOrigin(3, 5);
+        QFont big = p.font();
+        big.setPixelSize(20);
+        p.setFont(big);
+        p.setBackground(Qt::yellow);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.translate(7, 3);
+        p.setWindow(0, 0, 10, 10);
+        p.setClipRect(0, 0, 5, 5);
+        p.setOpacity(0.5);
+        p.setCompositionMode(QPainter::CompositionMode_Xor);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setLayoutDirection(Qt::RightToLeft);
+        return true;
+    };
+    box->SetMediumActive(true, false);
+    ASSERT_TRUE(ShowOnX(panel));
+    for (phase = 0; phase < 3; ++phase) {
+        box->NextFrame();
+        ASSERT_TRUE(box->FramedPastQt());
+        QGuiApplication::sync();
+        ASSERT_EQ(XShows(*box), QtPaints(*box)) << "frame " << phase;
+    }
+}

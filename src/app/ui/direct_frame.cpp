@@ -57,27 +57,55 @@ bool TDirectFrame::Put(const std::function<void(QPainter&)>& paint) {
 }
 
 // One painter stays on the frame from frame to frame: beginning one costs
-// more than most frames' painting. Each frame starts from the state saved
-// right after the painter was set up as Qt sets up one on a widget.
+// more than most frames' painting. Each frame starts from the state the
+// painter had right after it was set up as Qt sets up one on a widget: what
+// the frame before changed is put back, item by item. (save() and restore()
+// around each frame would copy and apply the whole state every time.)
 QPainter& TDirectFrame::Painter() {
     const TPainterSetup& setup = PainterSetup();
     const QFont& font = m_box->font();
-    bool setUp = false;
-    if (m_painter && m_painter->isActive()) {
-        m_painter->restore();
-        setUp = m_painterFont == font && m_painter->pen() == setup.pen &&
-                m_painter->background() == setup.background;
-    } else {
+    if (!m_painter || !m_painter->isActive()) {
         m_painter = std::make_unique<QPainter>(&m_frame);
+        m_fresh = TFreshState{m_painter->brush(),          m_painter->brushOrigin(),
+                              m_painter->renderHints(),    m_painter->compositionMode(),
+                              m_painter->opacity(),        m_painter->backgroundMode(),
+                              m_painter->layoutDirection()};
+        m_painterFont = QFont();
+        m_painterFontSet = QFont();
     }
-    if (!setUp) {
-        m_painter->setPen(setup.pen);
-        m_painter->setBackground(setup.background);
-        m_painter->setFont(font);
+    QPainter& p = *m_painter;
+    if (p.pen() != setup.pen)
+        p.setPen(setup.pen);
+    if (p.background() != setup.background)
+        p.setBackground(setup.background);
+    // The painter keeps the font resolved for its device: compared with what
+    // it gave back when the box's font was set.
+    if (m_painterFont != font || p.font() != m_painterFontSet) {
+        p.setFont(font);
         m_painterFont = font;
+        m_painterFontSet = p.font();
     }
-    m_painter->save();
-    return *m_painter;
+    if (p.brush() != m_fresh.brush)
+        p.setBrush(m_fresh.brush);
+    if (p.brushOrigin() != m_fresh.brushOrigin)
+        p.setBrushOrigin(m_fresh.brushOrigin);
+    if (p.renderHints() != m_fresh.hints) {
+        p.setRenderHints(p.renderHints(), false);
+        p.setRenderHints(m_fresh.hints, true);
+    }
+    if (p.compositionMode() != m_fresh.mode)
+        p.setCompositionMode(m_fresh.mode);
+    if (p.opacity() != m_fresh.opacity)
+        p.setOpacity(m_fresh.opacity);
+    if (p.backgroundMode() != m_fresh.backgroundMode)
+        p.setBackgroundMode(m_fresh.backgroundMode);
+    if (p.layoutDirection() != m_fresh.direction)
+        p.setLayoutDirection(m_fresh.direction);
+    if (p.hasClipping())
+        p.setClipRegion(QRegion(), Qt::NoClip);
+    if (p.worldMatrixEnabled() || p.viewTransformEnabled())
+        p.resetTransform(); // also the window and the viewport
+    return p;
 }
 
 bool TDirectFrame::PutPixels(const std::function<void(QImage&)>& fill) {

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <QPen>
 #include <QPoint>
 #include <QPointer>
@@ -21,7 +22,6 @@
 #include <functional>
 #include <memory>
 
-class QPainter;
 class QWidget;
 
 class TDirectFrame : public QObject {
@@ -51,6 +51,16 @@ private:
         QPen pen;
         QBrush background;
     };
+    // What a new painter on the frame starts with, beyond the setup.
+    struct TFreshState {
+        QBrush brush;
+        QPointF brushOrigin;
+        QPainter::RenderHints hints;
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        qreal opacity = 1;
+        Qt::BGMode backgroundMode = Qt::TransparentMode;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+    };
     // The blit of the box's window with m_frame made ready for the next
     // frame, or null where none can be put.
     TXcbBlit* Prepare();
@@ -63,7 +73,9 @@ private:
     QImage m_frame;                      // the box as last painted
     QImage m_shown;                      // and as last put into the window
     std::unique_ptr<QPainter> m_painter; // active on m_frame between frames
-    QFont m_painterFont;                 // the font it was set up with
+    QFont m_painterFont;                 // the box's font it was set up with
+    QFont m_painterFontSet;              // that font as the painter gave it back
+    TFreshState m_fresh;
 
     uint32_t m_shownWindow = 0; // the X window the frame went to
     QPoint m_shownAt;           // where, in device pixels of that window

@@ -46,11 +46,10 @@ QColor TVisualBox::SkinColour(const QString& name, QPalette::ColorRole fallback)
 }
 
 void TVisualBox::Compose(QPainter& p) {
+    // A renderer's picture covers the whole box: nothing is filled under it.
+    if ((m_active || m_style == 1) && Renderer && Renderer(p, rect(), m_style, m_paused))
+        return;
     p.fillRect(rect(), SkinColour(QStringLiteral("Display"), QPalette::Base));
-    if (!m_active && m_style != 1)
-        return;
-    if (Renderer && Renderer(p, rect(), m_style, m_paused))
-        return;
     if (m_style == 1) { // oscilloscope of silence
         p.setPen(SkinColour(QStringLiteral("DisplayText"), QPalette::Highlight));
         p.drawLine(0, height() / 2, width(), height() / 2);

@@ -25,7 +25,8 @@ public:
     bool MediumActive() const { return m_active; }
     bool MediumPaused() const { return m_paused; }
 
-    // Draws one frame of the style into the box; returns false when it drew nothing.
+    // Draws one frame of the style over the whole box (an opaque picture of
+    // its size); returns false when it drew nothing.
     std::function<bool(QPainter&, const QRect&, int style, bool paused)> Renderer;
 
     // The next animation frame: straight to the X server where it can go,
