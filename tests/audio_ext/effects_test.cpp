@@ -1,5 +1,6 @@
 // Built-in effects driven directly on float buffers.
 #include "audio/ext/factories.h"
+#include "audio/ext/reverb_tank.h"
 #include "audio/kaudio.h"
 #include "audio_ext/signal.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 
 namespace {
@@ -188,6 +190,155 @@ TEST(Reverb, SilentMixPassesTheSignalUntouched) {
     Process(*rev, x, 2);
     EXPECT_EQ(x, dry);
 }
+
+// The reverb tank's loops against a plain scalar model of them, to the bit:
+// random lines, states and input; block sizes that are and are not multiples
+// of the vector widths; lengths from one frame up to the real ones, run long
+// enough that every line wraps more than once.
+namespace tank = ka::dsp::tank;
+
+void ModelCombs(tank::Combs* sides, float damp, const float* input, float* const* out, uint32_t n) {
+    const float undamp = 1.0f - damp;
+    for (int s = 0; s < 2; ++s) {
+        tank::Combs& c = sides[s];
+        for (uint32_t i = 0; i < n; ++i) {
+            float group[2] = {0, 0};
+            for (int k = 0; k < tank::kCombs; ++k) {
+                const float y = c.buf[k][c.pos[k]];
+                c.filter[k] = y * undamp + c.filter[k] * damp;
+                c.buf[k][c.pos[k]] = input[i] + c.filter[k] * c.feedback[k];
+                c.pos[k] = c.pos[k] + 1 == c.len[k] ? 0 : c.pos[k] + 1;
+                group[k / 4] += y;
+            }
+            out[s][i] += group[0];
+            out[s][i] += group[1];
+        }
+    }
+}
+
+void ModelAllPasses(tank::AllPasses* sides, float* const* io, uint32_t n) {
+    for (int s = 0; s < 2; ++s) {
+        tank::AllPasses& ap = sides[s];
+        for (int a = 0; a < tank::kAllPasses; ++a)
+            for (uint32_t i = 0; i < n; ++i) {
+                float& slot = ap.buf[a][ap.pos[a]];
+                const float buffered = slot;
+                const float in = io[s][i];
+                slot = in + buffered * 0.5f;
+                io[s][i] = buffered - in;
+                ap.pos[a] = ap.pos[a] + 1 == ap.len[a] ? 0 : ap.pos[a] + 1;
+            }
+    }
+}
+
+bool SameBits(const float* a, const float* b, size_t n) {
+    return std::memcmp(a, b, n * sizeof(float)) == 0;
+}
+
+// Both sides' lines, twice over: one copy for the loops under test, one for the model.
+struct TankFixture {
+    std::vector<float> lines[2][2][tank::kCombs + tank::kAllPasses];
+    tank::Combs combs[2][2];
+    tank::AllPasses allPasses[2][2];
+
+    TankFixture(std::mt19937& rng, uint32_t minLen, uint32_t maxLen) {
+        std::uniform_real_distribution<float> sample(-1, 1);
+        std::uniform_int_distribution<uint32_t> length(minLen, maxLen);
+        for (int s = 0; s < 2; ++s)
+            for (int l = 0; l < tank::kCombs + tank::kAllPasses; ++l) {
+                const uint32_t len = length(rng);
+                const uint32_t pos = std::uniform_int_distribution<uint32_t>(0, len - 1)(rng);
+                std::vector<float> line(len + 1); // one slot past the length, as in the effect
+                for (float& v : line)
+                    v = sample(rng);
+                for (int copy = 0; copy < 2; ++copy) {
+                    lines[copy][s][l] = line;
+                    float* buf = lines[copy][s][l].data();
+                    if (l < tank::kCombs) {
+                        combs[copy][s].buf[l] = buf;
+                        combs[copy][s].pos[l] = pos;
+                        combs[copy][s].len[l] = len;
+                    } else {
+                        allPasses[copy][s].buf[l - tank::kCombs] = buf;
+                        allPasses[copy][s].pos[l - tank::kCombs] = pos;
+                        allPasses[copy][s].len[l - tank::kCombs] = len;
+                    }
+                }
+            }
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < tank::kCombs; ++k) {
+                const float filter = sample(rng) * 0.1f;
+                const float feedback = 0.7f + 0.29f * std::abs(sample(rng));
+                for (int copy = 0; copy < 2; ++copy) {
+                    combs[copy][s].filter[k] = filter;
+                    combs[copy][s].feedback[k] = feedback;
+                }
+            }
+    }
+
+    void expectSame(const char* what) const {
+        for (int s = 0; s < 2; ++s) {
+            for (int l = 0; l < tank::kCombs + tank::kAllPasses; ++l)
+                ASSERT_EQ(lines[0][s][l], lines[1][s][l]) << what << " side " << s << " line " << l;
+            ASSERT_EQ(0, std::memcmp(combs[0][s].pos, combs[1][s].pos, sizeof combs[0][s].pos));
+            ASSERT_TRUE(SameBits(combs[0][s].filter, combs[1][s].filter, tank::kCombs));
+            ASSERT_EQ(0, std::memcmp(allPasses[0][s].pos, allPasses[1][s].pos,
+                                     sizeof allPasses[0][s].pos));
+        }
+    }
+};
+
+class ReverbTank : public ::testing::TestWithParam<bool> {
+protected:
+    tank::Kernels Kernels() const { return GetParam() ? tank::avx2() : tank::baseline(); }
+    void SetUp() override {
+        if (GetParam() && !tank::haveAvx2())
+            GTEST_SKIP() << "no AVX2 here";
+    }
+};
+
+TEST_P(ReverbTank, LoopsMatchTheScalarModelToTheBit) {
+    const tank::Kernels kernels = Kernels();
+    const uint32_t blocks[] = {1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 31, 64, 100, 255, 256};
+    struct Case {
+        uint32_t minLen, maxLen;
+    };
+    // Lines shorter than a vector, around the block sizes, and as long as the real ones.
+    for (const Case c : {Case{1, 9}, Case{10, 300}, Case{1100, 1700}}) {
+        std::mt19937 rng(c.minLen * 7919 + c.maxLen);
+        std::uniform_real_distribution<float> sample(-1, 1);
+        TankFixture t(rng, c.minLen, c.maxLen);
+        const float damp = 0.9f * std::abs(sample(rng));
+        uint32_t total = 0;
+        for (size_t call = 0; total < 3 * c.maxLen || call % std::size(blocks) != 0; ++call) {
+            const uint32_t n = blocks[call % std::size(blocks)];
+            std::vector<float> input(n), out[2][2];
+            for (float& v : input)
+                v = sample(rng) * 0.03f;
+            for (int s = 0; s < 2; ++s) {
+                out[0][s].resize(n);
+                for (float& v : out[0][s])
+                    v = sample(rng);
+                out[1][s] = out[0][s];
+            }
+            float* tested[2] = {out[0][0].data(), out[0][1].data()};
+            float* model[2] = {out[1][0].data(), out[1][1].data()};
+            kernels.combs(t.combs[0], damp, input.data(), tested, n);
+            ModelCombs(t.combs[1], damp, input.data(), model, n);
+            kernels.allPasses(t.allPasses[0], tested, n);
+            ModelAllPasses(t.allPasses[1], model, n);
+            for (int s = 0; s < 2; ++s)
+                ASSERT_TRUE(SameBits(tested[s], model[s], n))
+                    << "lines " << c.minLen << ".." << c.maxLen << " call " << call << " side "
+                    << s;
+            ASSERT_NO_FATAL_FAILURE(t.expectSame("after a block"));
+            total += n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ReverbTank, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Avx2" : "Baseline"; });
 
 ka::DampParams AutoGain() {
     ka::DampParams p;
