@@ -166,11 +166,12 @@ void allPassesBaseline(AllPasses* sides, float* const* io, uint32_t n) {
 #ifdef KA_TANK_X86
 
 #define KA_AVX2 __attribute__((target("avx2")))
+#define KA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // Turns four registers of [comb k, frames 0..3 | comb k+4, frames 0..3] into
 // four of [combs 0..3, frame j | combs 4..7, frame j], and back: a 4x4
 // transpose within each 128-bit half.
-KA_AVX2 inline void transpose(__m256& a0, __m256& a1, __m256& a2, __m256& a3) {
+KA_AVX2_INLINE void transpose(__m256& a0, __m256& a1, __m256& a2, __m256& a3) {
     const __m256 t0 = _mm256_unpacklo_ps(a0, a1);
     const __m256 t1 = _mm256_unpacklo_ps(a2, a3);
     const __m256 t2 = _mm256_unpackhi_ps(a0, a1);
@@ -181,12 +182,12 @@ KA_AVX2 inline void transpose(__m256& a0, __m256& a1, __m256& a2, __m256& a3) {
     a3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
-KA_AVX2 inline __m256 pair(__m128 low, __m128 high) {
+KA_AVX2_INLINE __m256 pair(__m128 low, __m128 high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
 // Four frames of one side's eight combs, lines read at b[k] (no wrap within).
-KA_AVX2 inline void combFour(float* const* b, const float* in, float* o, __m256& filter,
+KA_AVX2_INLINE void combFour(float* const* b, const float* in, float* o, __m256& filter,
                              __m256 feedback, __m256 damp, __m256 undamp) {
     const __m128 r0 = _mm_loadu_ps(b[0]), r1 = _mm_loadu_ps(b[1]);
     const __m128 r2 = _mm_loadu_ps(b[2]), r3 = _mm_loadu_ps(b[3]);
@@ -220,7 +221,7 @@ KA_AVX2 inline void combFour(float* const* b, const float* in, float* o, __m256&
 }
 
 // One frame of one side's eight combs.
-KA_AVX2 inline void combOne(float* const* b, float in, float* o, __m256& filter, __m256 feedback,
+KA_AVX2_INLINE void combOne(float* const* b, float in, float* o, __m256& filter, __m256 feedback,
                             __m256 damp, __m256 undamp) {
     alignas(32) float y[kCombs];
     for (int k = 0; k < kCombs; ++k)
