@@ -340,6 +340,120 @@ TEST_P(ReverbTank, LoopsMatchTheScalarModelToTheBit) {
 INSTANTIATE_TEST_SUITE_P(Variants, ReverbTank, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Avx2" : "Baseline"; });
 
+// The compressor frame by frame, as a plain model: the effect's passes must
+// give its output to the bit.
+class CompressorModel {
+public:
+    explicit CompressorModel(const ka::CompressorParams& p) : p_(p), delay_(kFrames * 16, 0.0f) {}
+
+    void process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
+        const uint32_t chans = std::min(channels, 16u);
+        const double attack = std::exp(-1.0 / (p_.fAttack * 0.001 * rate));
+        const double release = std::exp(-1.0 / (p_.fRelease * 0.001 * rate));
+        const double slope = 1.0 - 1.0 / p_.fRatio;
+        const double makeUp = std::pow(10.0, p_.fGain / 20.0);
+        const double threshold = std::pow(10.0, p_.fThreshold / 20.0);
+        const uint32_t lag =
+            std::min<uint32_t>(kFrames - 1, static_cast<uint32_t>(p_.fPredelay * 0.001 * rate));
+        if (stride_ == 0) {
+            stride_ = chans;
+        } else if (stride_ != chans && stride_ != 16) { // widen, keeping each channel's history
+            std::vector<float> wide(kFrames * 16, 0.0f);
+            for (uint32_t pos = 0; pos < kFrames; ++pos)
+                for (uint32_t ch = 0; ch < stride_; ++ch)
+                    wide[pos * 16 + ch] = delay_[pos * stride_ + ch];
+            delay_ = wide;
+            stride_ = 16;
+        }
+        double gain = makeUp;
+        for (uint32_t i = 0; i < frames; ++i) {
+            float* frame = samples + static_cast<size_t>(i) * channels;
+            float peak = 0;
+            for (uint32_t ch = 0; ch < chans; ++ch) {
+                frame[ch] = std::isfinite(frame[ch]) ? frame[ch] : 0.0f;
+                peak = std::max(peak, std::fabs(frame[ch]));
+            }
+            const double coeff = peak > envelope_ ? attack : release;
+            envelope_ = peak + coeff * (envelope_ - peak);
+            if (std::fabs(envelope_) < 1e-30)
+                envelope_ = 0;
+            if (i % 16 == 0)
+                gain = envelope_ > threshold ? makeUp * std::pow(threshold / envelope_, slope)
+                                             : makeUp;
+            float* line = &delay_[static_cast<size_t>(writePos_) * stride_];
+            const float* delayed = &delay_[((writePos_ + kFrames - lag) % kFrames) * stride_];
+            for (uint32_t ch = 0; ch < chans; ++ch) {
+                line[ch] = frame[ch];
+                frame[ch] = static_cast<float>(delayed[ch] * gain);
+            }
+            writePos_ = (writePos_ + 1) % kFrames;
+        }
+    }
+
+private:
+    static constexpr uint32_t kFrames = 1024;
+    ka::CompressorParams p_;
+    std::vector<float> delay_;
+    uint32_t stride_ = 0, writePos_ = 0;
+    double envelope_ = 0;
+};
+
+// Seeded noise with loud and near-silent stretches (the follower rises,
+// falls and flushes to zero) and the odd non-finite sample.
+std::vector<float> CompressorInput(std::mt19937& rng, size_t samples) {
+    std::uniform_real_distribution<float> noise(-1, 1);
+    std::vector<float> x(samples);
+    for (size_t i = 0; i < samples; ++i) {
+        const size_t stretch = i / 3000 % 4;
+        const float level = stretch == 0 ? 0.9f : stretch == 1 ? 0.05f : stretch == 2 ? 0 : 0.3f;
+        x[i] = noise(rng) * level;
+        if (i % 4999 == 17)
+            x[i] = i % 2 ? std::numeric_limits<float>::infinity()
+                         : std::numeric_limits<float>::quiet_NaN();
+    }
+    return x;
+}
+
+TEST(Compressor, MatchesTheFrameByFrameModelToTheBit) {
+    struct Case {
+        std::vector<uint32_t> channels; // one per stretch of the run; a change widens the line
+        float predelay, rate;
+    };
+    const Case cases[] = {
+        {{2}, 4, 44100},  // the equalizer's pre-amp
+        {{2}, 0, 44100},  // no look-ahead: a frame reads its own slot
+        {{2}, 4, 192000}, // the longest lag: stretches of a frame or two
+        {{1}, 1.3f, 48000},    {{3}, 2, 44100},
+        {{16}, 4, 44100},      {{20}, 4, 44100}, // channels past the sixteenth pass through
+        {{2, 6, 2}, 3, 44100},                   // the line widens with history kept
+    };
+    const uint32_t blocks[] = {1, 3, 4, 15, 16, 17, 64, 255, 256, 257, 1000, 1024, 2048, 4099};
+    for (const Case& c : cases) {
+        auto p = PreAmp(2);
+        p.fPredelay = c.predelay;
+        auto comp = MakeEffect(ka::FX_DX8_COMPRESSOR);
+        ASSERT_TRUE(comp->setParameters(&p));
+        CompressorModel model(p);
+        std::mt19937 rng(static_cast<uint32_t>(c.channels[0] * 1000 + c.predelay * 10));
+        const uint32_t rate = static_cast<uint32_t>(c.rate);
+        size_t call = 0;
+        for (const uint32_t channels : c.channels) {
+            auto x = CompressorInput(rng, 40000 * channels);
+            auto expected = x;
+            for (size_t done = 0; done < x.size() / channels; ++call) {
+                const uint32_t n = static_cast<uint32_t>(
+                    std::min<size_t>(blocks[call % std::size(blocks)], x.size() / channels - done));
+                comp->process(x.data() + done * channels, n, channels, rate);
+                model.process(expected.data() + done * channels, n, channels, rate);
+                done += n;
+            }
+            ASSERT_TRUE(SameBits(x.data(), expected.data(), x.size()))
+                << c.channels.size() << " stretches, " << channels << " channels, pre-delay "
+                << c.predelay << " at " << rate;
+        }
+    }
+}
+
 ka::DampParams AutoGain() {
     ka::DampParams p;
     p.fTarget = 30000;

@@ -64,6 +64,10 @@ private:
     uint32_t stride_ = 0; // 0 until the first block
     uint32_t writePos_ = 0;
     void widenDelayLine();
+    static void framePeaks(float* block, uint32_t n, uint32_t channels, uint32_t chans,
+                           float* peaks);
+    uint32_t delayPacked(float* block, uint32_t n, uint32_t channels, uint32_t lag,
+                         uint32_t writePos, const double* gains);
     double envelope_ = 0; // linear peak follower
 };
 
