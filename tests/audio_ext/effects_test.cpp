@@ -494,6 +494,96 @@ TEST(DynamicAmp, LeavesNearSilenceAndCutsPeaksAboveTarget) {
     EXPECT_LE(kt::Peak(loud, 2, 0, 0, kRate) * 32768, 30000 * 1.001);
 }
 
+// The dynamic amplifier as a plain model, segment by segment and sample by
+// sample: the effect must give its output to the bit.
+class DynamicAmpModel {
+public:
+    explicit DynamicAmpModel(const ka::DampParams& p) : p_(p), gain_(p.fGain) {}
+
+    void process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
+        const uint32_t segment = std::max<uint32_t>(1, static_cast<uint32_t>(rate * 0.01));
+        for (uint32_t done = 0; done < frames; done += segment)
+            segmentOf(samples + static_cast<size_t>(done) * channels,
+                      std::min(segment, frames - done), channels, rate);
+    }
+
+private:
+    void segmentOf(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
+        const int selector = p_.lChannel == 0 ? ka::BFX_CHANALL : p_.lChannel;
+        const auto selected = [&](uint32_t ch) {
+            return ch < 16 && (selector == ka::BFX_CHANALL || ((selector >> ch) & 1));
+        };
+        float peak = 0;
+        for (uint32_t i = 0; i < frames; ++i)
+            for (uint32_t ch = 0; ch < std::min(channels, 16u); ++ch) {
+                float& s = samples[static_cast<size_t>(i) * channels + ch];
+                s = std::isfinite(s) ? s : 0.0f;
+                if (selected(ch))
+                    peak = std::max(peak, std::fabs(s));
+            }
+        const double level = peak * 32768.0;
+        const double seconds = static_cast<double>(frames) / rate;
+        envelope_ = std::max(level, envelope_ * std::exp(-seconds / 1.0));
+        const double before = gain_;
+        if (level * gain_ > p_.fTarget) {
+            gain_ = p_.fTarget / level;
+        } else if (level >= p_.fQuiet) {
+            loudFor_ += seconds;
+            if (loudFor_ >= p_.fDelay && envelope_ > 0)
+                gain_ += (std::min(20.0, p_.fTarget / envelope_) - gain_) * p_.fRate;
+        } else {
+            loudFor_ = 0;
+        }
+        if (!std::isfinite(gain_))
+            gain_ = 1;
+        const double start = gain_ < before ? gain_ : before;
+        const double step = (gain_ - start) / frames;
+        double g = start;
+        for (uint32_t i = 0; i < frames; ++i, g += step)
+            for (uint32_t ch = 0; ch < channels; ++ch)
+                if (selected(ch))
+                    samples[static_cast<size_t>(i) * channels + ch] *= static_cast<float>(g);
+    }
+
+    ka::DampParams p_;
+    double gain_, envelope_ = 0, loudFor_ = 0;
+};
+
+TEST(DynamicAmp, MatchesTheSampleBySampleModelToTheBit) {
+    struct Case {
+        uint32_t channels;
+        int selector;
+        uint32_t rate;
+    };
+    // Stereo as the player runs it, other layouts, a selector, channels past the sixteenth.
+    const Case cases[] = {{2, 0, 44100}, {2, 0, 48000},  {1, 0, 44100}, {6, 0, 44100},
+                          {2, 2, 44100}, {20, 0, 44100}, {2, 0, 192000}};
+    const uint32_t blocks[] = {1, 3, 4, 7, 100, 441, 442, 1024, 2048, 4099};
+    for (const Case& c : cases) {
+        auto p = AutoGain();
+        p.fDelay = 0.05f;
+        p.lChannel = c.selector;
+        auto damp = MakeEffect(ka::FX_BFX_DAMP);
+        ASSERT_TRUE(damp->setParameters(&p));
+        DynamicAmpModel model(p);
+        std::mt19937 rng(c.channels * 31 + c.rate);
+        // Loud, quiet (raised), near-silent (held), loud again (cut): every
+        // kind of segment, ramps up and down.
+        auto x = CompressorInput(rng, 3 * c.rate * c.channels);
+        auto expected = x;
+        const size_t frames = x.size() / c.channels;
+        for (size_t done = 0, call = 0; done < frames; ++call) {
+            const uint32_t n = static_cast<uint32_t>(
+                std::min<size_t>(blocks[call % std::size(blocks)], frames - done));
+            damp->process(x.data() + done * c.channels, n, c.channels, c.rate);
+            model.process(expected.data() + done * c.channels, n, c.channels, c.rate);
+            done += n;
+        }
+        ASSERT_TRUE(SameBits(x.data(), expected.data(), x.size()))
+            << c.channels << " channels, selector " << c.selector << " at " << c.rate;
+    }
+}
+
 // Every effect survives NaN / infinity in its input: the output turns finite
 // again at once and stays so.
 class EveryEffect : public ::testing::TestWithParam<uint32_t> {};
