@@ -182,24 +182,25 @@ KA_AVX2_INLINE void transpose(__m256& a0, __m256& a1, __m256& a2, __m256& a3) {
     a3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
-KA_AVX2_INLINE __m256 pair(__m128 low, __m128 high) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+// Comb k's four samples from j in the low half, comb k + 4's in the high.
+KA_AVX2_INLINE __m256 pair(float* const* b, int k, uint32_t j) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(b[k] + j)),
+                                _mm_loadu_ps(b[k + 4] + j), 1);
 }
 
-// Four frames of one side's eight combs, lines read at b[k] (no wrap within).
-KA_AVX2_INLINE void combFour(float* const* b, const float* in, float* o, __m256& filter,
+// Four frames from j of one side's eight combs, lines read at b[k] + j (no
+// wrap within). The lines' start pointers stay put through a stretch, so
+// only j moves.
+KA_AVX2_INLINE void combFour(float* const* b, uint32_t j, const float* in, float* o, __m256& filter,
                              __m256 feedback, __m256 damp, __m256 undamp) {
-    const __m128 r0 = _mm_loadu_ps(b[0]), r1 = _mm_loadu_ps(b[1]);
-    const __m128 r2 = _mm_loadu_ps(b[2]), r3 = _mm_loadu_ps(b[3]);
-    const __m128 r4 = _mm_loadu_ps(b[4]), r5 = _mm_loadu_ps(b[5]);
-    const __m128 r6 = _mm_loadu_ps(b[6]), r7 = _mm_loadu_ps(b[7]);
-    // The sums over each group of four in the scalar order, four frames wide.
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 low = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zero, r0), r1), r2), r3);
-    const __m128 high = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zero, r4), r5), r6), r7);
-    _mm_storeu_ps(o, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(o), low), high));
+    __m256 f0 = pair(b, 0, j), f1 = pair(b, 1, j), f2 = pair(b, 2, j), f3 = pair(b, 3, j);
+    // The sums over each group of four in the scalar order, four frames
+    // wide: the first group's in the low half, the second's in the high.
+    const __m256 sums = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_setzero_ps(), f0), f1), f2), f3);
+    _mm_storeu_ps(o, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(o), _mm256_castps256_ps128(sums)),
+                                _mm256_extractf128_ps(sums, 1)));
 
-    __m256 f0 = pair(r0, r4), f1 = pair(r1, r5), f2 = pair(r2, r6), f3 = pair(r3, r7);
     transpose(f0, f1, f2, f3);
     filter = _mm256_add_ps(_mm256_mul_ps(f0, undamp), _mm256_mul_ps(filter, damp));
     __m256 w0 = _mm256_add_ps(_mm256_broadcast_ss(in + 0), _mm256_mul_ps(filter, feedback));
@@ -210,27 +211,27 @@ KA_AVX2_INLINE void combFour(float* const* b, const float* in, float* o, __m256&
     filter = _mm256_add_ps(_mm256_mul_ps(f3, undamp), _mm256_mul_ps(filter, damp));
     __m256 w3 = _mm256_add_ps(_mm256_broadcast_ss(in + 3), _mm256_mul_ps(filter, feedback));
     transpose(w0, w1, w2, w3);
-    _mm_storeu_ps(b[0], _mm256_castps256_ps128(w0));
-    _mm_storeu_ps(b[1], _mm256_castps256_ps128(w1));
-    _mm_storeu_ps(b[2], _mm256_castps256_ps128(w2));
-    _mm_storeu_ps(b[3], _mm256_castps256_ps128(w3));
-    _mm_storeu_ps(b[4], _mm256_extractf128_ps(w0, 1));
-    _mm_storeu_ps(b[5], _mm256_extractf128_ps(w1, 1));
-    _mm_storeu_ps(b[6], _mm256_extractf128_ps(w2, 1));
-    _mm_storeu_ps(b[7], _mm256_extractf128_ps(w3, 1));
+    _mm_storeu_ps(b[0] + j, _mm256_castps256_ps128(w0));
+    _mm_storeu_ps(b[1] + j, _mm256_castps256_ps128(w1));
+    _mm_storeu_ps(b[2] + j, _mm256_castps256_ps128(w2));
+    _mm_storeu_ps(b[3] + j, _mm256_castps256_ps128(w3));
+    _mm_storeu_ps(b[4] + j, _mm256_extractf128_ps(w0, 1));
+    _mm_storeu_ps(b[5] + j, _mm256_extractf128_ps(w1, 1));
+    _mm_storeu_ps(b[6] + j, _mm256_extractf128_ps(w2, 1));
+    _mm_storeu_ps(b[7] + j, _mm256_extractf128_ps(w3, 1));
 }
 
 // One frame of one side's eight combs.
-KA_AVX2_INLINE void combOne(float* const* b, float in, float* o, __m256& filter, __m256 feedback,
-                            __m256 damp, __m256 undamp) {
+KA_AVX2_INLINE void combOne(float* const* b, uint32_t j, float in, float* o, __m256& filter,
+                            __m256 feedback, __m256 damp, __m256 undamp) {
     alignas(32) float y[kCombs];
     for (int k = 0; k < kCombs; ++k)
-        y[k] = *b[k];
+        y[k] = b[k][j];
     filter = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(y), undamp), _mm256_mul_ps(filter, damp));
     alignas(32) float w[kCombs];
     _mm256_store_ps(w, _mm256_add_ps(_mm256_set1_ps(in), _mm256_mul_ps(filter, feedback)));
     for (int k = 0; k < kCombs; ++k)
-        *b[k] = w[k];
+        b[k][j] = w[k];
     float low = 0;
     low += y[0];
     low += y[1];
@@ -274,20 +275,12 @@ KA_AVX2 void combsAvx2(Combs* sides, float damp, const float* input, float* cons
         uint32_t j = 0;
         // Every slot is read before it is written, as frame by frame.
         for (; j + 4 <= run; j += 4) {
-            combFour(b0, in + j, out0 + i + j, filter0, feedback0, vDamp, vUndamp);
-            combFour(b1, in + j, out1 + i + j, filter1, feedback1, vDamp, vUndamp);
-            for (int k = 0; k < kCombs; ++k) {
-                b0[k] += 4;
-                b1[k] += 4;
-            }
+            combFour(b0, j, in + j, out0 + i + j, filter0, feedback0, vDamp, vUndamp);
+            combFour(b1, j, in + j, out1 + i + j, filter1, feedback1, vDamp, vUndamp);
         }
         for (; j < run; ++j) {
-            combOne(b0, in[j], out0 + i + j, filter0, feedback0, vDamp, vUndamp);
-            combOne(b1, in[j], out1 + i + j, filter1, feedback1, vDamp, vUndamp);
-            for (int k = 0; k < kCombs; ++k) {
-                ++b0[k];
-                ++b1[k];
-            }
+            combOne(b0, j, in[j], out0 + i + j, filter0, feedback0, vDamp, vUndamp);
+            combOne(b1, j, in[j], out1 + i + j, filter1, feedback1, vDamp, vUndamp);
         }
         for (int s = 0; s < 2; ++s)
             for (int k = 0; k < kCombs; ++k) {
