@@ -1,5 +1,6 @@
 // Built-in effects driven directly on float buffers.
 #include "audio/ext/factories.h"
+#include "audio/ext/reverb_tank.h"
 #include "audio/kaudio.h"
 #include "audio_ext/signal.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 
 namespace {
@@ -189,6 +191,269 @@ TEST(Reverb, SilentMixPassesTheSignalUntouched) {
     EXPECT_EQ(x, dry);
 }
 
+// The reverb tank's loops against a plain scalar model of them, to the bit:
+// random lines, states and input; block sizes that are and are not multiples
+// of the vector widths; lengths from one frame up to the real ones, run long
+// enough that every line wraps more than once.
+namespace tank = ka::dsp::tank;
+
+void ModelCombs(tank::Combs* sides, float damp, const float* input, float* const* out, uint32_t n) {
+    const float undamp = 1.0f - damp;
+    for (int s = 0; s < 2; ++s) {
+        tank::Combs& c = sides[s];
+        for (uint32_t i = 0; i < n; ++i) {
+            float group[2] = {0, 0};
+            for (int k = 0; k < tank::kCombs; ++k) {
+                const float y = c.buf[k][c.pos[k]];
+                c.filter[k] = y * undamp + c.filter[k] * damp;
+                c.buf[k][c.pos[k]] = input[i] + c.filter[k] * c.feedback[k];
+                c.pos[k] = c.pos[k] + 1 == c.len[k] ? 0 : c.pos[k] + 1;
+                group[k / 4] += y;
+            }
+            out[s][i] += group[0];
+            out[s][i] += group[1];
+        }
+    }
+}
+
+void ModelAllPasses(tank::AllPasses* sides, float* const* io, uint32_t n) {
+    for (int s = 0; s < 2; ++s) {
+        tank::AllPasses& ap = sides[s];
+        for (int a = 0; a < tank::kAllPasses; ++a)
+            for (uint32_t i = 0; i < n; ++i) {
+                float& slot = ap.buf[a][ap.pos[a]];
+                const float buffered = slot;
+                const float in = io[s][i];
+                slot = in + buffered * 0.5f;
+                io[s][i] = buffered - in;
+                ap.pos[a] = ap.pos[a] + 1 == ap.len[a] ? 0 : ap.pos[a] + 1;
+            }
+    }
+}
+
+bool SameBits(const float* a, const float* b, size_t n) {
+    return std::memcmp(a, b, n * sizeof(float)) == 0;
+}
+
+// Both sides' lines, twice over: one copy for the loops under test, one for the model.
+struct TankFixture {
+    std::vector<float> lines[2][2][tank::kCombs + tank::kAllPasses];
+    tank::Combs combs[2][2];
+    tank::AllPasses allPasses[2][2];
+
+    TankFixture(std::mt19937& rng, uint32_t minLen, uint32_t maxLen) {
+        std::uniform_real_distribution<float> sample(-1, 1);
+        std::uniform_int_distribution<uint32_t> length(minLen, maxLen);
+        for (int s = 0; s < 2; ++s)
+            for (int l = 0; l < tank::kCombs + tank::kAllPasses; ++l) {
+                const uint32_t len = length(rng);
+                const uint32_t pos = std::uniform_int_distribution<uint32_t>(0, len - 1)(rng);
+                std::vector<float> line(len + 1); // one slot past the length, as in the effect
+                for (float& v : line)
+                    v = sample(rng);
+                for (int copy = 0; copy < 2; ++copy) {
+                    lines[copy][s][l] = line;
+                    float* buf = lines[copy][s][l].data();
+                    if (l < tank::kCombs) {
+                        combs[copy][s].buf[l] = buf;
+                        combs[copy][s].pos[l] = pos;
+                        combs[copy][s].len[l] = len;
+                    } else {
+                        allPasses[copy][s].buf[l - tank::kCombs] = buf;
+                        allPasses[copy][s].pos[l - tank::kCombs] = pos;
+                        allPasses[copy][s].len[l - tank::kCombs] = len;
+                    }
+                }
+            }
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < tank::kCombs; ++k) {
+                const float filter = sample(rng) * 0.1f;
+                const float feedback = 0.7f + 0.29f * std::abs(sample(rng));
+                for (int copy = 0; copy < 2; ++copy) {
+                    combs[copy][s].filter[k] = filter;
+                    combs[copy][s].feedback[k] = feedback;
+                }
+            }
+    }
+
+    void expectSame(const char* what) const {
+        for (int s = 0; s < 2; ++s) {
+            for (int l = 0; l < tank::kCombs + tank::kAllPasses; ++l)
+                ASSERT_EQ(lines[0][s][l], lines[1][s][l]) << what << " side " << s << " line " << l;
+            ASSERT_EQ(0, std::memcmp(combs[0][s].pos, combs[1][s].pos, sizeof combs[0][s].pos));
+            ASSERT_TRUE(SameBits(combs[0][s].filter, combs[1][s].filter, tank::kCombs));
+            ASSERT_EQ(0, std::memcmp(allPasses[0][s].pos, allPasses[1][s].pos,
+                                     sizeof allPasses[0][s].pos));
+        }
+    }
+};
+
+class ReverbTank : public ::testing::TestWithParam<bool> {
+protected:
+    tank::Kernels Kernels() const { return GetParam() ? tank::avx2() : tank::baseline(); }
+    void SetUp() override {
+        if (GetParam() && !tank::haveAvx2())
+            GTEST_SKIP() << "no AVX2 here";
+    }
+};
+
+TEST_P(ReverbTank, LoopsMatchTheScalarModelToTheBit) {
+    const tank::Kernels kernels = Kernels();
+    const uint32_t blocks[] = {1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 31, 64, 100, 255, 256};
+    struct Case {
+        uint32_t minLen, maxLen;
+    };
+    // Lines shorter than a vector, around the block sizes, and as long as the real ones.
+    for (const Case c : {Case{1, 9}, Case{10, 300}, Case{1100, 1700}}) {
+        std::mt19937 rng(c.minLen * 7919 + c.maxLen);
+        std::uniform_real_distribution<float> sample(-1, 1);
+        TankFixture t(rng, c.minLen, c.maxLen);
+        const float damp = 0.9f * std::abs(sample(rng));
+        uint32_t total = 0;
+        for (size_t call = 0; total < 3 * c.maxLen || call % std::size(blocks) != 0; ++call) {
+            const uint32_t n = blocks[call % std::size(blocks)];
+            std::vector<float> input(n), out[2][2];
+            for (float& v : input)
+                v = sample(rng) * 0.03f;
+            for (int s = 0; s < 2; ++s) {
+                out[0][s].resize(n);
+                for (float& v : out[0][s])
+                    v = sample(rng);
+                out[1][s] = out[0][s];
+            }
+            float* tested[2] = {out[0][0].data(), out[0][1].data()};
+            float* model[2] = {out[1][0].data(), out[1][1].data()};
+            kernels.combs(t.combs[0], damp, input.data(), tested, n);
+            ModelCombs(t.combs[1], damp, input.data(), model, n);
+            kernels.allPasses(t.allPasses[0], tested, n);
+            ModelAllPasses(t.allPasses[1], model, n);
+            for (int s = 0; s < 2; ++s)
+                ASSERT_TRUE(SameBits(tested[s], model[s], n))
+                    << "lines " << c.minLen << ".." << c.maxLen << " call " << call << " side "
+                    << s;
+            ASSERT_NO_FATAL_FAILURE(t.expectSame("after a block"));
+            total += n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ReverbTank, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Avx2" : "Baseline"; });
+
+// The compressor frame by frame, as a plain model: the effect's passes must
+// give its output to the bit.
+class CompressorModel {
+public:
+    explicit CompressorModel(const ka::CompressorParams& p) : p_(p), delay_(kFrames * 16, 0.0f) {}
+
+    void process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
+        const uint32_t chans = std::min(channels, 16u);
+        const double attack = std::exp(-1.0 / (p_.fAttack * 0.001 * rate));
+        const double release = std::exp(-1.0 / (p_.fRelease * 0.001 * rate));
+        const double slope = 1.0 - 1.0 / p_.fRatio;
+        const double makeUp = std::pow(10.0, p_.fGain / 20.0);
+        const double threshold = std::pow(10.0, p_.fThreshold / 20.0);
+        const uint32_t lag =
+            std::min<uint32_t>(kFrames - 1, static_cast<uint32_t>(p_.fPredelay * 0.001 * rate));
+        if (stride_ == 0) {
+            stride_ = chans;
+        } else if (stride_ != chans && stride_ != 16) { // widen, keeping each channel's history
+            std::vector<float> wide(kFrames * 16, 0.0f);
+            for (uint32_t pos = 0; pos < kFrames; ++pos)
+                for (uint32_t ch = 0; ch < stride_; ++ch)
+                    wide[pos * 16 + ch] = delay_[pos * stride_ + ch];
+            delay_ = wide;
+            stride_ = 16;
+        }
+        double gain = makeUp;
+        for (uint32_t i = 0; i < frames; ++i) {
+            float* frame = samples + static_cast<size_t>(i) * channels;
+            float peak = 0;
+            for (uint32_t ch = 0; ch < chans; ++ch) {
+                frame[ch] = std::isfinite(frame[ch]) ? frame[ch] : 0.0f;
+                peak = std::max(peak, std::fabs(frame[ch]));
+            }
+            const double coeff = peak > envelope_ ? attack : release;
+            envelope_ = peak + coeff * (envelope_ - peak);
+            if (std::fabs(envelope_) < 1e-30)
+                envelope_ = 0;
+            if (i % 16 == 0)
+                gain = envelope_ > threshold ? makeUp * std::pow(threshold / envelope_, slope)
+                                             : makeUp;
+            float* line = &delay_[static_cast<size_t>(writePos_) * stride_];
+            const float* delayed = &delay_[((writePos_ + kFrames - lag) % kFrames) * stride_];
+            for (uint32_t ch = 0; ch < chans; ++ch) {
+                line[ch] = frame[ch];
+                frame[ch] = static_cast<float>(delayed[ch] * gain);
+            }
+            writePos_ = (writePos_ + 1) % kFrames;
+        }
+    }
+
+private:
+    static constexpr uint32_t kFrames = 1024;
+    ka::CompressorParams p_;
+    std::vector<float> delay_;
+    uint32_t stride_ = 0, writePos_ = 0;
+    double envelope_ = 0;
+};
+
+// Seeded noise with loud and near-silent stretches (the follower rises,
+// falls and flushes to zero) and the odd non-finite sample.
+std::vector<float> CompressorInput(std::mt19937& rng, size_t samples) {
+    std::uniform_real_distribution<float> noise(-1, 1);
+    std::vector<float> x(samples);
+    for (size_t i = 0; i < samples; ++i) {
+        const size_t stretch = i / 3000 % 4;
+        const float level = stretch == 0 ? 0.9f : stretch == 1 ? 0.05f : stretch == 2 ? 0 : 0.3f;
+        x[i] = noise(rng) * level;
+        if (i % 4999 == 17)
+            x[i] = i % 2 ? std::numeric_limits<float>::infinity()
+                         : std::numeric_limits<float>::quiet_NaN();
+    }
+    return x;
+}
+
+TEST(Compressor, MatchesTheFrameByFrameModelToTheBit) {
+    struct Case {
+        std::vector<uint32_t> channels; // one per stretch of the run; a change widens the line
+        float predelay, rate;
+    };
+    const Case cases[] = {
+        {{2}, 4, 44100},  // the equalizer's pre-amp
+        {{2}, 0, 44100},  // no look-ahead: a frame reads its own slot
+        {{2}, 4, 192000}, // the longest lag: stretches of a frame or two
+        {{1}, 1.3f, 48000},    {{3}, 2, 44100},
+        {{16}, 4, 44100},      {{20}, 4, 44100}, // channels past the sixteenth pass through
+        {{2, 6, 2}, 3, 44100},                   // the line widens with history kept
+    };
+    const uint32_t blocks[] = {1, 3, 4, 15, 16, 17, 64, 255, 256, 257, 1000, 1024, 2048, 4099};
+    for (const Case& c : cases) {
+        auto p = PreAmp(2);
+        p.fPredelay = c.predelay;
+        auto comp = MakeEffect(ka::FX_DX8_COMPRESSOR);
+        ASSERT_TRUE(comp->setParameters(&p));
+        CompressorModel model(p);
+        std::mt19937 rng(static_cast<uint32_t>(c.channels[0] * 1000 + c.predelay * 10));
+        const uint32_t rate = static_cast<uint32_t>(c.rate);
+        size_t call = 0;
+        for (const uint32_t channels : c.channels) {
+            auto x = CompressorInput(rng, 40000 * channels);
+            auto expected = x;
+            for (size_t done = 0; done < x.size() / channels; ++call) {
+                const uint32_t n = static_cast<uint32_t>(
+                    std::min<size_t>(blocks[call % std::size(blocks)], x.size() / channels - done));
+                comp->process(x.data() + done * channels, n, channels, rate);
+                model.process(expected.data() + done * channels, n, channels, rate);
+                done += n;
+            }
+            ASSERT_TRUE(SameBits(x.data(), expected.data(), x.size()))
+                << c.channels.size() << " stretches, " << channels << " channels, pre-delay "
+                << c.predelay << " at " << rate;
+        }
+    }
+}
+
 ka::DampParams AutoGain() {
     ka::DampParams p;
     p.fTarget = 30000;
@@ -227,6 +492,96 @@ TEST(DynamicAmp, LeavesNearSilenceAndCutsPeaksAboveTarget) {
     auto loud = kt::Sine(440, 0.99, kRate, 2, 1.0);
     Process(*damp, loud, 2);
     EXPECT_LE(kt::Peak(loud, 2, 0, 0, kRate) * 32768, 30000 * 1.001);
+}
+
+// The dynamic amplifier as a plain model, segment by segment and sample by
+// sample: the effect must give its output to the bit.
+class DynamicAmpModel {
+public:
+    explicit DynamicAmpModel(const ka::DampParams& p) : p_(p), gain_(p.fGain) {}
+
+    void process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
+        const uint32_t segment = std::max<uint32_t>(1, static_cast<uint32_t>(rate * 0.01));
+        for (uint32_t done = 0; done < frames; done += segment)
+            segmentOf(samples + static_cast<size_t>(done) * channels,
+                      std::min(segment, frames - done), channels, rate);
+    }
+
+private:
+    void segmentOf(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
+        const int selector = p_.lChannel == 0 ? ka::BFX_CHANALL : p_.lChannel;
+        const auto selected = [&](uint32_t ch) {
+            return ch < 16 && (selector == ka::BFX_CHANALL || ((selector >> ch) & 1));
+        };
+        float peak = 0;
+        for (uint32_t i = 0; i < frames; ++i)
+            for (uint32_t ch = 0; ch < std::min(channels, 16u); ++ch) {
+                float& s = samples[static_cast<size_t>(i) * channels + ch];
+                s = std::isfinite(s) ? s : 0.0f;
+                if (selected(ch))
+                    peak = std::max(peak, std::fabs(s));
+            }
+        const double level = peak * 32768.0;
+        const double seconds = static_cast<double>(frames) / rate;
+        envelope_ = std::max(level, envelope_ * std::exp(-seconds / 1.0));
+        const double before = gain_;
+        if (level * gain_ > p_.fTarget) {
+            gain_ = p_.fTarget / level;
+        } else if (level >= p_.fQuiet) {
+            loudFor_ += seconds;
+            if (loudFor_ >= p_.fDelay && envelope_ > 0)
+                gain_ += (std::min(20.0, p_.fTarget / envelope_) - gain_) * p_.fRate;
+        } else {
+            loudFor_ = 0;
+        }
+        if (!std::isfinite(gain_))
+            gain_ = 1;
+        const double start = gain_ < before ? gain_ : before;
+        const double step = (gain_ - start) / frames;
+        double g = start;
+        for (uint32_t i = 0; i < frames; ++i, g += step)
+            for (uint32_t ch = 0; ch < channels; ++ch)
+                if (selected(ch))
+                    samples[static_cast<size_t>(i) * channels + ch] *= static_cast<float>(g);
+    }
+
+    ka::DampParams p_;
+    double gain_, envelope_ = 0, loudFor_ = 0;
+};
+
+TEST(DynamicAmp, MatchesTheSampleBySampleModelToTheBit) {
+    struct Case {
+        uint32_t channels;
+        int selector;
+        uint32_t rate;
+    };
+    // Stereo as the player runs it, other layouts, a selector, channels past the sixteenth.
+    const Case cases[] = {{2, 0, 44100}, {2, 0, 48000},  {1, 0, 44100}, {6, 0, 44100},
+                          {2, 2, 44100}, {20, 0, 44100}, {2, 0, 192000}};
+    const uint32_t blocks[] = {1, 3, 4, 7, 100, 441, 442, 1024, 2048, 4099};
+    for (const Case& c : cases) {
+        auto p = AutoGain();
+        p.fDelay = 0.05f;
+        p.lChannel = c.selector;
+        auto damp = MakeEffect(ka::FX_BFX_DAMP);
+        ASSERT_TRUE(damp->setParameters(&p));
+        DynamicAmpModel model(p);
+        std::mt19937 rng(c.channels * 31 + c.rate);
+        // Loud, quiet (raised), near-silent (held), loud again (cut): every
+        // kind of segment, ramps up and down.
+        auto x = CompressorInput(rng, 3 * c.rate * c.channels);
+        auto expected = x;
+        const size_t frames = x.size() / c.channels;
+        for (size_t done = 0, call = 0; done < frames; ++call) {
+            const uint32_t n = static_cast<uint32_t>(
+                std::min<size_t>(blocks[call % std::size(blocks)], frames - done));
+            damp->process(x.data() + done * c.channels, n, c.channels, c.rate);
+            model.process(expected.data() + done * c.channels, n, c.channels, c.rate);
+            done += n;
+        }
+        ASSERT_TRUE(SameBits(x.data(), expected.data(), x.size()))
+            << c.channels << " channels, selector " << c.selector << " at " << c.rate;
+    }
 }
 
 // Every effect survives NaN / infinity in its input: the output turns finite

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ka::dsp {
 namespace {
@@ -16,6 +21,36 @@ constexpr double kSegmentSeconds = 0.01;
 constexpr double kFollowerRelease = 1.0; // seconds
 constexpr double kMaxGain = 20.0;        // +26 dB at most
 constexpr double kFullScale = 32768.0;
+
+void scaleBy(float* s, size_t n, float gain) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128 g = _mm_set1_ps(gain);
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_ps(s + i, _mm_mul_ps(_mm_loadu_ps(s + i), g));
+        _mm_storeu_ps(s + i + 4, _mm_mul_ps(_mm_loadu_ps(s + i + 4), g));
+    }
+#endif
+    for (; i < n; ++i)
+        s[i] *= gain;
+}
+
+// Stereo frame i times gains[i].
+void scaleStereo(float* s, uint32_t frames, const float* gains) {
+    uint32_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 g = _mm_loadu_ps(gains + i);
+        float* p = s + static_cast<size_t>(i) * 2;
+        _mm_storeu_ps(p, _mm_mul_ps(_mm_loadu_ps(p), _mm_unpacklo_ps(g, g)));
+        _mm_storeu_ps(p + 4, _mm_mul_ps(_mm_loadu_ps(p + 4), _mm_unpackhi_ps(g, g)));
+    }
+#endif
+    for (; i < frames; ++i) {
+        s[static_cast<size_t>(i) * 2] *= gains[i];
+        s[static_cast<size_t>(i) * 2 + 1] *= gains[i];
+    }
+}
 
 } // namespace
 
@@ -110,6 +145,23 @@ void DynamicAmp::processSegment(float* samples, uint32_t frames, uint32_t channe
     const double start = gain_ < before ? gain_ : before;
     const double step = (gain_ - start) / frames;
     double g = start;
+    if (everySample && step == 0) {
+        scaleBy(samples, static_cast<size_t>(frames) * channels, static_cast<float>(g));
+        return;
+    }
+    if (everySample && channels == 2) {
+        // The ramp's running sum is serial; it goes first, the scaling after
+        // four frames at a time.
+        float gains[256];
+        for (uint32_t done = 0; done < frames;) {
+            const uint32_t n = std::min<uint32_t>(std::size(gains), frames - done);
+            for (uint32_t i = 0; i < n; ++i, g += step)
+                gains[i] = static_cast<float>(g);
+            scaleStereo(samples + static_cast<size_t>(done) * 2, n, gains);
+            done += n;
+        }
+        return;
+    }
     if (everySample) {
         for (uint32_t i = 0; i < frames; ++i, g += step) {
             const float gain = static_cast<float>(g);

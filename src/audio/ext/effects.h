@@ -10,6 +10,10 @@
 #include <vector>
 
 namespace ka::dsp {
+namespace tank {
+struct Combs;
+struct AllPasses;
+} // namespace tank
 
 // Many peaking bands in one effect; PeakEqParams.lBand addresses a band.
 class PeakEq final : public Effect {
@@ -60,6 +64,10 @@ private:
     uint32_t stride_ = 0; // 0 until the first block
     uint32_t writePos_ = 0;
     void widenDelayLine();
+    static void framePeaks(float* block, uint32_t n, uint32_t channels, uint32_t chans,
+                           float* peaks);
+    uint32_t delayPacked(float* block, uint32_t n, uint32_t channels, uint32_t lag,
+                         uint32_t writePos, const double* gains);
     double envelope_ = 0; // linear peak follower
 };
 
@@ -85,8 +93,9 @@ private:
     };
     static constexpr uint32_t kChunk = 256; // frames per pass of the tank
     void configure(uint32_t rate);
-    void runCombs(int side, const float* input, float* out, uint32_t n);
-    void runAllPasses(int side, float* io, uint32_t n);
+    // The tank's state as its loops take it, and back.
+    void loadTank(tank::Combs* combs, tank::AllPasses* allPasses);
+    void saveTank(const tank::Combs* combs, const tank::AllPasses* allPasses);
 
     ParamSlot<ReverbParams> slot_;
     ReverbParams active_;

@@ -4,6 +4,7 @@
 // is derived from the reverb time (RT60) and the damping from the
 // high-frequency ratio, so the parameters mean what their names say.
 #include "audio/ext/effects.h"
+#include "audio/ext/reverb_tank.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -113,6 +114,36 @@ void Reverb::configure(uint32_t rate) {
     dirty_ = false;
 }
 
+void Reverb::loadTank(tank::Combs* combs, tank::AllPasses* allPasses) {
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kCombs; ++i) {
+            Line& l = combs_[side][i];
+            combs[side].buf[i] = l.buffer.data();
+            combs[side].pos[i] = l.pos;
+            combs[side].len[i] = l.length;
+            combs[side].filter[i] = l.filter;
+            combs[side].feedback[i] = feedback_[i];
+        }
+        for (int i = 0; i < kAllPasses; ++i) {
+            Line& l = allPasses_[side][i];
+            allPasses[side].buf[i] = l.buffer.data();
+            allPasses[side].pos[i] = l.pos;
+            allPasses[side].len[i] = l.length;
+        }
+    }
+}
+
+void Reverb::saveTank(const tank::Combs* combs, const tank::AllPasses* allPasses) {
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kCombs; ++i) {
+            combs_[side][i].pos = combs[side].pos[i];
+            combs_[side][i].filter = combs[side].filter[i];
+        }
+        for (int i = 0; i < kAllPasses; ++i)
+            allPasses_[side][i].pos = allPasses[side].pos[i];
+    }
+}
+
 void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_t rate) {
     if (slot_.take(&active_))
         dirty_ = true;
@@ -134,6 +165,10 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
     const float tankScale = kTankInput / static_cast<float>(chans);
     float input[kChunk];
     float wet[2][kChunk];
+    const tank::Kernels& kernels = tank::best();
+    tank::Combs combs[2];
+    tank::AllPasses allPasses[2];
+    loadTank(combs, allPasses);
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(kChunk, frames - done);
         float* block = samples + static_cast<size_t>(done) * channels;
@@ -175,14 +210,16 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
             // denormal range when the input falls silent.
             input[i] = sum * tankScale + kAntiDenormal;
         }
-        bool healthy = true;
-        for (int side = 0; side < 2; ++side) {
-            std::fill_n(wet[side], n, 0.0f);
-            runCombs(side, input, wet[side], n);
-            runAllPasses(side, wet[side], n);
-            healthy = healthy && std::isfinite(wet[side][n - 1]);
-        }
-        if (!healthy) {
+        float* const wetSides[2] = {wet[0], wet[1]};
+        std::fill_n(wet[0], n, 0.0f);
+        std::fill_n(wet[1], n, 0.0f);
+        kernels.combs(combs, damping_, input, wetSides, n);
+        for (tank::Combs& side : combs)
+            for (float& f : side.filter)
+                f = flushTiny(f);
+        kernels.allPasses(allPasses, wetSides, n);
+        if (!std::isfinite(wet[0][n - 1]) || !std::isfinite(wet[1][n - 1])) {
+            saveTank(combs, allPasses);
             reset();
             return;
         }
@@ -206,153 +243,7 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, uint32_
         }
         done += n;
     }
-}
-
-// Four combs side by side: each comb's damping filter is a serial chain, and
-// four independent chains keep the CPU busy. With SSE the four run in the
-// lanes of one register; every lane does the scalar code's operations in its
-// order (no fused multiply-add), so the output is the same to the bit.
-void Reverb::runCombs(int side, const float* input, float* out, uint32_t n) {
-    const float damp = damping_;
-    const float undamp = 1.0f - damp;
-    for (int first = 0; first < kCombs; first += 4) {
-        float* buf[4];
-        uint32_t pos[4], len[4];
-        alignas(16) float filter[4];
-        alignas(16) float feedback[4];
-        for (int k = 0; k < 4; ++k) {
-            Line& l = combs_[side][first + k];
-            buf[k] = l.buffer.data();
-            pos[k] = l.pos;
-            len[k] = l.length;
-            filter[k] = l.filter;
-            feedback[k] = feedback_[first + k];
-        }
-#ifdef __SSE2__
-        const __m128 vDamp = _mm_set1_ps(damp);
-        const __m128 vUndamp = _mm_set1_ps(undamp);
-        const __m128 vFeedback = _mm_load_ps(feedback);
-        __m128 vFilter = _mm_load_ps(filter);
-        for (uint32_t i = 0; i < n;) {
-            // A stretch in which no line wraps.
-            uint32_t run = n - i;
-            for (int k = 0; k < 4; ++k)
-                run = std::min(run, len[k] - pos[k]);
-            float* b0 = buf[0] + pos[0];
-            float* b1 = buf[1] + pos[1];
-            float* b2 = buf[2] + pos[2];
-            float* b3 = buf[3] + pos[3];
-            uint32_t j = 0;
-            // Four frames at a time: each line's four samples in one load,
-            // turned so that a register holds one frame of the four combs.
-            // Every slot is read before it is written, as frame by frame.
-            for (; j + 4 <= run; j += 4) {
-                __m128 r0 = _mm_loadu_ps(b0 + j), r1 = _mm_loadu_ps(b1 + j);
-                __m128 r2 = _mm_loadu_ps(b2 + j), r3 = _mm_loadu_ps(b3 + j);
-                // The sum over the combs in the scalar order, four frames wide.
-                const __m128 acc = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), r0), r1), r2), r3);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                const float* in = input + i + j;
-                vFilter = _mm_add_ps(_mm_mul_ps(r0, vUndamp), _mm_mul_ps(vFilter, vDamp));
-                __m128 w0 = _mm_add_ps(_mm_set1_ps(in[0]), _mm_mul_ps(vFilter, vFeedback));
-                vFilter = _mm_add_ps(_mm_mul_ps(r1, vUndamp), _mm_mul_ps(vFilter, vDamp));
-                __m128 w1 = _mm_add_ps(_mm_set1_ps(in[1]), _mm_mul_ps(vFilter, vFeedback));
-                vFilter = _mm_add_ps(_mm_mul_ps(r2, vUndamp), _mm_mul_ps(vFilter, vDamp));
-                __m128 w2 = _mm_add_ps(_mm_set1_ps(in[2]), _mm_mul_ps(vFilter, vFeedback));
-                vFilter = _mm_add_ps(_mm_mul_ps(r3, vUndamp), _mm_mul_ps(vFilter, vDamp));
-                __m128 w3 = _mm_add_ps(_mm_set1_ps(in[3]), _mm_mul_ps(vFilter, vFeedback));
-                _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-                _mm_storeu_ps(b0 + j, w0);
-                _mm_storeu_ps(b1 + j, w1);
-                _mm_storeu_ps(b2 + j, w2);
-                _mm_storeu_ps(b3 + j, w3);
-                float* o = out + i + j;
-                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), acc));
-            }
-            for (; j < run; ++j) {
-                const float y0 = b0[j], y1 = b1[j], y2 = b2[j], y3 = b3[j];
-                const __m128 y = _mm_setr_ps(y0, y1, y2, y3);
-                vFilter = _mm_add_ps(_mm_mul_ps(y, vUndamp), _mm_mul_ps(vFilter, vDamp));
-                alignas(16) float w[4];
-                _mm_store_ps(w,
-                             _mm_add_ps(_mm_set1_ps(input[i + j]), _mm_mul_ps(vFilter, vFeedback)));
-                b0[j] = w[0];
-                b1[j] = w[1];
-                b2[j] = w[2];
-                b3[j] = w[3];
-                float acc = 0;
-                acc += y0;
-                acc += y1;
-                acc += y2;
-                acc += y3;
-                out[i + j] += acc;
-            }
-            for (int k = 0; k < 4; ++k) {
-                pos[k] += run;
-                if (pos[k] == len[k])
-                    pos[k] = 0;
-            }
-            i += run;
-        }
-        _mm_store_ps(filter, vFilter);
-#else
-        for (uint32_t i = 0; i < n; ++i) {
-            float acc = 0;
-            for (int k = 0; k < 4; ++k) {
-                const float y = buf[k][pos[k]];
-                filter[k] = y * undamp + filter[k] * damp;
-                buf[k][pos[k]] = input[i] + filter[k] * feedback[k];
-                pos[k] = pos[k] + 1 == len[k] ? 0 : pos[k] + 1;
-                acc += y;
-            }
-            out[i] += acc;
-        }
-#endif
-        for (int k = 0; k < 4; ++k) {
-            Line& l = combs_[side][first + k];
-            l.pos = pos[k];
-            l.filter = flushTiny(filter[k]);
-        }
-    }
-}
-
-// Within a stretch where the line does not wrap, every frame reads and
-// writes its own slot only (the line is longer than the stretch), so four
-// frames go at once; the operations per sample are the scalar ones.
-void Reverb::runAllPasses(int side, float* io, uint32_t n) {
-    for (int a = 0; a < kAllPasses; ++a) {
-        Line& l = allPasses_[side][a];
-        float* buf = l.buffer.data();
-        uint32_t pos = l.pos;
-        const uint32_t len = l.length;
-        for (uint32_t i = 0; i < n;) {
-            const uint32_t run = std::min(n - i, len - pos);
-            float* b = buf + pos;
-            float* x = io + i;
-            uint32_t j = 0;
-#ifdef __SSE2__
-            const __m128 half = _mm_set1_ps(0.5f);
-            for (; j + 4 <= run; j += 4) {
-                const __m128 buffered = _mm_loadu_ps(b + j);
-                const __m128 in = _mm_loadu_ps(x + j);
-                _mm_storeu_ps(b + j, _mm_add_ps(in, _mm_mul_ps(buffered, half)));
-                _mm_storeu_ps(x + j, _mm_sub_ps(buffered, in));
-            }
-#endif
-            for (; j < run; ++j) {
-                const float buffered = b[j];
-                const float in = x[j];
-                b[j] = in + buffered * 0.5f;
-                x[j] = buffered - in;
-            }
-            pos += run;
-            if (pos == len)
-                pos = 0;
-            i += run;
-        }
-        l.pos = pos;
-    }
+    saveTank(combs, allPasses);
 }
 
 } // namespace ka::dsp
