@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#ifdef __SSE2__
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #elif defined(__SSE__)
 #include <xmmintrin.h>
@@ -33,17 +35,27 @@ inline uint32_t XorShift(uint32_t s) {
     return s;
 }
 
-// The generator is linear over bits: eight steps of a state are the XOR of
-// eight steps of each of its bytes, looked up.
+// The generator is linear over bits: many steps of a state are the XOR of
+// as many steps of each of its bytes, looked up.
 struct DitherJump {
-    static constexpr size_t kSteps = 8;
+    // From a chain's end to its start in the next chunk: past the other
+    // seven chains' runs.
+    static constexpr size_t kSteps = (OutputStage::kLanes - 1) * 2 * OutputStage::kRun;
     uint32_t table[4][256];
     DitherJump() {
+        uint32_t bit[32];
+        for (int b = 0; b < 32; ++b) {
+            uint32_t s = 1u << b;
+            for (size_t k = 0; k < kSteps; ++k)
+                s = XorShift(s);
+            bit[b] = s;
+        }
         for (int b = 0; b < 4; ++b)
             for (uint32_t v = 0; v < 256; ++v) {
-                uint32_t s = v << (8 * b);
-                for (size_t k = 0; k < kSteps; ++k)
-                    s = XorShift(s);
+                uint32_t s = 0;
+                for (int k = 0; k < 8; ++k)
+                    if ((v >> k) & 1u)
+                        s ^= bit[8 * b + k];
                 table[b][v] = s;
             }
     }
@@ -56,6 +68,104 @@ struct DitherJump {
         return jump;
     }
 };
+
+constexpr size_t kLanes = OutputStage::kLanes;
+constexpr size_t kRun = OutputStage::kRun;
+constexpr float kUnit = 1.f / 16777216.f;
+
+// One chunk's dither: chain i gives samples i * kRun onwards, two states a
+// sample, the first draw minus the second. The chains step side by side in
+// vector lanes; each 8 (4) steps x 8 (4) lanes are transposed into sample
+// order.
+#if defined(__x86_64__) && defined(__SSE2__)
+#define KESTRUNE_X86 1
+
+inline __m128i XorShift4(__m128i s) {
+    s = _mm_xor_si128(s, _mm_slli_epi32(s, 13));
+    s = _mm_xor_si128(s, _mm_srli_epi32(s, 17));
+    return _mm_xor_si128(s, _mm_slli_epi32(s, 5));
+}
+
+inline __m128 Draw4(__m128i s, __m128 unit) {
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(s, 8)), unit);
+}
+
+void DitherChunkSse2(uint32_t* lanes, float* to) {
+    const __m128 unit = _mm_set1_ps(kUnit);
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4));
+    for (size_t t = 0; t < kRun; t += 4) {
+        __m128 d[4], e[4];
+        for (int u = 0; u < 4; ++u) {
+            const __m128i a = XorShift4(lo), b = XorShift4(hi);
+            lo = XorShift4(a);
+            hi = XorShift4(b);
+            d[u] = _mm_sub_ps(Draw4(a, unit), Draw4(lo, unit));
+            e[u] = _mm_sub_ps(Draw4(b, unit), Draw4(hi, unit));
+        }
+        _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
+        _MM_TRANSPOSE4_PS(e[0], e[1], e[2], e[3]);
+        for (size_t i = 0; i < 4; ++i) {
+            _mm_storeu_ps(to + i * kRun + t, d[i]);
+            _mm_storeu_ps(to + (i + 4) * kRun + t, e[i]);
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), hi);
+}
+
+__attribute__((target("avx2"))) inline __m256i XorShift8(__m256i s) {
+    s = _mm256_xor_si256(s, _mm256_slli_epi32(s, 13));
+    s = _mm256_xor_si256(s, _mm256_srli_epi32(s, 17));
+    return _mm256_xor_si256(s, _mm256_slli_epi32(s, 5));
+}
+
+__attribute__((target("avx2"))) inline __m256 Draw8(__m256i s, __m256 unit) {
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(s, 8)), unit);
+}
+
+__attribute__((target("avx2"))) void DitherChunkAvx2(uint32_t* lanes, float* to) {
+    const __m256 unit = _mm256_set1_ps(kUnit);
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+    for (size_t t = 0; t < kRun; t += 8) {
+        __m256 d[8];
+        for (int u = 0; u < 8; ++u) {
+            const __m256i a = XorShift8(s);
+            s = XorShift8(a);
+            d[u] = _mm256_sub_ps(Draw8(a, unit), Draw8(s, unit));
+        }
+        // 8 x 8 transpose: row i becomes chain i's 8 samples.
+        __m256 p[8], q[8];
+        for (int u = 0; u < 8; u += 2) {
+            p[u] = _mm256_unpacklo_ps(d[u], d[u + 1]);
+            p[u + 1] = _mm256_unpackhi_ps(d[u], d[u + 1]);
+        }
+        for (int u = 0; u < 8; u += 4) {
+            q[u] = _mm256_shuffle_ps(p[u], p[u + 2], _MM_SHUFFLE(1, 0, 1, 0));
+            q[u + 1] = _mm256_shuffle_ps(p[u], p[u + 2], _MM_SHUFFLE(3, 2, 3, 2));
+            q[u + 2] = _mm256_shuffle_ps(p[u + 1], p[u + 3], _MM_SHUFFLE(1, 0, 1, 0));
+            q[u + 3] = _mm256_shuffle_ps(p[u + 1], p[u + 3], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int i = 0; i < 4; ++i) {
+            _mm256_storeu_ps(to + i * kRun + t, _mm256_permute2f128_ps(q[i], q[i + 4], 0x20));
+            _mm256_storeu_ps(to + (i + 4) * kRun + t, _mm256_permute2f128_ps(q[i], q[i + 4], 0x31));
+        }
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), s);
+}
+#else
+void DitherChunkPlain(uint32_t* lanes, float* to) {
+    for (size_t i = 0; i < kLanes; ++i) {
+        uint32_t s = lanes[i];
+        for (size_t t = 0; t < kRun; ++t) {
+            const uint32_t a = XorShift(s);
+            s = XorShift(a);
+            to[i * kRun + t] = float(a >> 8) * kUnit - float(s >> 8) * kUnit;
+        }
+        lanes[i] = s;
+    }
+}
+#endif
 
 // Every sample within the ceiling (none above it, infinite or NaN).
 bool WithinCeiling(const float* x, size_t n) {
@@ -102,8 +212,21 @@ bool AllWhole(const float* x, size_t n) {
 }
 } // namespace
 
-OutputStage::OutputStage(uint32_t maxFrames)
-    : gain_(maxFrames, 1.f), ditherStates_(maxFrames * 4, 0u) {}
+OutputStage::OutputStage(uint32_t maxFrames, Path path)
+    : gain_(maxFrames, 1.f), dither_(size_t(maxFrames) * 2), spare_(kChunk) {
+#ifdef KESTRUNE_X86
+    avx2_ = path == Path::Best && __builtin_cpu_supports("avx2");
+#else
+    (void)path;
+#endif
+    // Chain i starts 2 * kRun * i steps after the seed.
+    uint32_t s = 1u;
+    for (size_t i = 0; i < kLanes; ++i) {
+        lanes_[i] = s;
+        for (size_t k = 0; k < 2 * kRun; ++k)
+            s = XorShift(s);
+    }
+}
 
 void OutputStage::process(float* mix, int16_t* out, uint32_t frames, uint32_t deviceRate) {
     const size_t n = size_t(frames) * 2;
@@ -131,33 +254,20 @@ void OutputStage::process(float* mix, int16_t* out, uint32_t frames, uint32_t de
     // Whole 16-bit values need no dither.
     const bool dither = !AllWhole(mix, n);
     if (dither)
-        ditherStates(n);
-    const uint32_t* st = ditherStates_.data();
-    auto draw = [st](size_t sample) {
-        constexpr float kUnit = 1.f / 16777216.f;
-        return float(st[2 * sample] >> 8) * kUnit - float(st[2 * sample + 1] >> 8) * kUnit;
-    };
+        fillDither(dither_.data(), n);
+    const float* d = dither_.data();
     size_t i = 0;
 #ifdef __SSE2__
     const __m128 scale = _mm_set1_ps(32768.f);
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
     const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 low = _mm_set1_ps(-32768.f), high = _mm_set1_ps(32767.f);
-    const __m128 unit = _mm_set1_ps(1.f / 16777216.f);
     auto convert = [&](size_t at) {
         __m128 v = _mm_loadu_ps(mix + at);
         const __m128 finite = _mm_cmple_ps(_mm_and_ps(v, signless), largest);
         v = _mm_and_ps(_mm_mul_ps(v, scale), finite);
-        if (dither) {
-            // Four samples' draws: states 2i (added) and 2i+1 (taken off).
-            const auto* p = reinterpret_cast<const __m128i*>(st + 2 * at);
-            const __m128 a =
-                _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_loadu_si128(p), 8)), unit);
-            const __m128 b =
-                _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_loadu_si128(p + 1), 8)), unit);
-            v = _mm_add_ps(v, _mm_sub_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
-                                         _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
-        }
+        if (dither)
+            v = _mm_add_ps(v, _mm_loadu_ps(d + at));
         return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, low), high));
     };
     for (; i + 8 <= n; i += 8)
@@ -168,27 +278,43 @@ void OutputStage::process(float* mix, int16_t* out, uint32_t frames, uint32_t de
         float v = mix[i];
         v = std::isfinite(v) ? v * 32768.f : 0.f;
         if (dither)
-            v += draw(i);
+            v += d[i];
         out[i] = int16_t(RoundToInt(std::clamp(v, -32768.f, 32767.f)));
     }
 }
 
 // Triangular dither of one step per sample: the difference of two uniform
 // draws of a xorshift generator (the first draw minus the second), in the
-// generator's order. Its steps are a serial chain; here each state is made
-// from the one eight before (a jump of eight steps by tables), so eight
-// chains run side by side.
-void OutputStage::ditherStates(size_t samples) {
+// generator's order. Its steps are a serial chain, so the sequence is made
+// a chunk at a time by chains that each start further on (a jump by tables)
+// and run side by side; a block takes what it needs and leaves the rest of
+// its last chunk to the next one.
+void OutputStage::fillDither(float* to, size_t samples) {
+    const size_t kept = std::min(samples, kChunk - spareAt_);
+    std::copy_n(spare_.data() + spareAt_, kept, to);
+    spareAt_ += kept;
+    size_t done = kept;
+    for (; samples - done >= kChunk; done += kChunk)
+        nextChunk(to + done);
+    if (done < samples) {
+        nextChunk(spare_.data());
+        spareAt_ = samples - done;
+        std::copy_n(spare_.data(), spareAt_, to + done);
+    }
+}
+
+void OutputStage::nextChunk(float* to) {
+#ifdef KESTRUNE_X86
+    if (avx2_)
+        DitherChunkAvx2(lanes_, to);
+    else
+        DitherChunkSse2(lanes_, to);
+#else
+    DitherChunkPlain(lanes_, to);
+#endif
     const DitherJump& jump = DitherJump::instance();
-    const size_t m = samples * 2;
-    uint32_t* st = ditherStates_.data();
-    uint32_t s = ditherState_;
-    size_t j = 0;
-    for (; j < std::min<size_t>(DitherJump::kSteps, m); ++j)
-        st[j] = s = XorShift(s);
-    for (; j < m; ++j)
-        st[j] = jump(st[j - DitherJump::kSteps]);
-    ditherState_ = st[m - 1];
+    for (uint32_t& s : lanes_)
+        s = jump(s);
 }
 
 } // namespace ka

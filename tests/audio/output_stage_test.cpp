@@ -30,25 +30,43 @@ private:
     uint32_t state_ = 1u;
 };
 
+// The generator's sequence, however the blocks cut it: sizes around the
+// stage's chunks (256 samples) and vectors, single frames, the largest
+// block, seeded random sizes, and whole blocks (no dither drawn) between
+// them; on each vector path the processor has.
 TEST(OutputStage, DitherFollowsTheGeneratorAcrossBlocksOfAnySize) {
-    ka::OutputStage stage(4096);
-    PlainDither model;
-    uint32_t x = 7;
-    int block = 0;
-    for (const uint32_t frames : {1u, 3u, 8u, 1023u, 4096u, 5u, 2u, 1024u}) {
-        std::vector<float> mix(frames * 2);
-        for (float& v : mix) {
-            x = x * 1664525u + 1013904223u;
-            v = 0.9f * (float(int32_t(x)) / 2147483648.f); // within the ceiling, not whole
+    std::vector<uint32_t> sizes = {1u,   3u,    8u,   1023u, 4096u, 5u,    2u,   1024u, 127u,
+                                   128u, 129u,  255u, 0u,    256u,  257u,  64u,  63u,   65u,
+                                   1u,   1024u, 0u,   1024u, 4095u, 2047u, 513u, 7u};
+    uint32_t x = 11;
+    for (int k = 0; k < 60; ++k) {
+        x = x * 1664525u + 1013904223u;
+        sizes.push_back(k % 10 == 9 ? 0u : 1u + (x >> 8) % 4096u); // 0: a whole block
+    }
+    for (const auto path : {ka::OutputStage::Path::Best, ka::OutputStage::Path::Sse2}) {
+        ka::OutputStage stage(4096, path);
+        PlainDither model;
+        int block = 0;
+        for (const uint32_t size : sizes) {
+            const bool whole = size == 0;
+            const uint32_t frames = whole ? 300u : size;
+            std::vector<float> mix(frames * 2);
+            for (float& v : mix) {
+                x = x * 1664525u + 1013904223u;
+                v = whole ? float(int32_t(x) >> 17) / 32768.f
+                          : 0.9f * (float(int32_t(x)) / 2147483648.f); // within the ceiling
+            }
+            const std::vector<float> in = mix;
+            std::vector<int16_t> out(mix.size());
+            stage.process(mix.data(), out.data(), frames, 44100);
+            for (size_t i = 0; i < in.size(); ++i) {
+                const float d = whole ? 0.f : model.next();
+                const float v = std::clamp(in[i] * 32768.f + d, -32768.f, 32767.f);
+                ASSERT_EQ(out[i], int16_t(std::lrint(v)))
+                    << "path " << int(path) << ", block " << block << ", sample " << i;
+            }
+            ++block;
         }
-        const std::vector<float> in = mix;
-        std::vector<int16_t> out(mix.size());
-        stage.process(mix.data(), out.data(), frames, 44100);
-        for (size_t i = 0; i < in.size(); ++i) {
-            const float v = std::clamp(in[i] * 32768.f + model.next(), -32768.f, 32767.f);
-            ASSERT_EQ(out[i], int16_t(std::lrint(v))) << "block " << block << ", sample " << i;
-        }
-        ++block;
     }
 }
 
