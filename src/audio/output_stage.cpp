@@ -38,8 +38,8 @@ inline uint32_t XorShift(uint32_t s) {
 // The generator is linear over bits: many steps of a state are the XOR of
 // as many steps of each of its bytes, looked up.
 struct DitherJump {
-    // From a chain's end to its start in the next chunk: past the other
-    // seven chains' runs.
+    // From a chain's end to its start in the next chunk: past the
+    // other chains' runs.
     static constexpr size_t kSteps = (OutputStage::kLanes - 1) * 2 * OutputStage::kRun;
     uint32_t table[4][256];
     DitherJump() {
@@ -75,8 +75,8 @@ constexpr float kUnit = 1.f / 16777216.f;
 
 // One chunk's dither: chain i gives samples i * kRun onwards, two states a
 // sample, the first draw minus the second. The chains step side by side in
-// vector lanes; each 8 (4) steps x 8 (4) lanes are transposed into sample
-// order.
+// vector lanes, several vectors at once (each is a serial chain of shifts);
+// each 8 (4) samples x 8 (4) chains are transposed into sample order.
 #if defined(__x86_64__) && defined(__SSE2__)
 #define KESTRUNE_X86 1
 
@@ -86,32 +86,37 @@ inline __m128i XorShift4(__m128i s) {
     return _mm_xor_si128(s, _mm_slli_epi32(s, 5));
 }
 
-inline __m128 Draw4(__m128i s, __m128 unit) {
-    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(s, 8)), unit);
+// float(a >> 8) * unit - float(b >> 8) * unit, to the bit: both products
+// are exact (24-bit whole numbers times a power of two) and so is their
+// difference, a whole number below 2^24 in magnitude, times the unit; an
+// exact zero is +0 either way.
+inline __m128 Draw4(__m128i a, __m128i b, __m128 unit) {
+    const __m128i whole = _mm_sub_epi32(_mm_srli_epi32(a, 8), _mm_srli_epi32(b, 8));
+    return _mm_mul_ps(_mm_cvtepi32_ps(whole), unit);
 }
 
 void DitherChunkSse2(uint32_t* lanes, float* to) {
+    constexpr size_t kVectors = kLanes / 4;
     const __m128 unit = _mm_set1_ps(kUnit);
-    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
-    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4));
+    __m128i s[kVectors];
+    for (size_t g = 0; g < kVectors; ++g)
+        s[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4 * g));
     for (size_t t = 0; t < kRun; t += 4) {
-        __m128 d[4], e[4];
-        for (int u = 0; u < 4; ++u) {
-            const __m128i a = XorShift4(lo), b = XorShift4(hi);
-            lo = XorShift4(a);
-            hi = XorShift4(b);
-            d[u] = _mm_sub_ps(Draw4(a, unit), Draw4(lo, unit));
-            e[u] = _mm_sub_ps(Draw4(b, unit), Draw4(hi, unit));
-        }
-        _MM_TRANSPOSE4_PS(d[0], d[1], d[2], d[3]);
-        _MM_TRANSPOSE4_PS(e[0], e[1], e[2], e[3]);
-        for (size_t i = 0; i < 4; ++i) {
-            _mm_storeu_ps(to + i * kRun + t, d[i]);
-            _mm_storeu_ps(to + (i + 4) * kRun + t, e[i]);
+        __m128 d[kVectors][4];
+        for (int u = 0; u < 4; ++u)
+            for (size_t g = 0; g < kVectors; ++g) {
+                const __m128i a = XorShift4(s[g]);
+                s[g] = XorShift4(a);
+                d[g][u] = Draw4(a, s[g], unit);
+            }
+        for (size_t g = 0; g < kVectors; ++g) {
+            _MM_TRANSPOSE4_PS(d[g][0], d[g][1], d[g][2], d[g][3]);
+            for (size_t i = 0; i < 4; ++i)
+                _mm_storeu_ps(to + (4 * g + i) * kRun + t, d[g][i]);
         }
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), hi);
+    for (size_t g = 0; g < kVectors; ++g)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4 * g), s[g]);
 }
 
 __attribute__((target("avx2"))) inline __m256i XorShift8(__m256i s) {
@@ -120,38 +125,53 @@ __attribute__((target("avx2"))) inline __m256i XorShift8(__m256i s) {
     return _mm256_xor_si256(s, _mm256_slli_epi32(s, 5));
 }
 
-__attribute__((target("avx2"))) inline __m256 Draw8(__m256i s, __m256 unit) {
-    return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(s, 8)), unit);
+// As Draw4.
+__attribute__((target("avx2"))) inline __m256 Draw8(__m256i a, __m256i b, __m256 unit) {
+    const __m256i whole = _mm256_sub_epi32(_mm256_srli_epi32(a, 8), _mm256_srli_epi32(b, 8));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(whole), unit);
+}
+
+// Row i of the result: element i of each of d[0..7].
+__attribute__((target("avx2"))) inline void Transpose8(__m256* d) {
+    __m256 p[8], q[8];
+    for (int u = 0; u < 8; u += 2) {
+        p[u] = _mm256_unpacklo_ps(d[u], d[u + 1]);
+        p[u + 1] = _mm256_unpackhi_ps(d[u], d[u + 1]);
+    }
+    for (int u = 0; u < 8; u += 4) {
+        q[u] = _mm256_shuffle_ps(p[u], p[u + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        q[u + 1] = _mm256_shuffle_ps(p[u], p[u + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        q[u + 2] = _mm256_shuffle_ps(p[u + 1], p[u + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        q[u + 3] = _mm256_shuffle_ps(p[u + 1], p[u + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int i = 0; i < 4; ++i) {
+        d[i] = _mm256_permute2f128_ps(q[i], q[i + 4], 0x20);
+        d[i + 4] = _mm256_permute2f128_ps(q[i], q[i + 4], 0x31);
+    }
 }
 
 __attribute__((target("avx2"))) void DitherChunkAvx2(uint32_t* lanes, float* to) {
+    constexpr size_t kVectors = kLanes / 8;
     const __m256 unit = _mm256_set1_ps(kUnit);
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+    __m256i s[kVectors];
+    for (size_t g = 0; g < kVectors; ++g)
+        s[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 * g));
     for (size_t t = 0; t < kRun; t += 8) {
-        __m256 d[8];
-        for (int u = 0; u < 8; ++u) {
-            const __m256i a = XorShift8(s);
-            s = XorShift8(a);
-            d[u] = _mm256_sub_ps(Draw8(a, unit), Draw8(s, unit));
-        }
-        // 8 x 8 transpose: row i becomes chain i's 8 samples.
-        __m256 p[8], q[8];
-        for (int u = 0; u < 8; u += 2) {
-            p[u] = _mm256_unpacklo_ps(d[u], d[u + 1]);
-            p[u + 1] = _mm256_unpackhi_ps(d[u], d[u + 1]);
-        }
-        for (int u = 0; u < 8; u += 4) {
-            q[u] = _mm256_shuffle_ps(p[u], p[u + 2], _MM_SHUFFLE(1, 0, 1, 0));
-            q[u + 1] = _mm256_shuffle_ps(p[u], p[u + 2], _MM_SHUFFLE(3, 2, 3, 2));
-            q[u + 2] = _mm256_shuffle_ps(p[u + 1], p[u + 3], _MM_SHUFFLE(1, 0, 1, 0));
-            q[u + 3] = _mm256_shuffle_ps(p[u + 1], p[u + 3], _MM_SHUFFLE(3, 2, 3, 2));
-        }
-        for (int i = 0; i < 4; ++i) {
-            _mm256_storeu_ps(to + i * kRun + t, _mm256_permute2f128_ps(q[i], q[i + 4], 0x20));
-            _mm256_storeu_ps(to + (i + 4) * kRun + t, _mm256_permute2f128_ps(q[i], q[i + 4], 0x31));
+        __m256 d[kVectors][8];
+        for (int u = 0; u < 8; ++u)
+            for (size_t g = 0; g < kVectors; ++g) {
+                const __m256i a = XorShift8(s[g]);
+                s[g] = XorShift8(a);
+                d[g][u] = Draw8(a, s[g], unit);
+            }
+        for (size_t g = 0; g < kVectors; ++g) {
+            Transpose8(d[g]);
+            for (size_t i = 0; i < 8; ++i)
+                _mm256_storeu_ps(to + (8 * g + i) * kRun + t, d[g][i]);
         }
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), s);
+    for (size_t g = 0; g < kVectors; ++g)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 8 * g), s[g]);
 }
 #else
 void DitherChunkPlain(uint32_t* lanes, float* to) {

@@ -23,9 +23,9 @@ public:
     // applied to `mix` in place.
     void process(float* mix, int16_t* out, uint32_t frames, uint32_t deviceRate);
 
-    // The generator runs in 8 chains, each kRun samples (2 * kRun states)
-    // of a chunk of kChunk samples.
-    static constexpr size_t kLanes = 8;
+    // The generator runs in kLanes chains, each kRun samples (2 * kRun
+    // states) of a chunk of kChunk samples.
+    static constexpr size_t kLanes = 16;
     static constexpr size_t kRun = 32;
     static constexpr size_t kChunk = kLanes * kRun;
 
