@@ -187,9 +187,77 @@ void DitherChunkPlain(uint32_t* lanes, float* to) {
 }
 #endif
 
-// Every sample within the ceiling (none above it, infinite or NaN).
-bool WithinCeiling(const float* x, size_t n) {
+#ifdef KESTRUNE_X86
+// The AVX2 forms of the checks and the conversion below, eight samples a
+// step, the same operations on each sample; they leave the last n % 8
+// (n % 16) samples to them.
+__attribute__((target("avx2"))) bool WithinCeilingAvx2(const float* x, size_t n) {
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 ceiling = _mm256_set1_ps(kCeiling);
+    __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    for (size_t i = 0; i + 8 <= n; i += 8)
+        ok = _mm256_and_ps(ok, _mm256_cmp_ps(_mm256_and_ps(_mm256_loadu_ps(x + i), signless),
+                                             ceiling, _CMP_LE_OQ));
+    return _mm256_movemask_ps(ok) == 0xFF;
+}
+
+__attribute__((target("avx2"))) bool AllWholeAvx2(const float* x, size_t n) {
+    const __m256 scale = _mm256_set1_ps(32768.f);
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 wholeAnyway = _mm256_set1_ps(8388608.f); // 2^23: no fraction left
+    for (size_t i = 0; i + 16 <= n; i += 16) {
+        const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(x + i), scale);
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(x + i + 8), scale);
+        const __m256 wa =
+            _mm256_or_ps(_mm256_cmp_ps(_mm256_cvtepi32_ps(_mm256_cvtps_epi32(a)), a, _CMP_EQ_OQ),
+                         _mm256_cmp_ps(_mm256_and_ps(a, signless), wholeAnyway, _CMP_GE_OQ));
+        const __m256 wb =
+            _mm256_or_ps(_mm256_cmp_ps(_mm256_cvtepi32_ps(_mm256_cvtps_epi32(b)), b, _CMP_EQ_OQ),
+                         _mm256_cmp_ps(_mm256_and_ps(b, signless), wholeAnyway, _CMP_GE_OQ));
+        if (_mm256_movemask_ps(_mm256_and_ps(wa, wb)) != 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// Returns the samples converted.
+__attribute__((target("avx2"))) size_t ConvertAvx2(const float* mix, const float* dither,
+                                                   int16_t* out, size_t n) {
+    const __m256 scale = _mm256_set1_ps(32768.f);
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    const __m256 signless = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 low = _mm256_set1_ps(-32768.f), high = _mm256_set1_ps(32767.f);
+    auto convert = [&](size_t at) __attribute__((target("avx2"))) {
+        __m256 v = _mm256_loadu_ps(mix + at);
+        const __m256 finite = _mm256_cmp_ps(_mm256_and_ps(v, signless), largest, _CMP_LE_OQ);
+        v = _mm256_and_ps(_mm256_mul_ps(v, scale), finite);
+        if (dither != nullptr)
+            v = _mm256_add_ps(v, _mm256_loadu_ps(dither + at));
+        return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, low), high));
+    };
     size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // packs works within 128-bit halves: put the quarters back in order.
+        const __m256i packed = _mm256_packs_epi32(convert(i), convert(i + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return i;
+}
+#endif
+
+// Every sample within the ceiling (none above it, infinite or NaN).
+bool WithinCeiling(const float* x, size_t n, bool avx2) {
+    size_t i = 0;
+#ifdef KESTRUNE_X86
+    if (avx2) {
+        i = n - n % 8;
+        if (!WithinCeilingAvx2(x, i))
+            return false;
+    }
+#else
+    (void)avx2;
+#endif
 #ifdef __SSE2__
     const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 ceiling = _mm_set1_ps(kCeiling);
@@ -206,8 +274,17 @@ bool WithinCeiling(const float* x, size_t n) {
 }
 
 // Every sample, times 32768, a whole number (as nearbyint() sees it).
-bool AllWhole(const float* x, size_t n) {
+bool AllWhole(const float* x, size_t n, bool avx2) {
     size_t i = 0;
+#ifdef KESTRUNE_X86
+    if (avx2) {
+        i = n - n % 16;
+        if (!AllWholeAvx2(x, i))
+            return false;
+    }
+#else
+    (void)avx2;
+#endif
 #ifdef __SSE2__
     const __m128 scale = _mm_set1_ps(32768.f);
     const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
@@ -253,7 +330,7 @@ void OutputStage::process(float* mix, int16_t* out, uint32_t frames, uint32_t de
     const float rate = float(std::max<uint32_t>(deviceRate, 8000));
     // Limiter: the gain each frame needs, reached 2 ms ahead of the peak
     // within the block and released over 100 ms.
-    const bool over = limiterGain_ < 1.f || !WithinCeiling(mix, n);
+    const bool over = limiterGain_ < 1.f || !WithinCeiling(mix, n, avx2_);
     if (over) {
         const float attack = 1.f / (0.002f * rate);
         const float release = 1.f / (0.1f * rate);
@@ -272,11 +349,15 @@ void OutputStage::process(float* mix, int16_t* out, uint32_t frames, uint32_t de
             mix[i] *= gain_[i / 2];
     }
     // Whole 16-bit values need no dither.
-    const bool dither = !AllWhole(mix, n);
+    const bool dither = !AllWhole(mix, n, avx2_);
     if (dither)
         fillDither(dither_.data(), n);
     const float* d = dither_.data();
     size_t i = 0;
+#ifdef KESTRUNE_X86
+    if (avx2_)
+        i = ConvertAvx2(mix, dither ? d : nullptr, out, n);
+#endif
 #ifdef __SSE2__
     const __m128 scale = _mm_set1_ps(32768.f);
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
