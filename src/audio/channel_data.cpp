@@ -69,6 +69,63 @@ void AddStereo(const float* in, size_t frames, float gl, float gr, float* accum)
     }
 }
 
+inline uint32_t Bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline float FromBits(uint32_t b) {
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// Samples [at, at + count) of the history, two a word. The mixer is its only
+// writer, so a word only half written here (at either end) keeps the other
+// half it stored before.
+void StoreHistory(std::atomic<uint64_t>* words, size_t at, const float* from, size_t count) {
+    if (count == 0)
+        return;
+    if ((at & 1) != 0) {
+        std::atomic<uint64_t>& w = words[at / 2];
+        const uint64_t low = w.load(std::memory_order_relaxed) & 0xFFFFFFFFu;
+        w.store(low | uint64_t(Bits(*from)) << 32, std::memory_order_relaxed);
+        ++at;
+        ++from;
+        --count;
+    }
+    std::atomic<uint64_t>* to = words + at / 2;
+    const size_t pairs = count / 2;
+    for (size_t k = 0; k < pairs; ++k)
+        to[k].store(uint64_t(Bits(from[2 * k])) | uint64_t(Bits(from[2 * k + 1])) << 32,
+                    std::memory_order_relaxed);
+    if ((count & 1) != 0) {
+        std::atomic<uint64_t>& w = to[pairs];
+        const uint64_t high = w.load(std::memory_order_relaxed) & ~uint64_t(0xFFFFFFFFu);
+        w.store(high | Bits(from[count - 1]), std::memory_order_relaxed);
+    }
+}
+
+void LoadHistory(const std::atomic<uint64_t>* words, size_t at, float* to, size_t count) {
+    if (count == 0)
+        return;
+    if ((at & 1) != 0) {
+        *to++ = FromBits(uint32_t(words[at / 2].load(std::memory_order_relaxed) >> 32));
+        ++at;
+        --count;
+    }
+    const std::atomic<uint64_t>* from = words + at / 2;
+    const size_t pairs = count / 2;
+    for (size_t k = 0; k < pairs; ++k) {
+        const uint64_t w = from[k].load(std::memory_order_relaxed);
+        to[2 * k] = FromBits(uint32_t(w));
+        to[2 * k + 1] = FromBits(uint32_t(w >> 32));
+    }
+    if ((count & 1) != 0)
+        to[count - 1] = FromBits(uint32_t(from[pairs].load(std::memory_order_relaxed)));
+}
+
 int16_t ToInt16(float v) {
     if (!std::isfinite(v))
         return 0;
@@ -105,16 +162,13 @@ uint32_t Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate, bool*
     const size_t got =
         ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
     const uint64_t w = historyWritten_.load(std::memory_order_relaxed);
-    // The history slot advances with a compare, not a division per frame.
-    size_t slot = size_t(w % historyFrames_);
+    size_t slot = size_t(w % historyFrames_); // where this block's first frame goes
     const float* in = mixScratch_.data();
     // The history in at most two runs (it wraps once at most).
     for (size_t done = 0; done < got;) {
         const size_t run = std::min(got - done, historyFrames_ - slot);
-        std::atomic<float>* to = history_.get() + slot * size_t(chans);
-        const float* from = in + done * size_t(chans);
-        for (size_t k = 0; k < run * size_t(chans); ++k)
-            to[k].store(from[k], std::memory_order_relaxed);
+        StoreHistory(history_.get(), slot * size_t(chans), in + done * size_t(chans),
+                     run * size_t(chans));
         done += run;
         slot = 0;
     }
@@ -141,15 +195,14 @@ size_t Channel::latestFrames(float* out, size_t frames) const {
     const size_t take = std::min(have, frames);
     const size_t pad = frames - take;
     std::fill_n(out, pad * chans, 0.f);
-    // The slot advances with a compare, not a division per frame.
+    // In at most two runs (the history wraps once at most).
     size_t slot = size_t((written - take) % historyFrames_);
     float* to = out + pad * chans;
-    for (size_t f = 0; f < take; ++f) {
-        const size_t at = slot * chans;
-        for (size_t c = 0; c < chans; ++c)
-            *to++ = history_[at + c].load(std::memory_order_relaxed);
-        if (++slot == historyFrames_)
-            slot = 0;
+    for (size_t done = 0; done < take;) {
+        const size_t run = std::min(take - done, historyFrames_ - slot);
+        LoadHistory(history_.get(), slot * chans, to + done * chans, run * chans);
+        done += run;
+        slot = 0;
     }
     return frames;
 }
