@@ -81,6 +81,18 @@ inline float FromBits(uint32_t b) {
     return v;
 }
 
+// Two samples as one word, the first in the low half (one load where the
+// bytes are in that order already).
+inline uint64_t Pair(const float* v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    std::memcpy(&w, v, sizeof w);
+    return w;
+#else
+    return uint64_t(Bits(v[0])) | uint64_t(Bits(v[1])) << 32;
+#endif
+}
+
 // Samples [at, at + count) of the history, two a word. The mixer is its only
 // writer, so a word only half written here (at either end) keeps the other
 // half it stored before.
@@ -98,8 +110,7 @@ void StoreHistory(std::atomic<uint64_t>* words, size_t at, const float* from, si
     std::atomic<uint64_t>* to = words + at / 2;
     const size_t pairs = count / 2;
     for (size_t k = 0; k < pairs; ++k)
-        to[k].store(uint64_t(Bits(from[2 * k])) | uint64_t(Bits(from[2 * k + 1])) << 32,
-                    std::memory_order_relaxed);
+        to[k].store(Pair(from + 2 * k), std::memory_order_relaxed);
     if ((count & 1) != 0) {
         std::atomic<uint64_t>& w = to[pairs];
         const uint64_t high = w.load(std::memory_order_relaxed) & ~uint64_t(0xFFFFFFFFu);
