@@ -170,28 +170,41 @@ uint32_t Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate, bool*
     const float pan = pan_.load(std::memory_order_relaxed);
     const float gl = vol * std::min(1.f, 1.f - pan);
     const float gr = vol * std::min(1.f, 1.f + pan);
-    const size_t got =
-        ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
     const uint64_t w = historyWritten_.load(std::memory_order_relaxed);
-    size_t slot = size_t(w % historyFrames_); // where this block's first frame goes
-    const float* in = mixScratch_.data();
-    // The history in at most two runs (it wraps once at most).
-    for (size_t done = 0; done < got;) {
-        const size_t run = std::min(got - done, historyFrames_ - slot);
-        StoreHistory(history_.get(), slot * size_t(chans), in + done * size_t(chans),
-                     run * size_t(chans));
-        done += run;
-        slot = 0;
-    }
-    if (chans == 2)
-        AddStereo(in, got, gl, gr, accum);
-    else
-        for (size_t i = 0; i < got; ++i) {
+    // Frames `from` onwards of this block: kept in the history (in at most
+    // two runs, it wraps once at most) and mixed.
+    const auto take = [&](const float* in, size_t from, size_t count) {
+        size_t slot = size_t((w + from) % historyFrames_);
+        for (size_t done = 0; done < count;) {
+            const size_t run = std::min(count - done, historyFrames_ - slot);
+            StoreHistory(history_.get(), slot * size_t(chans), in + done * size_t(chans),
+                         run * size_t(chans));
+            done += run;
+            slot = 0;
+        }
+        float* to = accum + 2 * from;
+        if (chans == 2) {
+            AddStereo(in, count, gl, gr, to);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
             float l, r;
             ToStereo(in + i * size_t(chans), chans, l, r);
-            accum[2 * i] += l * gl;
-            accum[2 * i + 1] += r * gr;
+            to[2 * i] += l * gl;
+            to[2 * i + 1] += r * gr;
         }
+    };
+    size_t got;
+    if (chans == 2) {
+        // Read where it lies in the ring: whole frames either side of its
+        // wrap, as the capacity is a power of two.
+        got = ring_->readInPlace(size_t(frames) * 2, [&](const float* in, size_t n, size_t at) {
+            take(in, at / 2, n / 2);
+        }) / 2;
+    } else {
+        got = ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
+        take(mixScratch_.data(), 0, got);
+    }
     historyWritten_.store(w + got, std::memory_order_release);
     // An underrun leaves the rest of the block silent.
     if (ended)

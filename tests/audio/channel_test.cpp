@@ -99,11 +99,13 @@ TEST_F(ChannelTest, PositionAndEndSignalsFireOnceOnALibraryThread) {
 // across the seam of its history (a second of sound went through it): a
 // short block and the whole history match the file's last frames.
 // Mono and three channels also put frames at odd places of the history;
-// an odd length ends with one frame beside the oldest one kept.
+// an odd length ends with one frame beside the oldest one kept. At this
+// length the ring (131072 frames of stereo or mono) wraps within the frames
+// read back.
 TEST_F(ChannelTest, DataOfAPlayedChannelIsTheLastHeardFrames) {
     for (const int chans : {2, 1, 3}) {
         const std::string file = scratch_.path("sine" + std::to_string(chans) + ".wav");
-        ASSERT_TRUE(kt::MakeSineWav(file, (kRate + 1.0) / kRate, kRate, chans, 1000, 0.5));
+        ASSERT_TRUE(kt::MakeSineWav(file, 3.07, kRate, chans, 1000, 0.5)); // 135387 frames
         const ka::Handle decoding = ka::StreamCreateFile(file, 0, 0, ka::STREAM_DECODE);
         ASSERT_NE(decoding, 0u);
         std::vector<int16_t> all;
