@@ -1,12 +1,16 @@
 // Audio library core: decode throughput through a decoding channel against
 // the ffmpeg command line, open-to-first-sample, CPU per minute of real-time
 // playback on the silent device against mpv's null output, memory per channel,
-// and the output's last stage (limit check, dither, 16-bit conversion) per
-// device buffer.
+// the output's last stage (limit check, dither, 16-bit conversion) per
+// device buffer, and the whole output callback (mixer, one playing channel,
+// last stage) per device buffer.
 // Fixtures are made once with ffmpeg in a temporary folder.
+#include "audio/channel.h"
 #include "audio/kaudio.h"
+#include "audio/mixer.h"
 #include "audio/output_stage.h"
 #include "audio/resampler.h"
+#include "audio/sync_dispatcher.h"
 
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
@@ -302,6 +306,59 @@ void BM_OutputStageBuffer(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
 BENCHMARK(BM_OutputStageBuffer)->Unit(benchmark::kMicrosecond);
+
+// Endless stereo noise at 44.1 kHz, like decoded music after the effects
+// (floats, not whole 16-bit values).
+class NoiseDecoder : public ka::Decoder {
+public:
+    ka::StreamFormat format() const override { return {44100, 2}; }
+    long read(float* out, long frames) override {
+        for (long i = 0; i < frames * 2; ++i) {
+            x_ = x_ * 1664525u + 1013904223u;
+            out[i] = 0.3f * float(int32_t(x_)) / 2147483648.f;
+        }
+        return frames;
+    }
+    int64_t lengthFrames() const override { return -1; }
+    bool seek(int64_t) override { return false; }
+    uint32_t channelType() const override { return ka::CTYPE_STREAM; }
+
+private:
+    uint32_t x_ = 1;
+};
+
+// What the output callback does for one 1024-frame device buffer with one
+// channel playing: the mixer's block, the channel's ring read, history and
+// volume/pan mix, and the last stage. Timed only once the ring holds the
+// buffer, so every call mixes a full one.
+void BM_MixerRenderBuffer(benchmark::State& state) {
+    constexpr uint32_t kFrames = 1024;
+    ka::Mixer mixer;
+    ka::SyncDispatcher dispatcher;
+    auto channel = std::make_shared<ka::Channel>(1, std::make_unique<NoiseDecoder>(), 0, "noise",
+                                                 mixer, dispatcher);
+    channel->start([](ka::Handle) {}, [] { return 500u; });
+    channel->setAttribute(ka::ATTRIB_VOL, 0.8f);
+    channel->play(false);
+    std::vector<int16_t> out(kFrames * 2);
+    const auto ready = [&] {
+        return channel->getData(nullptr, ka::DATA_AVAILABLE) >= int32_t(kFrames * 4);
+    };
+    for (auto _ : state) {
+        if (!ready()) {
+            state.PauseTiming();
+            channel->play(false); // wakes the decoding thread, which refills in real time otherwise
+            while (!ready())
+                std::this_thread::yield();
+            state.ResumeTiming();
+        }
+        mixer.render(out.data(), kFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    channel->shutdown();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_MixerRenderBuffer)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

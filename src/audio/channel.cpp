@@ -36,9 +36,10 @@ Channel::Channel(Handle handle, std::unique_ptr<Decoder> decoder, uint32_t flags
         resampler_ = std::make_unique<Resampler>(format_.channels);
         mixScratch_.assign(size_t(Mixer::kMaxBlock) * chans, 0.f);
         historyFrames_ = kHistory;
-        history_ = std::make_unique<std::atomic<float>[]>(kHistory * chans);
-        for (size_t i = 0; i < kHistory * chans; ++i)
-            history_[i].store(0.f, std::memory_order_relaxed);
+        const size_t words = (kHistory * chans + 1) / 2;
+        history_ = std::make_unique<std::atomic<uint64_t>[]>(words);
+        for (size_t i = 0; i < words; ++i)
+            history_[i].store(0, std::memory_order_relaxed); // two +0.f
     }
 }
 

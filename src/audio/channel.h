@@ -231,8 +231,10 @@ private:
 
     std::vector<float> mixScratch_; // output callback only
 
-    // Recent samples heard, for data and level calls (written by the mixer).
-    std::unique_ptr<std::atomic<float>[]> history_;
+    // Recent samples heard, for data and level calls (written by the mixer
+    // only). Two samples a word, the earlier in the low half: one atomic
+    // store per pair of samples, and no sample is ever seen torn.
+    std::unique_ptr<std::atomic<uint64_t>[]> history_;
     size_t historyFrames_ = 0;
     std::atomic<uint64_t> historyWritten_{0};
 

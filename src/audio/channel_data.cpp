@@ -70,6 +70,74 @@ void AddStereo(const float* in, size_t frames, float gl, float gr, float* accum)
     }
 }
 
+inline uint32_t Bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline float FromBits(uint32_t b) {
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// Two samples as one word, the first in the low half (one load where the
+// bytes are in that order already).
+inline uint64_t Pair(const float* v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    std::memcpy(&w, v, sizeof w);
+    return w;
+#else
+    return uint64_t(Bits(v[0])) | uint64_t(Bits(v[1])) << 32;
+#endif
+}
+
+// Samples [at, at + count) of the history, two a word. The mixer is its only
+// writer, so a word only half written here (at either end) keeps the other
+// half it stored before.
+void StoreHistory(std::atomic<uint64_t>* words, size_t at, const float* from, size_t count) {
+    if (count == 0)
+        return;
+    if ((at & 1) != 0) {
+        std::atomic<uint64_t>& w = words[at / 2];
+        const uint64_t low = w.load(std::memory_order_relaxed) & 0xFFFFFFFFu;
+        w.store(low | uint64_t(Bits(*from)) << 32, std::memory_order_relaxed);
+        ++at;
+        ++from;
+        --count;
+    }
+    std::atomic<uint64_t>* to = words + at / 2;
+    const size_t pairs = count / 2;
+    for (size_t k = 0; k < pairs; ++k)
+        to[k].store(Pair(from + 2 * k), std::memory_order_relaxed);
+    if ((count & 1) != 0) {
+        std::atomic<uint64_t>& w = to[pairs];
+        const uint64_t high = w.load(std::memory_order_relaxed) & ~uint64_t(0xFFFFFFFFu);
+        w.store(high | Bits(from[count - 1]), std::memory_order_relaxed);
+    }
+}
+
+void LoadHistory(const std::atomic<uint64_t>* words, size_t at, float* to, size_t count) {
+    if (count == 0)
+        return;
+    if ((at & 1) != 0) {
+        *to++ = FromBits(uint32_t(words[at / 2].load(std::memory_order_relaxed) >> 32));
+        ++at;
+        --count;
+    }
+    const std::atomic<uint64_t>* from = words + at / 2;
+    const size_t pairs = count / 2;
+    for (size_t k = 0; k < pairs; ++k) {
+        const uint64_t w = from[k].load(std::memory_order_relaxed);
+        to[2 * k] = FromBits(uint32_t(w));
+        to[2 * k + 1] = FromBits(uint32_t(w >> 32));
+    }
+    if ((count & 1) != 0)
+        to[count - 1] = FromBits(uint32_t(from[pairs].load(std::memory_order_relaxed)));
+}
+
 // A buffer of the calling thread, kept from call to call: the visuals and
 // level meters read a block every frame.
 float* Scratch(size_t count) {
@@ -98,31 +166,41 @@ uint32_t Channel::mixInto(float* accum, uint32_t frames, uint32_t outRate, bool*
     const float pan = pan_.load(std::memory_order_relaxed);
     const float gl = vol * std::min(1.f, 1.f - pan);
     const float gr = vol * std::min(1.f, 1.f + pan);
-    const size_t got =
-        ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
     const uint64_t w = historyWritten_.load(std::memory_order_relaxed);
-    // The history slot advances with a compare, not a division per frame.
-    size_t slot = size_t(w % historyFrames_);
-    const float* in = mixScratch_.data();
-    // The history in at most two runs (it wraps once at most).
-    for (size_t done = 0; done < got;) {
-        const size_t run = std::min(got - done, historyFrames_ - slot);
-        std::atomic<float>* to = history_.get() + slot * size_t(chans);
-        const float* from = in + done * size_t(chans);
-        for (size_t k = 0; k < run * size_t(chans); ++k)
-            to[k].store(from[k], std::memory_order_relaxed);
-        done += run;
-        slot = 0;
-    }
-    if (chans == 2)
-        AddStereo(in, got, gl, gr, accum);
-    else
-        for (size_t i = 0; i < got; ++i) {
+    // Frames `from` onwards of this block: kept in the history (in at most
+    // two runs, it wraps once at most) and mixed.
+    const auto take = [&](const float* in, size_t from, size_t count) {
+        size_t slot = size_t((w + from) % historyFrames_);
+        for (size_t done = 0; done < count;) {
+            const size_t run = std::min(count - done, historyFrames_ - slot);
+            StoreHistory(history_.get(), slot * size_t(chans), in + done * size_t(chans),
+                         run * size_t(chans));
+            done += run;
+            slot = 0;
+        }
+        float* to = accum + 2 * from;
+        if (chans == 2) {
+            AddStereo(in, count, gl, gr, to);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
             float l, r;
             ToStereo(in + i * size_t(chans), chans, l, r);
-            accum[2 * i] += l * gl;
-            accum[2 * i + 1] += r * gr;
+            to[2 * i] += l * gl;
+            to[2 * i + 1] += r * gr;
         }
+    };
+    size_t got;
+    if (chans == 2) {
+        // Read where it lies in the ring: whole frames either side of its
+        // wrap, as the capacity is a power of two.
+        got = ring_->readInPlace(size_t(frames) * 2, [&](const float* in, size_t n, size_t at) {
+            take(in, at / 2, n / 2);
+        }) / 2;
+    } else {
+        got = ring_->read(mixScratch_.data(), size_t(frames) * size_t(chans)) / size_t(chans);
+        take(mixScratch_.data(), 0, got);
+    }
     historyWritten_.store(w + got, std::memory_order_release);
     // An underrun leaves the rest of the block silent.
     if (ended)
@@ -137,14 +215,12 @@ size_t Channel::latestFrames(float* out, size_t frames) const {
     const size_t take = std::min(have, frames);
     const size_t pad = frames - take;
     std::fill_n(out, pad * chans, 0.f);
-    // In at most two runs: the history wraps once at most.
+    // In at most two runs (the history wraps once at most).
     size_t slot = size_t((written - take) % historyFrames_);
     float* to = out + pad * chans;
     for (size_t done = 0; done < take;) {
         const size_t run = std::min(take - done, historyFrames_ - slot);
-        const std::atomic<float>* from = history_.get() + slot * chans;
-        for (size_t k = 0; k < run * chans; ++k)
-            *to++ = from[k].load(std::memory_order_relaxed);
+        LoadHistory(history_.get(), slot * chans, to + done * chans, run * chans);
         done += run;
         slot = 0;
     }

@@ -61,6 +61,23 @@ public:
         return n;
     }
 
+    // Consumer side, without a copy: hands up to n samples to
+    // use(samples, count, offset) where they lie, in at most two runs
+    // (offset: samples handed before), then frees them; returns how many.
+    template <typename Use> size_t readInPlace(size_t n, Use&& use) {
+        const uint64_t tail = tail_.load(std::memory_order_relaxed);
+        const uint64_t head = head_.load(std::memory_order_acquire);
+        n = std::min(n, size_t(head - tail));
+        for (size_t i = 0; i < n;) {
+            const size_t at = size_t((tail + i) & mask_);
+            const size_t run = std::min(n - i, capacity() - at);
+            use(static_cast<const T*>(buffer_.data() + at), run, i);
+            i += run;
+        }
+        tail_.store(tail + n, std::memory_order_release);
+        return n;
+    }
+
     // Drops all but the oldest n readable samples. Like reset(), only while
     // the reader is known to be idle.
     void keepFirst(size_t n) {

@@ -98,24 +98,34 @@ TEST_F(ChannelTest, PositionAndEndSignalsFireOnceOnALibraryThread) {
 // A played channel's data is the end of what was heard, in order, also
 // across the seam of its history (a second of sound went through it): a
 // short block and the whole history match the file's last frames.
+// Mono and three channels also put frames at odd places of the history;
+// an odd length ends with one frame beside the oldest one kept. At this
+// length the ring (131072 frames of stereo or mono) wraps within the frames
+// read back.
 TEST_F(ChannelTest, DataOfAPlayedChannelIsTheLastHeardFrames) {
-    const ka::Handle decoding = OpenDecoding();
-    std::vector<int16_t> all;
-    std::vector<int16_t> buf(4096);
-    for (int32_t n; (n = ka::ChannelGetData(decoding, buf.data(), uint32_t(buf.size() * 2))) > 0;)
-        all.insert(all.end(), buf.begin(), buf.begin() + n / 2);
-    ASSERT_GT(all.size(), size_t(2 * 8192));
-    const ka::Handle h = ka::StreamCreateFile(sine_, 0, 0, 0);
-    ASSERT_NE(h, 0u);
-    ASSERT_TRUE(ka::ChannelPlay(h, false));
-    ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelIsActive(h) == ka::ACTIVE_STOPPED; },
-                            std::chrono::seconds(10)));
-    for (const size_t frames : {size_t(100), size_t(8192)}) {
-        std::vector<int16_t> heard(frames * 2);
-        ASSERT_EQ(ka::ChannelGetData(h, heard.data(), uint32_t(heard.size() * 2)),
-                  int32_t(heard.size() * 2));
-        EXPECT_TRUE(std::equal(heard.begin(), heard.end(), all.end() - long(heard.size())))
-            << frames << " frames";
+    for (const int chans : {2, 1, 3}) {
+        const std::string file = scratch_.path("sine" + std::to_string(chans) + ".wav");
+        ASSERT_TRUE(kt::MakeSineWav(file, 3.07, kRate, chans, 1000, 0.5)); // 135387 frames
+        const ka::Handle decoding = ka::StreamCreateFile(file, 0, 0, ka::STREAM_DECODE);
+        ASSERT_NE(decoding, 0u);
+        std::vector<int16_t> all;
+        std::vector<int16_t> buf(4096);
+        for (int32_t n;
+             (n = ka::ChannelGetData(decoding, buf.data(), uint32_t(buf.size() * 2))) > 0;)
+            all.insert(all.end(), buf.begin(), buf.begin() + n / 2);
+        ASSERT_GT(all.size(), size_t(chans) * 8192);
+        const ka::Handle h = ka::StreamCreateFile(file, 0, 0, 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(ka::ChannelPlay(h, false));
+        ASSERT_TRUE(kt::WaitFor([&] { return ka::ChannelIsActive(h) == ka::ACTIVE_STOPPED; },
+                                std::chrono::seconds(10)));
+        for (const size_t frames : {size_t(100), size_t(8191), size_t(8192)}) {
+            std::vector<int16_t> heard(frames * size_t(chans));
+            ASSERT_EQ(ka::ChannelGetData(h, heard.data(), uint32_t(heard.size() * 2)),
+                      int32_t(heard.size() * 2));
+            EXPECT_TRUE(std::equal(heard.begin(), heard.end(), all.end() - long(heard.size())))
+                << chans << " channels, " << frames << " frames";
+        }
     }
 }
 
