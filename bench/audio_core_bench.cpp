@@ -2,8 +2,8 @@
 // the ffmpeg command line, open-to-first-sample, CPU per minute of real-time
 // playback on the silent device against mpv's null output, memory per channel,
 // the output's last stage (limit check, dither, 16-bit conversion) per
-// device buffer, and the whole output callback (mixer, one playing channel,
-// last stage) per device buffer.
+// device buffer, the whole output callback (mixer, one playing channel, last
+// stage) per device buffer, and the cost of asking whether a channel plays.
 // Fixtures are made once with ffmpeg in a temporary folder.
 #include "audio/channel.h"
 #include "audio/kaudio.h"
@@ -103,6 +103,21 @@ void BM_DecodeChannel(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeChannel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The player's question on every animation frame: is its channel still
+// playing (playback can end without a signal).
+void BM_ChannelIsActive(benchmark::State& state) {
+    EnsureInit();
+    const ka::Handle h = ka::StreamCreateFile(FixtureFor(0), 0, 0, 0);
+    if (h == 0 || !ka::ChannelPlay(h, false)) {
+        state.SkipWithError("open or play failed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ka::ChannelIsActive(h));
+    ka::StreamFree(h);
+}
+BENCHMARK(BM_ChannelIsActive);
 
 void BM_DecodeFfmpegCommand(benchmark::State& state) {
     const std::string file = FixtureFor(int(state.range(0)));

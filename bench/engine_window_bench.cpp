@@ -1,6 +1,7 @@
 // Start-up to a shown main window: the application object, skin, the main
 // window with its settings and audio engine, shown and painted once. Also
-// the cost of one 33 ms marquee step with its repaint while idle.
+// the cost of one 33 ms marquee step with its repaint while idle, and of one
+// that goes straight to the X server (under xvfb-run, QT_QPA_PLATFORM=xcb).
 #include "app/app_path.h"
 #include "app/media_catalogue.h"
 #include "app/ui/skin.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -68,5 +70,38 @@ static void BM_IdleMarqueeStep(benchmark::State& state) {
     port.Free();
 }
 BENCHMARK(BM_IdleMarqueeStep)->Unit(benchmark::kMicrosecond);
+
+// One marquee step past Qt's repaint: the tick's own work and its request to
+// the server, the server's answers taken in now and then outside the timing.
+static void BM_MarqueeStepPastQt(benchmark::State& state) {
+    QApplication& app = App();
+    TKaAudioPort port;
+    {
+        TMain w(port, false);
+        w.show();
+        TMarqueeBox& box = w.MarqueeBox();
+        for (int i = 0; i < 200 && !box.BackgroundCaptured(); ++i) {
+            app.processEvents();
+            QThread::msleep(5);
+        }
+        box.Tick();
+        if (!box.TickedPastQt()) {
+            state.SkipWithError("ticks do not go past Qt here (needs xcb under xvfb-run)");
+        } else {
+            int ticks = 0;
+            for (auto _ : state) {
+                box.Tick();
+                if (++ticks % 256 == 0) {
+                    state.PauseTiming();
+                    app.processEvents();
+                    state.ResumeTiming();
+                }
+            }
+        }
+        w.close();
+    }
+    port.Free();
+}
+BENCHMARK(BM_MarqueeStepPastQt)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,12 +1,14 @@
-// CPU per frame of every renderer, at the main window's visual size (400 x 170)
+// CPU per frame of every renderer, at the visualizer window's size (400 x 170)
 // and at full HD (1920 x 1080), drawing a tone-rich block and copying the frame
-// to a target as the windows do. Plus the player's CPU share while a channel
-// plays and the visualizer's oscilloscope draws every 33 ms.
+// to a target as the windows do; the oscilloscope also at the main window's
+// box. Plus the player's CPU share while a channel plays and the visualizer's
+// oscilloscope draws every 33 ms.
 #include "audio/kaudio.h"
 #include "vis/block_source.h"
 #include "vis/circle_vis.h"
 #include "vis/dual_osc_vis.h"
 #include "vis/osc_vis.h"
+#include "vis/pixel_lines.h"
 #include "vis/spectrogram_vis.h"
 #include "vis/spectrum_about.h"
 #include "vis/spectrum_vis.h"
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,25 @@ void BM_Oscilloscope(benchmark::State& state) {
         });
 }
 
+// The scope's trace alone: the 256 points of the block's first frames.
+void BM_ScopePolyline(benchmark::State& state) {
+    const int w = int(state.range(0));
+    const int h = int(state.range(1));
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    const TWaveformBlock block = Waveform();
+    std::vector<QPoint> points;
+    for (int i = 0; i < 256; ++i) {
+        const int s = int(block.Left(size_t(i) * 2)) + int(block.Right(size_t(i) * 2));
+        points.emplace_back(int(std::nearbyint(i * w / 256.0)), h / 2 + int(s / 131070.0 * h));
+    }
+    for (auto _ : state) {
+        DrawPixelPolyline(image, points.data(), int(points.size()), 0xFFFFFFu);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+}
+
 void BM_Spectrogram(benchmark::State& state) {
     RunFrames<TSpectrogram>(state, Spectrum(),
                             [](TSpectrogram& r, QPainter* p, const TSpectrumBlock& b, int, int) {
@@ -112,6 +134,9 @@ void BM_SpectrumAbout(benchmark::State& state) {
 BENCHMARK(BM_Spectrum) SIZES;
 BENCHMARK(BM_CircleScope) SIZES;
 BENCHMARK(BM_Oscilloscope) SIZES;
+// The main window's own small scope: 256 points in a box this size.
+BENCHMARK(BM_Oscilloscope)->Args({94, 32})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScopePolyline)->Args({94, 32})->Args({400, 170})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Spectrogram) SIZES;
 BENCHMARK(BM_DualOscilloscope) SIZES;
 BENCHMARK(BM_SpectrumAbout) SIZES;

@@ -233,6 +233,7 @@ bool RecordDevice::free() {
         if (!initialised_)
             return Fail(ERROR_INIT, false);
         recordings.swap(recordings_);
+        anyRecordings_.store(false, std::memory_order_release);
         initialised_ = false;
     }
     for (auto& [h, rec] : recordings)
@@ -293,6 +294,7 @@ Handle RecordDevice::start(int freq, int chans, uint32_t flags, RecordProc proc)
     {
         std::lock_guard lock(mutex_);
         recordings_[h] = rec;
+        anyRecordings_.store(true, std::memory_order_release);
     }
     if ((flags & RECORD_PAUSE) == 0)
         rec->play();
@@ -300,6 +302,10 @@ Handle RecordDevice::start(int freq, int chans, uint32_t flags, RecordProc proc)
 }
 
 std::shared_ptr<Recording> RecordDevice::find(Handle h) const {
+    // A handle is known only after start() put it in: one that is a recording
+    // always finds the flag set.
+    if (!anyRecordings_.load(std::memory_order_acquire))
+        return nullptr;
     std::lock_guard lock(mutex_);
     auto it = recordings_.find(h);
     return it == recordings_.end() ? nullptr : it->second;
@@ -314,6 +320,7 @@ bool RecordDevice::freeRecording(Handle h) {
             return Fail(ERROR_HANDLE, false);
         rec = it->second;
         recordings_.erase(it);
+        anyRecordings_.store(!recordings_.empty(), std::memory_order_release);
     }
     rec->shutdown();
     return true;

@@ -53,7 +53,7 @@ private:
     const int rate_;
     const int chans_;
     RecordProc proc_;
-    uint32_t device_ = 0; // SDL_AudioDeviceID
+    uint32_t device_ = 0;                 // SDL_AudioDeviceID
     std::unique_ptr<Ring<int16_t>> ring_; // captured 16-bit samples, as SDL delivers them
     std::atomic<int> state_{ACTIVE_PAUSED};
     std::atomic<uint32_t> level_{0};
@@ -89,6 +89,9 @@ private:
     std::vector<float> volumes_;
     int selected_ = 0;
     std::map<Handle, std::shared_ptr<Recording>> recordings_;
+    // Whether recordings_ has any, kept with it under the lock: every channel
+    // call asks for a recording first, and most find none without locking.
+    std::atomic<bool> anyRecordings_{false};
 };
 
 // For the channel calls of kaudio.h: the recording behind a handle, or null.

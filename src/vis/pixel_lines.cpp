@@ -58,6 +58,18 @@ public:
 
     // With `draw` false only the end pixel and heading are found.
     void Segment(QPoint from, QPoint to, int caps, bool draw) {
+        if (InGrownBitmap(from) && InGrownBitmap(to)) {
+            // Nothing to clip, and the ends in 1/64 pixel are whole pixels
+            // times 64: the same walk without the floating point.
+            const int dx = std::abs(to.x() - from.x()), dy = std::abs(to.y() - from.y());
+            if (dx < dy)
+                Walk<true, true>(from.y() * 64, from.x() * 64, to.y() * 64, to.x() * 64, caps,
+                                 draw);
+            else if (dx != 0)
+                Walk<false, true>(from.x() * 64, from.y() * 64, to.x() * 64, to.y() * 64, caps,
+                                  draw);
+            return;
+        }
         double x1 = from.x(), y1 = from.y(), x2 = to.x(), y2 = to.y();
         if (ClippedAway(x1, y1, x2, y2))
             return;
@@ -65,9 +77,9 @@ public:
         const int fx2 = ToSixtyFourths(x2), fy2 = ToSixtyFourths(y2);
         const int dx = std::abs(fx2 - fx1), dy = std::abs(fy2 - fy1);
         if (dx < dy)
-            Walk<true>(fy1, fx1, fy2, fx2, caps, draw);
+            Walk<true, false>(fy1, fx1, fy2, fx2, caps, draw);
         else if (dx != 0)
-            Walk<false>(fx1, fy1, fx2, fy2, caps, draw);
+            Walk<false, false>(fx1, fy1, fx2, fy2, caps, draw);
     }
 
 private:
@@ -76,8 +88,32 @@ private:
         return Steep ? TCell{minor, major} : TCell{major, minor};
     }
 
-    // Ends of the segment in 1/64 pixel along its major and minor axis.
-    template <bool Steep>
+    // A whole-pixel point within the clip rectangle (the bitmap grown by one).
+    bool InGrownBitmap(QPoint p) const {
+        return p.x() >= -1 && p.y() >= -1 && p.x() <= m_width + 1 && p.y() <= m_height + 1;
+    }
+
+    // The minor axis's 16.16 advance per major pixel, truncated toward zero:
+    // (minor 1/64ths) * 65536 / (major 1/64ths), major positive.
+    template <bool Whole> static int64_t Step(int minor, int major) {
+        if constexpr (Whole) {
+            // Both are multiples of 64, and the quotient is the same without
+            // them; a scope's short segments are mostly straight or diagonal.
+            minor /= 64;
+            major /= 64;
+            if (minor == 0)
+                return 0;
+            if (minor == major || minor == -major)
+                return minor == major ? 65536 : -65536;
+            if (minor < 32768 && minor > -32768)
+                return (minor * 65536) / major;
+        }
+        return int64_t(minor) * 65536 / major;
+    }
+
+    // Ends of the segment in 1/64 pixel along its major and minor axis; Whole
+    // when they are whole pixels.
+    template <bool Steep, bool Whole>
     void Walk(int major1, int minor1, int major2, int minor2, int caps, bool draw) {
         int heading = Steep ? kDown : kRight;
         const bool backward = major1 > major2;
@@ -87,7 +123,7 @@ private:
             caps = SwapCaps(caps);
             heading = Steep ? kUp : kLeft;
         }
-        const int64_t step = int64_t(minor2 - minor1) * 65536 / (major2 - major1);
+        const int64_t step = Step<Whole>(minor2 - minor1, major2 - major1);
         int64_t minor = int64_t(minor1) * 1024;
         if ((m_lastHeading ^ (Steep ? kVertical : kHorizontal)) == heading)
             caps |= backward ? kCapEnd : kCapBegin;

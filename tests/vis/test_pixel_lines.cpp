@@ -246,4 +246,25 @@ TEST(PixelLines, RandomPolylinesMatchThePainter) {
     ExpectSameAsPainter(RandomCases(
         2026, 3000, {{1, 1}, {2, 3}, {7, 5}, {76, 16}, {33, 17}, {400, 170}, {75, 144}}));
     ExpectSameAsPainter(RandomCases(7, 12, {{1920, 1080}}));
+    ExpectSameAsPainter(RandomCases(94, 600, {{94, 32}})); // the main window's scope
+}
+
+// Every polyline of three points on a grid around a small bitmap, with ends
+// on, beside and past its edges and past the clip rectangle: short segments
+// of every heading after every other, whole ends and clipped ones side by
+// side, repeated points, lines, and rings (the third point on the first).
+TEST(PixelLines, EveryShortPolylineMatchesThePainter) {
+    std::vector<QPoint> grid;
+    for (int y = -2; y <= 4; ++y)
+        for (int x = -2; x <= 4; ++x)
+            grid.emplace_back(x, y);
+    for (const QPoint& a : grid) {
+        std::vector<TCase> cases;
+        for (const QPoint& b : grid) {
+            cases.push_back({"line", {3, 3}, true, {a, b}});
+            for (const QPoint& c : grid)
+                cases.push_back({"polyline", {3, 3}, false, {a, b, c}});
+        }
+        ExpectSameAsPainter(cases);
+    }
 }

@@ -80,8 +80,7 @@ void TMarqueeBox::Measure() {
     m_picture = QPixmap();
 }
 
-const QPixmap& TMarqueeBox::TextPicture(const QColor& colour) {
-    const qreal ratio = devicePixelRatioF();
+const QPixmap& TMarqueeBox::TextPicture(const QColor& colour, qreal ratio) {
     if (!m_picture.isNull() && m_pictureColour == colour && m_picture.devicePixelRatio() == ratio)
         return m_picture;
     const QFontMetrics fm(font());
@@ -111,19 +110,24 @@ void TMarqueeBox::Tick() {
 
 // The frame this tick shows, put into the window; false when Qt must paint
 // it instead: no X server, no captured panel yet, or nothing shown.
+// The window, the scale and the box's place in the window are asked for once
+// a tick: each goes up the widget tree, and they are found afresh every tick
+// so that a move, a resize or another screen needs no watching.
 bool TMarqueeBox::PutFrame() {
     if (m_background.isNull() || m_capturing || !isVisible() || width() <= 0 || height() <= 0)
         return false;
     QWidget* top = window();
-    if (!top->windowHandle() || !top->windowHandle()->isExposed())
+    const QWindow* handle = top->windowHandle();
+    if (!handle || !handle->isExposed())
         return false;
-    TXcbBlit* blit = m_blit.For(window());
+    TXcbBlit* blit = m_blit.For(top);
     if (!blit)
         return false;
     const qreal ratio = devicePixelRatioF();
     if (ratio != qreal(int(ratio)))
         return false; // a fractional scale draws the pictures in between pixels
-    if (m_plainBackground && PutStripPart(*blit, int(ratio)))
+    const QPoint at = mapTo(top, QPoint(0, 0)) * int(ratio);
+    if (m_plainBackground && PutStripPart(*blit, int(ratio), at))
         return true;
     const QSize device = size() * int(ratio);
     if (m_frame.size() != device || m_frame.format() != blit->Format()) {
@@ -133,9 +137,9 @@ bool TMarqueeBox::PutFrame() {
     m_frame.setDevicePixelRatio(ratio);
     {
         QPainter p(&m_frame);
-        Compose(p);
+        Compose(p, ratio);
     }
-    blit->Put(m_frame, mapTo(top, QPoint(0, 0)) * int(ratio));
+    blit->Put(m_frame, at);
     return true;
 }
 
@@ -143,12 +147,12 @@ bool TMarqueeBox::PutFrame() {
 // Y, then the panel again; the frame with the text at X is the box-wide part
 // that starts box width + margin - X columns in. It is made once per text,
 // panel and size, with the same QPainter calls as a frame.
-bool TMarqueeBox::PutStripPart(TXcbBlit& blit, int ratio) {
+bool TMarqueeBox::PutStripPart(TXcbBlit& blit, int ratio, QPoint at) {
     const QColor colour = m_picture.isNull()
                               ? TSkin::Current().Colour(QStringLiteral("DisplayText"),
                                                         palette().color(QPalette::WindowText))
                               : m_pictureColour;
-    const QPixmap& text = TextPicture(colour);
+    const QPixmap& text = TextPicture(colour, ratio);
     const int textWidth = qRound(text.width() / text.devicePixelRatio());
     const int lead = width() + kStripMargin;
     const QSize strip(lead + textWidth + kStripMargin + width(), height());
@@ -171,8 +175,7 @@ bool TMarqueeBox::PutStripPart(TXcbBlit& blit, int ratio) {
     const int from = lead - m_marquee.X();
     if (!blit.HasSheet() || from < 0 || from + width() > strip.width())
         return false;
-    blit.ShowPart(QRect(from * ratio, 0, width() * ratio, height() * ratio),
-                  mapTo(window(), QPoint(0, 0)) * ratio);
+    blit.ShowPart(QRect(from * ratio, 0, width() * ratio, height() * ratio), at);
     return true;
 }
 
@@ -190,10 +193,10 @@ void TMarqueeBox::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.setClipRect(rect());
-    Compose(p);
+    Compose(p, devicePixelRatioF());
 }
 
-void TMarqueeBox::Compose(QPainter& p) {
+void TMarqueeBox::Compose(QPainter& p, qreal ratio) {
     if (!m_background.isNull())
         p.drawPixmap(0, 0, m_background);
     // The colour is looked up only when the picture is made again (new text,
@@ -202,7 +205,7 @@ void TMarqueeBox::Compose(QPainter& p) {
                               ? TSkin::Current().Colour(QStringLiteral("DisplayText"),
                                                         palette().color(QPalette::WindowText))
                               : m_pictureColour;
-    p.drawPixmap(m_marquee.X(), m_marquee.Y(), TextPicture(colour));
+    p.drawPixmap(m_marquee.X(), m_marquee.Y(), TextPicture(colour, ratio));
 }
 
 void TMarqueeBox::resizeEvent(QResizeEvent* e) {

@@ -50,9 +50,10 @@ protected:
 
 private:
     void Measure();
-    void Compose(QPainter& p);
+    // `ratio` is the box's device pixel ratio.
+    void Compose(QPainter& p, qreal ratio);
     bool PutFrame();
-    const QPixmap& TextPicture(const QColor& colour);
+    const QPixmap& TextPicture(const QColor& colour, qreal ratio);
     void CaptureBackground();
     QString m_text;
     QPixmap m_picture; // m_text in m_pictureColour, empty when stale
@@ -68,6 +69,7 @@ private:
     bool m_plainBackground = false;
     qint64 m_stripText = 0, m_stripBackground = 0; // the pictures it was made of
     int m_stripY = 0;
-    bool PutStripPart(TXcbBlit& blit, int ratio);
+    // `at` is the box's place in its window, in device pixels.
+    bool PutStripPart(TXcbBlit& blit, int ratio, QPoint at);
     bool m_tickedPastQt = false;
 };
