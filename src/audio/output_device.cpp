@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -268,7 +269,10 @@ std::unique_ptr<OutputDevice> OpenSdlOutput(const std::string& name, int freq, M
     want.freq = freq;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 1024;
+    // 40 ms a buffer at any rate: SDL's thread wakes 25 times a second, and
+    // a change to a channel's sound chain (which re-processes what is queued
+    // but not yet handed over) is heard within one buffer and its refill.
+    want.samples = uint16_t(std::clamp(freq / 25, 256, 8192));
     want.callback = &SdlOutput::callback;
     want.userdata = &mixer;
     SDL_AudioSpec have{};

@@ -26,12 +26,15 @@ TXcbBlit* TDirectFrame::Prepare() {
     if (!m_box->isVisible() || m_box->width() <= 0 || m_box->height() <= 0)
         return nullptr;
     QWidget* top = m_box->window();
-    if (!top->windowHandle() || !top->windowHandle()->isExposed())
+    const QWindow* handle = top->windowHandle();
+    if (!handle || !handle->isExposed())
         return nullptr;
     TXcbBlit* blit = m_blit.For(top);
     if (!blit)
         return nullptr;
-    const qreal ratio = m_box->devicePixelRatioF();
+    // The window's own ratio: what the box's metric gives too, without its
+    // search for the box's screen on every frame.
+    const qreal ratio = handle->devicePixelRatio();
     if (ratio != qreal(int(ratio)))
         return nullptr; // a fractional scale paints in between pixels
     const QSize device = m_box->size() * int(ratio);

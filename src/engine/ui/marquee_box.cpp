@@ -123,7 +123,9 @@ bool TMarqueeBox::PutFrame() {
     TXcbBlit* blit = m_blit.For(top);
     if (!blit)
         return false;
-    const qreal ratio = devicePixelRatioF();
+    // The window's own ratio: what the box's metric gives too, without its
+    // search for the box's screen on every tick.
+    const qreal ratio = handle->devicePixelRatio();
     if (ratio != qreal(int(ratio)))
         return false; // a fractional scale draws the pictures in between pixels
     const QPoint at = mapTo(top, QPoint(0, 0)) * int(ratio);
