@@ -31,14 +31,20 @@ TPlayer::TPlayer(TAudioPort& audio, QObject* parent)
     : QObject(parent), m_audio(audio), m_opener(audio),
       m_nullGraph(std::make_unique<IVideoGraph>()), m_video(m_nullGraph.get()),
       m_mailbox(std::make_shared<TGuiMailbox>(this)), m_worker(std::make_unique<TPlayerWorker>()) {
-    m_positionTimer.setInterval(400);
-    m_positionTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_positionTimer, &QTimer::timeout, this, &TPlayer::UpdateTrackPosition);
+    UsePositionTicker(std::make_unique<TTimerTicker>(400));
     m_fadeTimer.setInterval(200);
     m_fadeTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_fadeTimer, &QTimer::timeout, this, &TPlayer::FadeTick);
     m_marqueeText = IdleMarqueeText();
     m_timeText = DesignTimeText();
+}
+
+void TPlayer::UsePositionTicker(std::unique_ptr<TTicker> ticker) {
+    const bool running = m_positionTimer && m_positionTimer->isActive();
+    m_positionTimer = std::move(ticker);
+    connect(m_positionTimer.get(), &TTicker::timeout, this, &TPlayer::UpdateTrackPosition);
+    if (running)
+        m_positionTimer->start();
 }
 
 TPlayer::~TPlayer() {
@@ -99,7 +105,7 @@ void TPlayer::VideoEvent(TVideoEvent event, int64_t value) {
         break;
     case TVideoEvent::Failed:
         ClearVideo();
-        m_positionTimer.stop();
+        m_positionTimer->stop();
         RunFadeTimer(false);
         SetProgress(0, m_progressMax, false);
         SetMarqueeText(Msg("SErrorLoadingFile"));
@@ -242,7 +248,7 @@ void TPlayer::Shutdown() {
     FreeChannel();
     if (m_videoActive)
         ClearVideo();
-    m_positionTimer.stop();
+    m_positionTimer->stop();
     RunFadeTimer(false);
     m_worker->Finish(); // the last frees run; later commands run at once
     m_mailbox->Close();
@@ -492,7 +498,7 @@ void TPlayer::ShowStarted(const OpenResult& r, bool handedOver) {
 
     if (m_playlist)
         m_playlist->RepaintCurrent();
-    m_positionTimer.start();
+    m_positionTimer->start();
     RunFadeTimer(true);
     m_sound->SetLevelMetersRunning(true);
     if (entry)

@@ -24,6 +24,7 @@
 #include "engine/engine_links.h"
 #include "engine/player_worker.h"
 #include "engine/sound_math.h"
+#include "engine/ticker.h"
 #include "engine/video_graph.h"
 
 #include <QElapsedTimer>
@@ -187,7 +188,10 @@ public:
     bool ProgressEnabled() const { return m_progressEnabled; }
 
     const TChannelOpener& Opener() const { return m_opener; }
-    bool PositionTimerActive() const { return m_positionTimer.isActive(); }
+    bool PositionTimerActive() const { return m_positionTimer->isActive(); }
+    // Hands the position display another tick of its pace (running if the
+    // one before was).
+    void UsePositionTicker(std::unique_ptr<TTicker> ticker);
     bool FadeTimerActive() const { return m_fadeTimer.isActive(); }
 
 Q_SIGNALS:
@@ -326,7 +330,7 @@ private:
     int64_t m_progressMax = 0;
     bool m_progressEnabled = false;
 
-    QTimer m_positionTimer;
+    std::unique_ptr<TTicker> m_positionTimer;
     // Runs while something plays and a fade time is set: with none it would
     // only wake the program five times a second for nothing.
     QTimer m_fadeTimer;

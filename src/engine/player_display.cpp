@@ -75,7 +75,7 @@ void TPlayer::ToggleTimeFormat() {
 }
 
 void TPlayer::BeginSeek() {
-    m_positionTimer.stop();
+    m_positionTimer->stop();
 }
 
 void TPlayer::UpdateProgressBar(int64_t position) {
@@ -109,5 +109,5 @@ void TPlayer::EndSeek(int64_t position) {
                             Q_EMIT seeked(position);
                     });
     }
-    m_positionTimer.start();
+    m_positionTimer->start();
 }

@@ -92,8 +92,8 @@ void TPlayer::ResumeMedia() {
 
 void TPlayer::StopMedia() {
     RunFadeTimer(false);
-    m_positionTimer.stop(); // nothing on screen changes while stopped
-    NewMedium();            // cancels an open in progress and every signal still posted
+    m_positionTimer->stop(); // nothing on screen changes while stopped
+    NewMedium();             // cancels an open in progress and every signal still posted
     if (m_videoActive) {
         ClearVideo();
         m_visuals->StartVisualisation();

@@ -47,6 +47,8 @@
 #include "playlist/zip_archive.h"
 #include "shell/app_engine_links.h"
 #include "shell/first_paint.h"
+#include "shell/frame_ticker.h"
+#include "shell/frame_ticker.h"
 #include "shell/mpris_link.h"
 #include "shell/settings_write_notice.h"
 #include "shell/video_graph_gate.h"
@@ -194,6 +196,8 @@ void TKestruneApp::CreateMain() {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
     WireEngineHooks();
+    // The position display (400 ms) rides on the animation tick: 12 frames.
+    m_main->Player().UsePositionTicker(std::make_unique<TFrameTicker>(12));
     WireMainVisual();
     WireCover();
     CreateRecorder();

@@ -365,6 +365,34 @@ TEST_F(Transport, TimeDisplayFormatsAndSeekPreview) {
     EXPECT_TRUE(player.PositionTimerActive());
 }
 
+// The application hands in a tick of its own (the animation tick): it takes
+// over while the display runs, drives it, and stops with playback.
+TEST_F(Transport, AHandedInPositionTickerTakesOverTheRunningDisplay) {
+    class TManualTicker final : public TTicker {
+    public:
+        void start() override { running = true; }
+        void stop() override { running = false; }
+        bool isActive() const override { return running; }
+        void Tick() { Q_EMIT timeout(); }
+        bool running = false;
+    };
+    TPlaylistEntry& song =
+        AddEntry("song.wav", {"StreamCreateFile", 2, 44100, 44100 * 4 * 180}, 180);
+    player.RenderMyItem(&song);
+    Settle();
+    ASSERT_TRUE(player.PositionTimerActive());
+    auto owned = std::make_unique<TManualTicker>();
+    TManualTicker* ticker = owned.get();
+    player.UsePositionTicker(std::move(owned));
+    EXPECT_TRUE(ticker->running);
+    port.channel(player.CurrentChannel())->position = 44100 * 4 * 60;
+    ticker->Tick();
+    EXPECT_EQ(player.TimeText(), "<p align=\"right\">00:01:00 of 00:03:00</p>");
+    player.StopMedia();
+    Settle();
+    EXPECT_FALSE(ticker->running);
+}
+
 TEST_F(Transport, ElapsedTimeBlinksWhilePaused) {
     player.PlayMedia();
     Settle();
