@@ -48,17 +48,9 @@ public:
 
     // Consumer side: moves up to n samples out, returns how many were moved.
     size_t read(T* dst, size_t n) {
-        const uint64_t tail = tail_.load(std::memory_order_relaxed);
-        const uint64_t head = head_.load(std::memory_order_acquire);
-        n = std::min(n, size_t(head - tail));
-        for (size_t i = 0; i < n;) {
-            const size_t at = size_t((tail + i) & mask_);
-            const size_t run = std::min(n - i, capacity() - at);
-            std::copy_n(buffer_.data() + at, run, dst + i);
-            i += run;
-        }
-        tail_.store(tail + n, std::memory_order_release);
-        return n;
+        return readInPlace(n, [dst](const T* from, size_t count, size_t offset) {
+            std::copy_n(from, count, dst + offset);
+        });
     }
 
     // Consumer side, without a copy: hands up to n samples to
