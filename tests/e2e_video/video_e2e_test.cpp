@@ -237,9 +237,13 @@ TEST_F(VideoSession, SubtitlesComeAndGoGrowWithFullScreenAndHide) {
     const QPoint at = kVisualizer.center();
     Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
              "2", "--delay", "80", "1"});
+    // The picture grows first (the video's own window); our overlay with the
+    // larger subtitle follows with Qt's repaint, later on a busy machine.
+    EXPECT_TRUE(
+        WaitUntil([&] { return Count(Grab(screen), Green) > 20 * Count(on, Green) / 2; }, 5000))
+        << "the picture did not grow";
     QThread::msleep(1000);
     const QImage fullOn = Grab(screen);
-    EXPECT_GT(Count(fullOn, Green), 20 * Count(on, Green) / 2) << "the picture did not grow";
     // Show subtitles off, through the menu at the middle of the screen.
     Xdotool({"mousemove", "640", "400",  "sleep", "0.2",  "click", "3",     "sleep",
              "0.4",       "key", "Down", "sleep", "0.15", "key",   "Down",  "sleep",
